@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ovelin::catalogue {
+
+// What the status panel shows over the entry views.
+enum class PanelState { Loading, Maintenance, Withdrawn, Failed, Empty, Hidden };
+// Full covers the tree and the views; Right covers the views only.
+enum class PanelGeometry { Full, Right };
+
+// One tile of the normal view mode.
+struct EntryTile {
+    std::string icon;    // picture bytes (any format the drawing layer decodes)
+    std::string title;   // the entry's section name
+    std::string detail;  // lines separated by "\r\n"
+    int kind = 4;        // 4 downloadable, 3 information
+};
+
+// One row of the multi-task check list.
+struct EntryRow {
+    std::string iconFile;  // the entry's icon cache file; may hold no Windows icon
+    std::string name;
+    std::string time;
+    std::string size;
+    std::string describe;
+};
+
+// The window side of a catalogue load. The loader calls it from its own thread; an
+// implementation carries every call out on the window thread before it returns.
+class CatalogueView {
+public:
+    virtual ~CatalogueView() = default;
+
+    virtual void setPanelGeometry(PanelGeometry geometry) = 0;
+    // Hidden hides the panel; every other state shows it with its picture and text, and
+    // Failed also makes the retry button visible.
+    virtual void setPanelState(PanelState state) = 0;
+    virtual void showCataloguePage() = 0;
+    virtual void setCategories(const std::vector<std::string>& names) = 0;  // selects the first
+    // Replaces the entries of the view of `mode` (1 tiles, 2 check list) in one step.
+    virtual void showTiles(const std::vector<EntryTile>& tiles) = 0;
+    virtual void showRows(const std::vector<EntryRow>& rows) = 0;
+};
+
+}  // namespace ovelin::catalogue

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovelin::platform {
+
+// The file operations the storage and download rules need, so that those rules can be tested
+// with Windows-style paths on a fake as well as on real folders.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual char separator() const = 0;  // '\\' or '/'
+    virtual bool isDirectory(std::string_view path) const = 0;
+    virtual bool createDirectory(std::string_view path) = 0;  // one level
+    virtual std::optional<std::uint64_t> fileSize(std::string_view path) const = 0;
+    virtual bool removeFile(std::string_view path) = 0;
+    virtual bool exists(std::string_view path) const = 0;
+    // Creates a new empty file; fails when the file already exists.
+    virtual bool createNewFile(std::string_view path) = 0;
+    virtual std::optional<std::string> readFile(std::string_view path) const = 0;
+    // Replaces the whole file.
+    virtual bool writeFile(std::string_view path, std::string_view bytes) = 0;
+    // Absolute form of a path (the current directory in front of a relative one).
+    virtual std::string qualify(std::string_view path) const = 0;
+};
+
+}  // namespace ovelin::platform
