@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QDir>
+
+// Each function draws one family of built-in pictures into `out` (assets/images).
+void generateStatusPictures(const QDir& out);  // loading, failure, withdrawn, entry icons
+void generateWindowButtons(const QDir& out);   // title-area buttons, picture buttons, About picture
+void generateTileButtons(const QDir& out);     // the five 100 x 30 tile button pictures
