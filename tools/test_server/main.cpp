@@ -1,0 +1,317 @@
+// ovelin-test-server: a small HTTP/1.1 file server on 127.0.0.1 for tests, benchmarks and the demo.
+//
+//   ovelin-test-server --root DIR [--port N] [--generate NAME:BYTES]...
+//
+// Binds 127.0.0.1 (port 0 or no --port: a free port chosen by the system), prints "PORT <n>" as the
+// first line of standard output and flushes it, then serves the files below DIR until SIGTERM or
+// SIGINT. Files are streamed in pieces (never read whole into memory), single byte ranges are
+// answered with 206 and Content-Range, HEAD is answered too, and paths that climb out of DIR are
+// refused with 403.
+//
+// --generate NAME:BYTES creates DIR/NAME with deterministic pseudo-random content of BYTES bytes
+// (suffixes K, M, G for KiB, MiB, GiB) unless a file of that size is already there.
+//
+// Per-request switches, as query parameters (they may be combined):
+//   status=N       answer with status N and a small text body instead of the file
+//   chunked=1      send the body chunked, without Content-Length
+//   short=N        declare the full Content-Length but send only N body bytes, then close
+//   drop_after=N   close the connection after N body bytes
+//   delay_ms=N     wait N milliseconds before answering
+//   rate=B         throttle the body to B bytes per second
+// Special path:
+//   /__headers     the request's headers as "Name: value" lines (text/plain)
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kPiece = 64 * 1024;
+
+void printUsage(std::ostream& out) {
+    out << "usage: ovelin-test-server --root DIR [--port N] [--generate NAME:BYTES]...\n"
+           "Serves DIR on 127.0.0.1 and prints \"PORT <n>\" first.\n"
+           "  --generate NAME:BYTES  create DIR/NAME with deterministic content (suffix K, M, G)\n"
+           "Query switches per request:\n"
+           "  status=N      answer with status N and a small body\n"
+           "  chunked=1     chunked body without Content-Length\n"
+           "  short=N       declare the full length, send N body bytes, then close\n"
+           "  drop_after=N  close the connection after N body bytes\n"
+           "  delay_ms=N    wait N ms before answering\n"
+           "  rate=B        throttle to B bytes per second\n"
+           "Path /__headers echoes the request headers.\n";
+}
+
+std::optional<std::uint64_t> parseSize(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t multiplier = 1;
+    std::string digits = text;
+    switch (digits.back()) {
+        case 'K':
+        case 'k':
+            multiplier = 1ULL << 10;
+            digits.pop_back();
+            break;
+        case 'M':
+        case 'm':
+            multiplier = 1ULL << 20;
+            digits.pop_back();
+            break;
+        case 'G':
+        case 'g':
+            multiplier = 1ULL << 30;
+            digits.pop_back();
+            break;
+        default:
+            break;
+    }
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoull(digits) * multiplier;
+}
+
+// Deterministic content: xorshift64* seeded from the file name, so different names differ.
+bool generateFile(const fs::path& path, const std::string& name, std::uint64_t size) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == size) return true;
+    fs::create_directories(path.parent_path(), ec);
+    std::uint64_t state = 1469598103934665603ULL;
+    for (unsigned char c : name) state = (state ^ c) * 1099511628211ULL;
+    if (state == 0) state = 1;
+    const fs::path temp = path.string() + ".generating";
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    std::vector<std::uint64_t> block(kPiece / sizeof(std::uint64_t));
+    std::uint64_t left = size;
+    while (left > 0) {
+        for (auto& word : block) {
+            state ^= state >> 12;
+            state ^= state << 25;
+            state ^= state >> 27;
+            word = state * 2685821657736338717ULL;
+        }
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    out.close();
+    if (!out) return false;
+    fs::rename(temp, path, ec);
+    return !ec;
+}
+
+std::uint64_t queryNumber(const httplib::Request& req, const char* key, std::uint64_t fallback) {
+    if (!req.has_param(key)) return fallback;
+    const auto value = parseSize(req.get_param_value(key));
+    return value ? *value : fallback;
+}
+
+// The file below `root` that `urlPath` names, or nothing when it would leave the root.
+std::optional<fs::path> resolve(const fs::path& root, const std::string& urlPath) {
+    fs::path relative = fs::path(urlPath).relative_path();
+    for (const auto& part : relative)
+        if (part == "..") return std::nullopt;
+    std::error_code ec;
+    const fs::path candidate = fs::weakly_canonical(root / relative, ec);
+    if (ec) return std::nullopt;
+    const std::string rootText = root.string();
+    const std::string candText = candidate.string();
+    if (candText != rootText && candText.rfind(rootText + "/", 0) != 0) return std::nullopt;
+    return candidate;
+}
+
+// Paces a transfer to a given rate and stops it after a given number of bytes.
+struct Pacer {
+    std::uint64_t rate = 0;  // bytes per second, 0 = unlimited
+    std::uint64_t limit = UINT64_MAX;
+    std::uint64_t sent = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    // How many bytes may go out now (0 = limit reached).
+    std::size_t allowance(std::size_t wanted) {
+        if (sent >= limit) return 0;
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, limit - sent));
+        if (rate > 0) {
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, std::max<std::uint64_t>(1, rate / 20)));
+            const auto due = start + std::chrono::microseconds(sent * 1000000ULL / rate);
+            std::this_thread::sleep_until(due);
+        }
+        return n;
+    }
+};
+
+struct OpenFile {
+    int fd = -1;
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string rootArg;
+    int port = 0;
+    std::vector<std::string> generate;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            printUsage(std::cout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            printUsage(std::cerr);
+            return 2;
+        }
+        if (arg == "--root")
+            rootArg = argv[++i];
+        else if (arg == "--port")
+            port = std::atoi(argv[++i]);
+        else if (arg == "--generate")
+            generate.emplace_back(argv[++i]);
+        else {
+            printUsage(std::cerr);
+            return 2;
+        }
+    }
+    std::error_code ec;
+    if (rootArg.empty() || !fs::is_directory(rootArg, ec)) {
+        std::cerr << "ovelin-test-server: --root must name an existing folder\n";
+        return 2;
+    }
+    const fs::path root = fs::canonical(rootArg, ec);
+    for (const auto& spec : generate) {
+        const auto colon = spec.rfind(':');
+        const auto size = colon == std::string::npos ? std::nullopt : parseSize(spec.substr(colon + 1));
+        const std::string name = colon == std::string::npos ? std::string() : spec.substr(0, colon);
+        const auto target = name.empty() ? std::nullopt : resolve(root, "/" + name);
+        if (!size || !target || !generateFile(*target, name, *size)) {
+            std::cerr << "ovelin-test-server: cannot generate " << spec << "\n";
+            return 2;
+        }
+    }
+
+    // Signals are taken by a dedicated thread that stops the server; block them everywhere else.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    httplib::Server server;
+    // aria2 opens up to 16 connections and keeps them alive; give each its own worker.
+    server.new_task_queue = [] { return new httplib::ThreadPool(48); };
+    server.set_keep_alive_max_count(1000);
+
+    server.Get("/__headers", [](const httplib::Request& req, httplib::Response& res) {
+        std::string text;
+        for (const auto& [name, value] : req.headers) text += name + ": " + value + "\n";
+        res.set_content(text, "text/plain");
+    });
+
+    server.Get(".*", [&root](const httplib::Request& req, httplib::Response& res) {
+        if (const auto delay = queryNumber(req, "delay_ms", 0); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (req.has_param("status")) {
+            const int status = static_cast<int>(queryNumber(req, "status", 200));
+            res.status = status;
+            res.set_content("status " + std::to_string(status) + "\n", "text/plain");
+            return;
+        }
+        const auto path = resolve(root, req.path);
+        if (!path) {
+            res.status = 403;
+            res.set_content("Forbidden\n", "text/plain");
+            return;
+        }
+        auto file = std::make_shared<OpenFile>();
+        file->fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (file->fd < 0 || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            res.status = 404;
+            res.set_content("Not Found: " + req.path + "\n", "text/plain");
+            return;
+        }
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        auto pacer = std::make_shared<Pacer>();
+        pacer->rate = queryNumber(req, "rate", 0);
+        pacer->limit =
+            std::min(queryNumber(req, "short", UINT64_MAX), queryNumber(req, "drop_after", UINT64_MAX));
+        const char* type = "application/octet-stream";
+        res.set_header("Accept-Ranges", "bytes");
+
+        // Sends up to one piece from `offset`; false ends the connection (limit reached or error).
+        auto sendPiece = [file, pacer](std::uint64_t offset, std::uint64_t wanted, httplib::DataSink& sink) {
+            std::vector<char> buffer(
+                pacer->allowance(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kPiece))));
+            if (buffer.empty()) return false;
+            const ssize_t got = ::pread(file->fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+            if (got <= 0) return false;
+            pacer->sent += static_cast<std::uint64_t>(got);
+            return sink.write(buffer.data(), static_cast<std::size_t>(got));
+        };
+
+        if (req.get_param_value("chunked") == "1") {
+            res.set_chunked_content_provider(type,
+                                             [size, sendPiece](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= size) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sendPiece(offset, size - offset, sink);
+                                             });
+            return;
+        }
+        if (size == 0) {
+            res.set_content("", type);
+            return;
+        }
+        // With a length known, the library cuts single ranges itself (206, Content-Range) and
+        // asks for the bytes of the range only.
+        res.set_content_provider(
+            static_cast<std::size_t>(size), type,
+            [sendPiece](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sendPiece(offset, length, sink);
+            });
+    });
+
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                                : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) {
+        std::cerr << "ovelin-test-server: cannot bind 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    std::cout << "PORT " << bound << std::endl;
+
+    std::thread stopper([&server, stopSignals] {
+        int signalNumber = 0;
+        sigwait(&stopSignals, &signalNumber);
+        server.stop();
+    });
+    server.listen_after_bind();
+    // listen ended on its own (not through a signal): wake the stopper so it can be joined.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return 0;
+}
