@@ -10,7 +10,7 @@ namespace ovelin::platform {
 // The file operations the storage and download rules need, so that those rules can be tested
 // with Windows-style paths on a fake as well as on real folders.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     virtual char separator() const = 0;  // '\\' or '/'
@@ -24,8 +24,12 @@ public:
     virtual std::optional<std::string> readFile(std::string_view path) const = 0;
     // Replaces the whole file.
     virtual bool writeFile(std::string_view path, std::string_view bytes) = 0;
-    // Absolute form of a path (the current directory in front of a relative one).
+    // Absolute form of a path (the current directory in front of a relative one, "." and ".."
+    // resolved); empty when the path cannot be qualified (empty, too long, not a path).
     virtual std::string qualify(std::string_view path) const = 0;
+    // The user's own download folder (Linux: the XDG download directory, else ~/Downloads),
+    // without a trailing separator; empty when the user has no home.
+    virtual std::string userDownloadFolder() const = 0;
 };
 
 }  // namespace ovelin::platform

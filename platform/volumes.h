@@ -12,15 +12,16 @@ enum class DriveType { Fixed, Removable, Other };
 
 // One drive: on Windows a drive letter, on Linux a mounted local file system.
 struct Volume {
-    std::string root;        // "E:\\" or a mount point ("/mnt/data")
+    std::string root;  // "E:\\" or a mount point ("/mnt/data")
     DriveType type = DriveType::Other;
-    std::string fileSystem;  // upper case: "NTFS", "EXT4", "FAT32", ...
-    std::optional<std::uint64_t> freeBytes;  // available to the user; nothing when unreadable
-    bool isSystemDrive = false;              // holds the operating system ("the Windows drive")
+    std::string fileSystem;                   // upper case: "NTFS", "EXT4", "FAT32", ...
+    std::optional<std::uint64_t> freeBytes;   // available to the user; nothing when unreadable
+    std::optional<std::uint64_t> totalBytes;  // size of the file system; nothing when unreadable
+    bool isSystemDrive = false;               // holds the operating system ("the Windows drive")
 };
 
 class Volumes {
-public:
+  public:
     virtual ~Volumes() = default;
 
     // Every drive, in order (letter order on Windows, mount order on Linux).

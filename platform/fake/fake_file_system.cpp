@@ -1,0 +1,211 @@
+#include "platform/fake/fake_file_system.h"
+
+#include <cctype>
+#include <vector>
+
+namespace ovelin::platform {
+
+namespace {
+
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+bool isDriveLetter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+std::vector<std::string> pieces(std::string_view path) {
+    std::vector<std::string> result;
+    std::string piece;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!piece.empty()) result.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece.push_back(c);
+        }
+    }
+    if (!piece.empty()) result.push_back(std::move(piece));
+    return result;
+}
+
+}  // namespace
+
+void FakeFileSystem::addDrive(char letter) {
+    std::lock_guard lock(m_mutex);
+    m_nodes[std::string{upper(letter), ':'}] = Node{true, {}};
+}
+
+void FakeFileSystem::setRootWritable(char letter, bool writable) {
+    std::lock_guard lock(m_mutex);
+    if (writable) {
+        m_readOnlyRoots.erase(upper(letter));
+    } else {
+        m_readOnlyRoots.insert(upper(letter));
+    }
+}
+
+void FakeFileSystem::setCurrentDirectory(std::string directory) {
+    std::lock_guard lock(m_mutex);
+    m_currentDirectory = std::move(directory);
+}
+
+void FakeFileSystem::setUserDownloadFolder(std::string folder) {
+    std::lock_guard lock(m_mutex);
+    m_userDownloadFolder = std::move(folder);
+}
+
+std::set<std::string> FakeFileSystem::entries() const {
+    std::lock_guard lock(m_mutex);
+    std::set<std::string> result;
+    for (const auto& [name, node] : m_nodes) result.insert(name);
+    return result;
+}
+
+std::string FakeFileSystem::key(std::string_view path) const {
+    if (path.find('\0') != std::string_view::npos) return {};
+    std::string drive;
+    std::string_view rest;
+    if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
+        drive = std::string{upper(path[0]), ':'};
+        rest = path.substr(2);
+    } else if (path.starts_with("\\\\")) {
+        return {};  // network paths: no such place here
+    } else if (path.starts_with('\\')) {
+        drive = std::string{upper(m_currentDirectory[0]), ':'};
+        rest = path;
+    } else {
+        return {};
+    }
+    std::string result = drive;
+    for (const std::string& piece : pieces(rest)) {
+        result.push_back('\\');
+        for (char c : piece) result.push_back(upper(c));
+    }
+    return result;
+}
+
+std::string FakeFileSystem::parentKey(const std::string& key) {
+    std::size_t slash = key.rfind('\\');
+    return slash == std::string::npos ? std::string{} : key.substr(0, slash);
+}
+
+bool FakeFileSystem::mayCreateIn(const std::string& parent) const {
+    auto it = m_nodes.find(parent);
+    if (it == m_nodes.end() || !it->second.directory) return false;
+    return !(parent.size() == 2 && m_readOnlyRoots.contains(parent[0]));
+}
+
+bool FakeFileSystem::isDirectory(std::string_view path) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_nodes.find(key(path));
+    return it != m_nodes.end() && it->second.directory;
+}
+
+bool FakeFileSystem::createDirectory(std::string_view path) {
+    std::lock_guard lock(m_mutex);
+    std::string k = key(path);
+    if (k.empty() || m_nodes.contains(k) || !mayCreateIn(parentKey(k))) return false;
+    m_nodes[k] = Node{true, {}};
+    return true;
+}
+
+std::optional<std::uint64_t> FakeFileSystem::fileSize(std::string_view path) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_nodes.find(key(path));
+    if (it == m_nodes.end() || it->second.directory) return std::nullopt;
+    return it->second.bytes.size();
+}
+
+bool FakeFileSystem::removeFile(std::string_view path) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_nodes.find(key(path));
+    if (it == m_nodes.end() || it->second.directory) return false;
+    m_nodes.erase(it);
+    return true;
+}
+
+bool FakeFileSystem::exists(std::string_view path) const {
+    std::lock_guard lock(m_mutex);
+    return m_nodes.contains(key(path));
+}
+
+bool FakeFileSystem::createNewFile(std::string_view path) {
+    std::lock_guard lock(m_mutex);
+    std::string k = key(path);
+    if (k.empty() || m_nodes.contains(k) || !mayCreateIn(parentKey(k))) return false;
+    m_nodes[k] = Node{false, {}};
+    return true;
+}
+
+std::optional<std::string> FakeFileSystem::readFile(std::string_view path) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_nodes.find(key(path));
+    if (it == m_nodes.end() || it->second.directory) return std::nullopt;
+    return it->second.bytes;
+}
+
+bool FakeFileSystem::writeFile(std::string_view path, std::string_view bytes) {
+    std::lock_guard lock(m_mutex);
+    std::string k = key(path);
+    if (k.empty()) return false;
+    auto it = m_nodes.find(k);
+    if (it != m_nodes.end()) {
+        if (it->second.directory) return false;
+        it->second.bytes = bytes;
+        return true;
+    }
+    if (!mayCreateIn(parentKey(k))) return false;
+    m_nodes[k] = Node{false, std::string(bytes)};
+    return true;
+}
+
+// Like Windows' path qualification: a relative path goes below the current folder, a path
+// beginning with one backslash below the current drive's root, "." and ".." pieces are resolved,
+// letter case and a trailing backslash are kept. More than 259 characters cannot be qualified.
+std::string FakeFileSystem::qualify(std::string_view path) const {
+    constexpr std::size_t kMaxPath = 260;
+    std::string current;
+    {
+        std::lock_guard lock(m_mutex);
+        current = m_currentDirectory;
+    }
+    if (path.empty() || path.find('\0') != std::string_view::npos) return {};
+    std::string full;
+    if (path.starts_with("\\\\")) {
+        full = std::string(path);
+        return full.size() < kMaxPath ? full : std::string{};
+    }
+    if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
+        full = std::string(path.substr(0, 2)) + "\\" + std::string(path.substr(2));
+    } else if (path.starts_with('\\') || path.starts_with('/')) {
+        full = current.substr(0, 2) + std::string(path);
+    } else {
+        full = current + "\\" + std::string(path);
+    }
+    const bool trailing = full.ends_with('\\') || full.ends_with('/');
+    std::vector<std::string> kept;
+    for (std::string& piece : pieces(std::string_view(full).substr(2))) {
+        if (piece == ".") continue;
+        if (piece == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(std::move(piece));
+    }
+    std::string result = full.substr(0, 2) + "\\";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) result.push_back('\\');
+        result += kept[i];
+    }
+    if (trailing && !kept.empty()) result.push_back('\\');
+    return result.size() < kMaxPath ? result : std::string{};
+}
+
+std::string FakeFileSystem::userDownloadFolder() const {
+    std::lock_guard lock(m_mutex);
+    return m_userDownloadFolder;
+}
+
+}  // namespace ovelin::platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace ovelin::platform {
+
+// An in-memory tree with Windows-style paths ("E:\\OSDownload"), '\\' as separator and names
+// compared without regard to ASCII letter case. A drive root ("E:\\") exists only once added.
+// Empty pieces (doubled backslashes) are skipped when a path is looked up, as Windows does.
+class FakeFileSystem : public FileSystem {
+  public:
+    // Adds the root of a drive, "E:\\" for 'E'.
+    void addDrive(char letter);
+    // Files and folders can no longer be created directly in the drive's root.
+    void setRootWritable(char letter, bool writable);
+    // Drive of paths that begin with one backslash, and folder of relative paths ("C:\\").
+    void setCurrentDirectory(std::string directory);
+    void setUserDownloadFolder(std::string folder);
+    // Every directory and file, upper-cased keys, for tests that check nothing else was made.
+    std::set<std::string> entries() const;
+
+    char separator() const override { return '\\'; }
+    bool isDirectory(std::string_view path) const override;
+    bool createDirectory(std::string_view path) override;
+    std::optional<std::uint64_t> fileSize(std::string_view path) const override;
+    bool removeFile(std::string_view path) override;
+    bool exists(std::string_view path) const override;
+    bool createNewFile(std::string_view path) override;
+    std::optional<std::string> readFile(std::string_view path) const override;
+    bool writeFile(std::string_view path, std::string_view bytes) override;
+    std::string qualify(std::string_view path) const override;
+    std::string userDownloadFolder() const override;
+
+  private:
+    struct Node {
+        bool directory = false;
+        std::string bytes;
+    };
+    // "E:\\A\\B" for "e:\\a\\\\b\\"; empty when the path names no place on a drive.
+    std::string key(std::string_view path) const;
+    static std::string parentKey(const std::string& key);
+    bool mayCreateIn(const std::string& parent) const;
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, Node> m_nodes;
+    std::set<char> m_readOnlyRoots;
+    std::string m_currentDirectory = "C:\\";
+    std::string m_userDownloadFolder = "C:\\Users\\user\\Downloads";
+};
+
+}  // namespace ovelin::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace ovelin::platform {
+
+// Real folders through POSIX and std::filesystem; '/' separates levels. A path holding a zero
+// byte is refused everywhere, since the system calls would silently act on a shorter path.
+class LinuxFileSystem : public FileSystem {
+  public:
+    char separator() const override { return '/'; }
+    bool isDirectory(std::string_view path) const override;
+    bool createDirectory(std::string_view path) override;
+    std::optional<std::uint64_t> fileSize(std::string_view path) const override;
+    bool removeFile(std::string_view path) override;
+    bool exists(std::string_view path) const override;
+    bool createNewFile(std::string_view path) override;
+    std::optional<std::string> readFile(std::string_view path) const override;
+    bool writeFile(std::string_view path, std::string_view bytes) override;
+    std::string qualify(std::string_view path) const override;
+    std::string userDownloadFolder() const override;
+
+    // The download folder from the given environment values (null when unset): XDG_DOWNLOAD_DIR
+    // when it is an absolute path, else the XDG_DOWNLOAD_DIR line of user-dirs.dirs in the
+    // configuration folder (XDG_CONFIG_HOME, default ~/.config), else ~/Downloads.
+    static std::string userDownloadFolderFrom(const char* xdgDownloadDir, const char* xdgConfigHome,
+                                              const char* home);
+};
+
+}  // namespace ovelin::platform

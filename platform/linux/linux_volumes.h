@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/volumes.h"
+
+namespace ovelin::platform {
+
+// Drives on Linux: the mounted local block-device file systems of the mount table, in mount
+// order, each one's root being its mount point. The mount of "/" is always a drive (also when it
+// is an overlay, as in containers) and is the system drive. Removable or fixed comes from sysfs.
+// File-system names are upper-cased; "vfat" reports as "FAT32" and "msdos" as "FAT" (the FAT
+// width of a vfat volume is not read from its boot sector).
+class LinuxVolumes : public Volumes {
+  public:
+    explicit LinuxVolumes(std::string mountInfoPath = "/proc/self/mountinfo", std::string sysRoot = "/sys");
+
+    std::vector<Volume> list() const override;
+    std::optional<Volume> volumeOf(std::string_view path) const override;
+
+    // One drive line of the mount table, before its sizes are read.
+    struct Mount {
+        std::string mountPoint;
+        std::string fsType;  // as the kernel names it ("ext4", "vfat")
+        std::string source;  // "/dev/sda1"
+        unsigned major = 0;
+        unsigned minor = 0;
+    };
+    // The drives of the mount table, in mount order.
+    std::vector<Mount> mounts() const;
+
+  private:
+    Volume describe(const Mount& mount) const;
+    DriveType driveType(const Mount& mount) const;
+
+    std::string m_mountInfoPath;
+    std::string m_sysRoot;
+};
+
+}  // namespace ovelin::platform

@@ -1,0 +1,186 @@
+#include "storage/download_location.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "platform/registry.h"
+#include "storage/path_utils.h"
+
+namespace ovelin::storage {
+
+namespace {
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Stored values come from outside the program; anything that is not well-formed UTF-8 cannot be
+// shown or passed on faithfully and is treated as no folder at all.
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF.
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string_view trimSpaces(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string uniqueProbeName() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, "TEMP-%08x.log", static_cast<unsigned>(generator() & 0xFFFFFFFFu));
+    return name;
+}
+
+}  // namespace
+
+DownloadLocation::DownloadLocation(const platform::Volumes& volumes, platform::FileSystem& fs,
+                                   platform::SettingsStore& settings)
+    : m_volumes(volumes), m_fs(fs), m_settings(settings) {}
+
+std::string DownloadLocation::ResolveDownloadDir(DownloadFolder& folder) const {
+    const std::string path = std::string(kSettingsKey) + "\\" + std::string(kSettingsValue);
+    const std::string stored = platform::ReadRegistryText(m_settings, path);
+
+    std::string result;
+    // The stored text is qualified as it is, untrimmed. A text that cannot be qualified (too
+    // long) is no usable folder either.
+    if (IsUsableStoredDir(stored)) result = QualifyPath(m_fs, stored);
+    if (result.empty()) {
+        const std::string drive = ChooseDefaultDrive();
+        if (!drive.empty()) result = QualifyPath(m_fs, JoinPath(m_fs, drive, kDefaultFolderName));
+    }
+    // With no drive that qualifies (a one-disk machine, where the only drive is the system
+    // drive) the user's own download folder stands in, rather than no folder at all.
+    if (result.empty()) {
+        const std::string user = m_fs.userDownloadFolder();
+        if (!user.empty()) result = QualifyPath(m_fs, JoinPath(m_fs, user, kDefaultFolderName));
+    }
+
+    folder.set(result);
+    platform::WriteRegistryValue(m_settings, kSettingsKey, kSettingsValue, result);
+    return result;
+}
+
+bool DownloadLocation::IsUsableStoredDir(std::string_view path) const {
+    if (path.find('\0') != std::string_view::npos || !isValidUtf8(path)) return false;
+    if (trimSpaces(path).empty()) return false;
+    const std::optional<platform::Volume> volume = m_volumes.volumeOf(path);
+    if (!volume || !IsExistingDirectory(m_fs, volume->root)) return false;
+    if (!ProbeDriveWritable(path)) return false;
+    const std::string name = FileSystemName(path);
+    return name != "FAT" && name != "FAT16" && name != "FAT32";
+}
+
+std::string DownloadLocation::ChooseDefaultDrive() const {
+    const std::vector<platform::Volume> all = m_volumes.list();
+    std::vector<platform::Volume> drives;
+    for (const platform::Volume& v : all) {
+        if (v.type == platform::DriveType::Fixed) drives.push_back(v);
+    }
+    if (drives.empty()) {
+        for (const platform::Volume& v : all) {
+            if (v.type == platform::DriveType::Removable) drives.push_back(v);
+        }
+    }
+
+    std::vector<const platform::Volume*> passed;
+    std::int64_t best = -1;
+    for (const platform::Volume& drive : drives) {
+        // Tested in this order; a plain "FAT" is no reason to skip here.
+        const std::string name = upperCase(drive.fileSystem);
+        if (name == "FAT16" || name == "FAT32") continue;
+        if (drive.isSystemDrive) continue;
+        if (!ProbeDriveWritable(drive.root)) continue;
+        const std::int64_t free = FreeKiB(drive);
+        if (free <= kMinimumFreeKiB) continue;
+        passed.push_back(&drive);
+        best = std::max(best, free);
+    }
+    if (passed.empty()) return {};
+
+    // Free space is read anew: the first drive (in drive order) that still has the largest count
+    // wins, so ties go to the earlier drive. Only drives that passed the tests are walked, so a
+    // system, FAT or read-only drive with the same count can never be picked.
+    for (const platform::Volume* drive : passed) {
+        const std::optional<platform::Volume> fresh = m_volumes.volumeOf(drive->root);
+        if (fresh && FreeKiB(*fresh) == best) return drive->root;
+    }
+    return {};
+}
+
+bool DownloadLocation::ProbeDriveWritable(std::string_view path) const {
+    if (path.find('\0') != std::string_view::npos) return false;
+    const std::optional<platform::Volume> volume = m_volumes.volumeOf(path);
+    if (!volume) return false;
+
+    std::string probe = JoinPath(m_fs, volume->root, kProbeFileName);
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (m_fs.createNewFile(probe)) {
+            m_fs.removeFile(probe);  // a failed delete is ignored
+            return true;
+        }
+        // Not created and not there: the root refuses new files.
+        if (!m_fs.exists(probe)) return false;
+        // Someone's file (or another probe) holds the name: try a fresh one, never touch it.
+        probe = JoinPath(m_fs, volume->root, uniqueProbeName());
+    }
+    return false;
+}
+
+std::string DownloadLocation::FileSystemName(std::string_view path) const {
+    const std::optional<platform::Volume> volume = m_volumes.volumeOf(path);
+    return volume ? upperCase(volume->fileSystem) : std::string{};
+}
+
+bool DownloadLocation::IsWindowsDrive(std::string_view path) const {
+    const std::optional<platform::Volume> volume = m_volumes.volumeOf(path);
+    return volume && volume->isSystemDrive;
+}
+
+std::int64_t DownloadLocation::FreeKiB(const platform::Volume& volume) {
+    if (!volume.freeBytes) return -1;
+    return static_cast<std::int64_t>(*volume.freeBytes / 1024);
+}
+
+}  // namespace ovelin::storage

@@ -1,0 +1,86 @@
+#include "storage/path_utils.h"
+
+#include <vector>
+
+namespace ovelin::storage {
+
+namespace {
+
+// Windows paths name their drive as "X:\"; Linux paths have no drives.
+bool hasDrive(std::string_view path, char separator) {
+    return separator == '\\' && path.find(":\\") != std::string_view::npos;
+}
+
+std::size_t countPieces(std::string_view path, char separator) {
+    // A path ending with the separator has an empty last piece, which is not counted.
+    std::size_t separators = 0;
+    for (char c : path) separators += c == separator ? 1 : 0;
+    return path.ends_with(separator) ? separators : separators + 1;
+}
+
+// Creates one level: every prefix before a separator except the first, then the whole level.
+// Failures are ignored here; the caller checks whether the level exists afterwards.
+void createLevel(platform::FileSystem& fs, std::string_view level) {
+    const char separator = fs.separator();
+    bool first = true;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        if (level[i] != separator) continue;
+        if (first) {
+            first = false;
+            continue;
+        }
+        fs.createDirectory(level.substr(0, i));
+    }
+    fs.createDirectory(level);
+}
+
+}  // namespace
+
+bool CreateDirectoryTree(std::string& path, platform::FileSystem& fs) {
+    const char separator = fs.separator();
+    if (!hasDrive(path, separator) && !path.starts_with(separator)) path.insert(path.begin(), separator);
+    if (!path.ends_with(separator)) path.push_back(separator);
+
+    std::vector<std::string> levels;
+    if (countPieces(path, separator) <= 2) {
+        levels.push_back(path);
+    } else {
+        const std::string doubled{separator, separator};
+        for (std::size_t at = path.find(doubled); at != std::string::npos; at = path.find(doubled, at)) {
+            path.erase(at, 1);
+        }
+        bool first = true;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            if (path[i] != separator) continue;
+            if (first) {
+                first = false;
+                continue;
+            }
+            levels.push_back(path.substr(0, i));
+        }
+    }
+
+    for (const std::string& level : levels) {
+        if (IsExistingDirectory(fs, level)) continue;
+        createLevel(fs, level);
+        if (!IsExistingDirectory(fs, level)) return false;
+    }
+    return true;
+}
+
+bool IsExistingDirectory(const platform::FileSystem& fs, std::string_view path) {
+    return !path.empty() && fs.isDirectory(path);
+}
+
+std::string QualifyPath(const platform::FileSystem& fs, std::string_view path) {
+    return fs.qualify(path);
+}
+
+std::string JoinPath(const platform::FileSystem& fs, std::string_view folder, std::string_view name) {
+    std::string result(folder);
+    if (!result.ends_with(fs.separator())) result.push_back(fs.separator());
+    result += name;
+    return result;
+}
+
+}  // namespace ovelin::storage
