@@ -1,0 +1,30 @@
+#include "platform/fake/memory_settings_store.h"
+
+namespace ovelin::platform {
+
+namespace {
+
+std::string folded(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::string> MemorySettingsStore::read(std::string_view keyPath,
+                                                     std::string_view valueName) const {
+    const auto found = m_values.find({folded(keyPath), folded(valueName)});
+    if (found == m_values.end()) return std::nullopt;
+    return found->second;
+}
+
+bool MemorySettingsStore::write(std::string_view keyPath, std::string_view valueName, std::string_view data) {
+    if (!m_writable) return false;
+    m_values[{folded(keyPath), folded(valueName)}] = std::string(data);
+    ++m_writeCount;
+    return true;
+}
+
+}  // namespace ovelin::platform

@@ -1,0 +1,137 @@
+#include "platform/text_codec.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace ovelin::platform {
+
+namespace {
+
+// One iconv conversion. Where the input holds a sequence the source encoding does not know, or a
+// character the target cannot hold, `replacement` is written and the input moves on by
+// `skip(position)` bytes, so junk never stops or hangs a conversion.
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    template <typename Skip>
+    std::string run(std::string_view input, std::string_view replacement, Skip skip) {
+        std::string output;
+        if (m_cd == reinterpret_cast<iconv_t>(-1) || input.empty()) return output;
+        output.reserve(input.size() * 3 / 2 + 16);
+        char buffer[8192];
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        while (inLeft > 0) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t result = ::iconv(m_cd, &in, &inLeft, &out, &outLeft);
+            output.append(buffer, static_cast<std::size_t>(out - buffer));
+            if (result != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            // EILSEQ: an invalid or unconvertible sequence; EINVAL: cut short at the end.
+            output += replacement;
+            const std::size_t step = errno == EINVAL ? inLeft : std::min(inLeft, skip(in, inLeft));
+            in += step;
+            inLeft -= step;
+            ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        // Flush any shift state.
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        ::iconv(m_cd, nullptr, nullptr, &out, &outLeft);
+        output.append(buffer, static_cast<std::size_t>(out - buffer));
+        return output;
+    }
+
+  private:
+    iconv_t m_cd;
+};
+
+std::size_t oneByte(const char*, std::size_t) {
+    return 1;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        std::uint32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            length = 2, code = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            length = 3, code = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            length = 4, code = c & 0x07;
+        else
+            return false;
+        if (end - p < length) return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
+
+}  // namespace
+
+std::string catalogueToUtf8(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    Converter converter("UTF-8", "GB18030");
+    return converter.run(bytes, kReplacementUtf8, oneByte);
+}
+
+std::u16string TextToUtf16(std::string_view text) {
+    text = text.substr(0, text.find('\0'));  // the text ends at its terminator
+    Converter converter("UTF-16LE", "CP936");
+    const std::string bytes = converter.run(text, std::string_view("\xFD\xFF", 2), oneByte);
+    std::u16string result;
+    result.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        result.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                               (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return result;
+}
+
+std::string Utf16ToText(std::u16string_view text) {
+    text = text.substr(0, text.find(u'\0'));
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    Converter converter("CP936", "UTF-16LE");
+    // A character GBK cannot hold becomes "?" (as the Windows conversion does); a pair of
+    // surrogates is skipped whole, a lone one alone.
+    return converter.run(bytes, "?", [](const char* at, std::size_t left) -> std::size_t {
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(at[0]) |
+                                                (left > 1 ? static_cast<unsigned char>(at[1]) << 8 : 0));
+        return unit >= 0xD800 && unit <= 0xDBFF && left >= 4 ? 4 : 2;
+    });
+}
+
+}  // namespace ovelin::platform
