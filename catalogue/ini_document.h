@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ovelin::catalogue {
+
+// One INI file parsed once into an index, with the private-profile lookup rules of the
+// Windows functions the program was first written against:
+//  - lines end at any run of CR and LF; each line is trimmed of space, tab and vertical tab;
+//  - a trimmed line starting with "[" opens a section; its name is the trimmed text up to the
+//    first "]" (or the line end), anything after the "]" is ignored;
+//  - the key is the trimmed text before the first "=", the value the trimmed text after it;
+//  - a line whose key starts with ";" is a comment; ";" elsewhere and "#" are ordinary text;
+//  - lines before the first header belong to no section and are never found or listed;
+//  - names are compared with ASCII letter case folded;
+//  - of duplicate sections only the first is searched, the name list shows them all;
+//    of duplicate keys the first wins;
+//  - a value of two or more bytes enclosed in one pair of the same quote (" or ') loses it.
+//
+// Text: the bytes are decoded once to UTF-8 (a UTF-8 byte-order mark or valid UTF-8 stays
+// UTF-8, anything else is read as GB18030/GBK) and then parsed. This is also what Windows does
+// (it turns the file into UTF-16 before parsing), and it keeps the folding rule exact: the
+// second byte of a GBK character can be an ASCII letter or "]", but after decoding it is part
+// of a multi-byte UTF-8 sequence that the ASCII-only folding and the "]" search never touch.
+// The byte limits are counted in the file's own encoding (see IniDocument::textWidth).
+class IniDocument {
+  public:
+    // A value is read through a 10,240-byte buffer: at most 10,239 bytes are seen.
+    static constexpr std::size_t kValueLimit = 10239;
+    // Lists are read through a 32,767-byte buffer of zero-terminated entries.
+    static constexpr std::size_t kListBuffer = 32767;
+
+    IniDocument() = default;
+    // `bytes` are the file's contents as stored on disk.
+    static IniDocument parse(std::string_view bytes);
+
+    // The names are taken as they are (the caller trims them); empty when not found.
+    std::string value(std::string_view section, std::string_view key) const;
+    // Every section header in file order, duplicates included, within the list limit.
+    const std::vector<std::string>& sectionNames() const { return m_names; }
+    // The trimmed lines of the first section of that name, without blank and comment
+    // lines, within the list limit.
+    std::vector<std::string> sectionLines(std::string_view section) const;
+
+    bool gbk() const { return m_gbk; }
+    // Bytes that `text` (UTF-8) takes in the file's encoding.
+    std::size_t textWidth(std::string_view text) const;
+
+  private:
+    struct Section {
+        std::vector<std::string> lines;
+        std::unordered_map<std::string, std::string> values;  // folded key -> value
+    };
+
+    // Cuts a list to what a buffer of kListBuffer bytes shows.
+    std::vector<std::string> limitList(const std::vector<std::string>& entries) const;
+    // The longest prefix of `text` (whole characters) that takes at most `limit` bytes.
+    std::string_view cutToWidth(std::string_view text, std::size_t limit) const;
+
+    bool m_gbk = false;
+    std::vector<std::string> m_names;
+    std::vector<Section> m_sections;
+    std::unordered_map<std::string, std::size_t> m_index;  // folded name -> first section
+};
+
+}  // namespace ovelin::catalogue

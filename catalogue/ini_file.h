@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/ini_document.h"
+
+namespace ovelin::catalogue {
+
+// INI access by file name with the private-profile rules of IniDocument. A file is parsed
+// once and its index reused until the file's size or modification time changes, so a lookup
+// costs a stat and two hash look-ups. Safe to use from several threads at once.
+// A missing or unreadable file reads as empty; no operation throws or reports an error.
+class IniFile {
+  public:
+    // One value; blanks around the three names are ignored and an empty name gives empty
+    // text without reading.
+    std::string readValue(const std::string& file, std::string_view section, std::string_view key);
+    // All section names in file order (duplicates included); returns their number.
+    int SectionNames(const std::string& file, std::vector<std::string>& names);
+    // The lines of one section split at their first "=" (a line without "=" gives an empty
+    // key and the whole line as value), nothing trimmed; returns the number of lines.
+    int SectionPairs(const std::string& file, std::string_view section, std::vector<std::string>& keys,
+                     std::vector<std::string>& values);
+    // The lines of one section as the reader reads them (trimmed, blank and comment lines
+    // left out), before they are split.
+    std::vector<std::string> sectionLines(const std::string& file, std::string_view section);
+    // The current index of a file (an empty document when it cannot be read). Callers that
+    // read many keys at once may hold it instead of looking the file up each time.
+    std::shared_ptr<const IniDocument> document(std::string_view file);
+
+  private:
+    struct Stamp {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type mtime;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Cached {
+        Stamp stamp;
+        std::size_t hash = 0;  // of the bytes parsed
+        // File times tick coarsely (a few milliseconds): a file rewritten within the tick it
+        // was read in can keep its size and time. Until a look-up happens clearly after the
+        // file's time, the bytes are compared again (the rule version control systems use).
+        bool racy = false;
+        std::shared_ptr<const IniDocument> doc;
+    };
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Cached> m_cache;
+};
+
+// The process's one INI reader.
+IniFile& Ini();
+
+// One value from an INI file through the process's reader (see IniFile::readValue).
+std::string ReadIniValue(const std::string& file, std::string_view section, std::string_view key);
+
+}  // namespace ovelin::catalogue
