@@ -34,12 +34,12 @@ class Converter {
             char* out = buffer;
             std::size_t outLeft = sizeof buffer;
             const std::size_t result = ::iconv(m_cd, &in, &inLeft, &out, &outLeft);
+            const int error = errno;
             output.append(buffer, static_cast<std::size_t>(out - buffer));
-            if (result != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
+            if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
             // EILSEQ: an invalid or unconvertible sequence; EINVAL: cut short at the end.
             output += replacement;
-            const std::size_t step = errno == EINVAL ? inLeft : std::min(inLeft, skip(in, inLeft));
+            const std::size_t step = error == EINVAL ? inLeft : std::min(inLeft, skip(in, inLeft));
             in += step;
             inLeft -= step;
             ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
@@ -128,9 +128,14 @@ std::string Utf16ToText(std::u16string_view text) {
     // A character GBK cannot hold becomes "?" (as the Windows conversion does); a pair of
     // surrogates is skipped whole, a lone one alone.
     return converter.run(bytes, "?", [](const char* at, std::size_t left) -> std::size_t {
-        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(at[0]) |
-                                                (left > 1 ? static_cast<unsigned char>(at[1]) << 8 : 0));
-        return unit >= 0xD800 && unit <= 0xDBFF && left >= 4 ? 4 : 2;
+        const auto unitAt = [at](std::size_t i) {
+            return static_cast<char16_t>(static_cast<unsigned char>(at[i]) |
+                                         (static_cast<unsigned char>(at[i + 1]) << 8));
+        };
+        if (left < 4) return 2;
+        const char16_t lead = unitAt(0);
+        const char16_t trail = unitAt(2);
+        return lead >= 0xD800 && lead <= 0xDBFF && trail >= 0xDC00 && trail <= 0xDFFF ? 4 : 2;
     });
 }
 
