@@ -4,15 +4,18 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/ini_file.h"
+#include "storage/download_folder.h"
 #include "ui/icon_grid.h"
 #include "ui/tree_painter.h"
 
 namespace ovelin::app {
 
 // The process-wide state. One object, built once by the composition root before the first
-// window opens and released when the program ends. Members are declared (and so constructed)
-// in the order the program needs: the INI reader, the grid, the job queue with its current
-// job, then the tree painter.
+// window opens and released when the program ends. The objects are declared (and so
+// constructed) in the order the program needs: the INI reader, the grid, then the tree painter.
+// The job queue and its current job belong to the download controller, which the composition
+// root builds with the main window; the catalogue loader (the loader thread) likewise.
 class AppState {
   public:
     AppState();
@@ -25,11 +28,13 @@ class AppState {
     std::string productTitle = kDefaultProductTitle;  // caption and banner
     std::string catalogueSource;                      // URL or local file of the catalogue
     std::string workDir;                              // catalogue copy, icon cache, aria2 copy
+    storage::DownloadFolder downloadDir;              // settled by every load, changed by the user
     int downloadMode = 0;                             // 1 tiles, 2 check list
     std::string gridFontName = "simsun";
     std::uint32_t imagingToken = 0;
     std::uint32_t abandonedProcessId = 0;
 
+    catalogue::IniFile ini;
     ui::IconGrid grid;
     ui::TreePainter painter;
 };

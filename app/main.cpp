@@ -1,10 +1,11 @@
 #include <QApplication>
-#include <QWidget>
 
+#include "app/application.h"
+
+// ovelin-store [--title TEXT] [--catalogue SOURCE]
+// Opens the main window and runs until it is closed; the exit code is then 0.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(810, 540);
-    window.show();
-    return app.exec();
+    QApplication qtApp(argc, argv);
+    ovelin::app::Application app(ovelin::app::Application::setupFromCommandLine(argc, argv));
+    return app.run();
 }

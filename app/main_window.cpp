@@ -351,6 +351,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // The window is gone for good: what still runs for it stops now.
+    if (!m_destroyedReported && m_actions.destroyed) {
+        m_destroyedReported = true;
+        m_actions.destroyed();
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,0 +1,119 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/qt_catalogue_view.h"
+#include "app/qt_folder_chooser_ui.h"
+#include "app/work_dir.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/linux/file_settings_store.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/linux_process_table.h"
+#include "platform/linux/linux_system_info.h"
+#include "platform/linux/linux_volumes.h"
+#include "storage/download_location.h"
+#include "storage/folder_chooser.h"
+
+namespace ovelin::app {
+
+struct Application::Parts {
+    explicit Parts(Setup setup)
+        : programDirectory(setup.programDirectory.empty() ? system.programDirectory()
+                                                          : setup.programDirectory),
+          aria2Source(setup.aria2Source.empty()
+                          ? FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"))
+                          : setup.aria2Source),
+          settings(system),
+          window(state, programDirectory + "/config.ini"),
+          view(window, state.grid),
+          folderUi(&window),
+          location(volumes, fileSystem, settings),
+          chooser(volumes, location, settings, state.downloadDir, folderUi) {
+        state.productTitle = SettleProductTitle(setup.supply.title);
+        supply = std::move(setup.supply);
+    }
+
+    platform::LinuxSystemInfo system;
+    std::string programDirectory;
+    std::string aria2Source;
+    DeploymentSupply supply;
+    platform::LinuxFileSystem fileSystem;
+    platform::LinuxVolumes volumes;
+    platform::FileSettingsStore settings;
+    platform::CurlHttpClient http;
+    platform::LinuxProcessTable processes;
+    AppState state;
+    MainWindow window;
+    QtCatalogueView view;
+    QtFolderChooserUi folderUi;
+    storage::DownloadLocation location;
+    storage::FolderChooser chooser;
+    bool shutDown = false;
+
+    // What still runs for the window stops: the loader is released from any call it waits in.
+    void onWindowDestroyed() {
+        if (shutDown) {
+            return;
+        }
+        shutDown = true;
+        view.shutDown();
+    }
+};
+
+Application::Setup Application::setupFromCommandLine(int argc, const char* const* argv) {
+    platform::LinuxSystemInfo system;
+    Setup setup;
+    setup.programDirectory = system.programDirectory();
+    setup.supply =
+        ApplyDeploymentOptions(ReadDeploymentFile(setup.programDirectory + "/deployment.ini"), argc, argv);
+    return setup;
+}
+
+Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::move(setup))) {
+    Parts& parts = *m_parts;
+    MainWindowActions actions;
+    actions.prepareWorkDir = [&parts] {
+        parts.state.workDir = PrepareWorkDir(parts.system, parts.fileSystem, parts.aria2Source);
+    };
+    actions.chooseDownloadFolder = [&parts] { parts.chooser.ChooseDownloadDir(); };
+    actions.destroyed = [&parts] { parts.onWindowDestroyed(); };
+    parts.window.setActions(std::move(actions));
+}
+
+Application::~Application() {
+    m_parts->onWindowDestroyed();
+}
+
+void Application::start() {
+    m_parts->window.OnMainWindowCreated();
+    m_parts->window.show();
+}
+
+int Application::run() {
+    start();
+    QApplication::exec();
+    return 0;
+}
+
+AppState& Application::state() {
+    return m_parts->state;
+}
+
+MainWindow& Application::window() {
+    return m_parts->window;
+}
+
+const std::string& Application::programDirectory() const {
+    return m_parts->programDirectory;
+}
+
+bool Application::loading() const {
+    return false;
+}
+
+}  // namespace ovelin::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/deployment_settings.h"
+
+namespace ovelin::app {
+
+class AppState;
+class MainWindow;
+
+// The composition root: builds the process-wide state, the platform services, the main window
+// and the parts that work on it, and hands each what it needs.
+class Application {
+  public:
+    struct Setup {
+        std::string programDirectory;  // empty: the running program's folder
+        DeploymentSupply supply;       // what the deployment supplied
+        std::string aria2Source;       // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
+    };
+
+    // From the command line: the deployment file beside the program, then the options.
+    static Setup setupFromCommandLine(int argc, const char* const* argv);
+
+    explicit Application(Setup setup);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Runs the main window's creation sequence and shows it.
+    void start();
+    // start(), then the event loop until the main window is gone; the program's exit code (0).
+    int run();
+
+    AppState& state();
+    MainWindow& window();
+    const std::string& programDirectory() const;
+    // True while a catalogue load runs on the loader thread.
+    bool loading() const;
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+}  // namespace ovelin::app

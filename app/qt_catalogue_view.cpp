@@ -1,0 +1,167 @@
+#include "app/qt_catalogue_view.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTabWidget>
+#include <QThread>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/main_window.h"
+#include "ui/icon_grid.h"
+#include "ui/status_panel.h"
+
+namespace ovelin::app {
+
+namespace {
+
+// A Windows icon file starts with a reserved zero word and the type word 1 (little endian).
+QIcon iconFromCacheFile(const std::string& file) {
+    QFile in(QString::fromStdString(file));
+    if (file.empty() || !in.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = in.readAll();
+    if (bytes.size() < 6 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[3] != 0) {
+        return {};
+    }
+    QImage image;
+    if (!image.loadFromData(bytes, "ICO")) {
+        return {};
+    }
+    return QIcon(QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+ui::StatusPanel::State panelState(catalogue::PanelState state) {
+    switch (state) {
+        case catalogue::PanelState::Loading:
+            return ui::StatusPanel::State::Loading;
+        case catalogue::PanelState::Maintenance:
+            return ui::StatusPanel::State::Maintenance;
+        case catalogue::PanelState::Withdrawn:
+            return ui::StatusPanel::State::Withdrawn;
+        case catalogue::PanelState::Failed:
+            return ui::StatusPanel::State::Failed;
+        case catalogue::PanelState::Empty:
+            return ui::StatusPanel::State::Empty;
+        case catalogue::PanelState::Hidden:
+            break;
+    }
+    return ui::StatusPanel::State::Hidden;
+}
+
+}  // namespace
+
+QtCatalogueView::QtCatalogueView(MainWindow& window, ui::IconGrid& grid) : m_window(window), m_grid(grid) {}
+
+QtCatalogueView::~QtCatalogueView() {
+    shutDown();
+}
+
+void QtCatalogueView::shutDown() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_done.notify_all();
+}
+
+template <typename Work>
+void QtCatalogueView::onWindowThread(Work&& work) {
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed) {
+            return;
+        }
+    }
+    // The queued call runs on the window thread, as does shutDown(): it either runs before the
+    // shut-down or sees m_closed and leaves `work` (which lives on the waiting thread) alone.
+    auto finished = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this, finished, &work] {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_closed) {
+                    return;
+                }
+            }
+            work();
+            {
+                std::lock_guard lock(m_mutex);
+                *finished = true;
+            }
+            m_done.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [&] { return *finished || m_closed; });
+}
+
+void QtCatalogueView::setPanelGeometry(catalogue::PanelGeometry geometry) {
+    onWindowThread([&] {
+        m_window.statusPanel()->setPlacement(geometry == catalogue::PanelGeometry::Full
+                                                 ? ui::StatusPanel::Placement::Full
+                                                 : ui::StatusPanel::Placement::Right);
+    });
+}
+
+void QtCatalogueView::setPanelState(catalogue::PanelState state) {
+    onWindowThread([&] { m_window.statusPanel()->setState(panelState(state)); });
+}
+
+void QtCatalogueView::showCataloguePage() {
+    onWindowThread([&] { m_window.tabs()->setCurrentIndex(0); });
+}
+
+void QtCatalogueView::setCategories(const std::vector<std::string>& names) {
+    onWindowThread([&] {
+        QTreeWidget* tree = m_window.categoryTree();
+        tree->clear();
+        QList<QTreeWidgetItem*> items;
+        items.reserve(static_cast<qsizetype>(names.size()));
+        for (const std::string& name : names) {
+            items.append(new QTreeWidgetItem(QStringList{QString::fromStdString(name)}));
+        }
+        tree->addTopLevelItems(items);
+        if (!items.isEmpty()) {
+            tree->setCurrentItem(items.first());  // a program change: the view is not refilled
+        }
+    });
+}
+
+void QtCatalogueView::showTiles(const std::vector<catalogue::EntryTile>& tiles) {
+    onWindowThread([&] {
+        m_grid.ClearTiles();
+        for (const catalogue::EntryTile& tile : tiles) {
+            m_grid.AddTile(tile.icon, tile.title, tile.detail, tile.kind);
+        }
+    });
+}
+
+void QtCatalogueView::showRows(const std::vector<catalogue::EntryRow>& rows) {
+    onWindowThread([&] {
+        QTreeWidget* list = m_window.checkList();
+        list->clear();
+        QList<QTreeWidgetItem*> items;
+        items.reserve(static_cast<qsizetype>(rows.size()));
+        for (const catalogue::EntryRow& row : rows) {
+            auto* item = new QTreeWidgetItem;
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+            item->setIcon(0, iconFromCacheFile(row.iconFile));
+            item->setText(1, QString::fromStdString(row.name));
+            item->setText(2, QString::fromStdString(row.time));
+            item->setText(3, QString::fromStdString(row.size));
+            item->setText(4, QString::fromStdString(row.describe));
+            items.append(item);
+        }
+        list->addTopLevelItems(items);
+    });
+}
+
+}  // namespace ovelin::app
