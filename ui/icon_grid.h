@@ -3,20 +3,25 @@
 #include <QObject>
 #include <QRect>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "ui/method_callback.h"
+
 class QListWidget;
+class QPainter;
+class QPoint;
 class QWidget;
 
 namespace ovelin::ui {
 
 // One tile of the icon grid.
 struct TileItem {
-    std::string icon;    // encoded picture
-    std::string title;   // drawn bold; the entry's section name
-    std::string detail;  // lines separated by "\r\n"
-    int kind = 4;        // 4 downloadable (button), 3 information (no button), others see the grid
+    std::string icon;     // encoded picture
+    std::string title;    // drawn bold; the entry's section name
+    std::string detail;   // lines separated by "\r\n"
+    int kind = 4;         // 4 downloadable (button), 3 information (no button), others see the grid
     int buttonState = 1;  // 1 normal, 2 hot, 3 pressed
     int linkState = 1;
     QRect buttonRect;  // in tile coordinates, set when the tile is painted
@@ -25,23 +30,53 @@ struct TileItem {
 // Turns a list box into a vertical list of 60-pixel tiles with a picture button each.
 class IconGrid : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit IconGrid(QObject* parent = nullptr);
     ~IconGrid() override;
 
-    // Once: `listBox` becomes the grid; `host` is the window that owns it.
+    // Once: `listBox` becomes the grid; `host` is the window that owns it (it receives the
+    // list box's tile draw requests; the list box itself when null).
     void Bind(QWidget* host, QListWidget* listBox);
     void SetButtonHandler(std::function<void(int)> handler);
     void SetLinkHandler(std::function<void(int)> handler);
     void ClearTiles();
     // Appends a tile; its list index, or -1 before Bind.
     int AddTile(const std::string& icon, const std::string& title, const std::string& detail, int kind);
-    // A copy of tile `index` (0 <= index < tileCount()).
+    // A copy of tile `index` (0 <= index < tileCount()); a default tile for any other index.
     TileItem GetTile(int index) const;
     int tileCount() const;
 
-private:
+    // Face of the tile texts ("simsun" unless the program sets another).
+    void SetFontName(const std::string& face);
+    // The hot tile and the tile whose button or link is held down; -1 for none.
+    int hoverIndex() const;
+    int pressedIndex() const;
+
+    // The grid's window procedures, in the order MakeMethodCallback addresses them.
+    static std::span<const Operation<IconGrid>> operationTable();
+
+  private:
+    class TileDelegate;
     struct State;
+
+    // Draw requests of the list box reach the host's procedure; the list box's own procedure
+    // follows the pointer and clears the strip below the last tile.
+    CallbackWord HostWindowProc(std::span<const CallbackWord> args);
+    CallbackWord ListBoxProc(std::span<const CallbackWord> args);
+
+    void PaintTile(QWidget* window, int index, int frame);
+    void TrackHover(int x, int y, int index);
+    void OnPress(int x, int y, int index);
+    void OnRelease(int x, int y, int index);
+    bool HitButton(int x, int y, int index) const;
+    bool HitLink(int x, int y, int index) const;
+
+    int anchorIndex() const;
+    int tileAt(const QPoint& point) const;
+    QRect itemRect(int index) const;
+    void eraseBelowLastTile(QWidget* viewport);
+    void drawItem(QPainter* painter, const QRect& rect, int index, bool selected);
+
     State* m_state;
 };
 
