@@ -304,14 +304,15 @@ int main(int argc, char** argv) {
     }
     std::cout << "PORT " << bound << std::endl;
 
-    std::thread stopper([&server, stopSignals] {
+    // Nothing needs saving: on SIGTERM/SIGINT end at once, even while handlers still sleep in a
+    // delay or a throttle.
+    std::thread stopper([stopSignals] {
         int signalNumber = 0;
         sigwait(&stopSignals, &signalNumber);
-        server.stop();
+        std::fflush(stdout);
+        std::_Exit(0);
     });
+    stopper.detach();
     server.listen_after_bind();
-    // listen ended on its own (not through a signal): wake the stopper so it can be joined.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
     return 0;
 }
