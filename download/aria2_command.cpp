@@ -1,0 +1,156 @@
+#include "download/aria2_command.h"
+
+#include <algorithm>
+#include <array>
+
+#include "download/url_resolver.h"
+
+namespace ovelin::download {
+
+namespace {
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+}  // namespace
+
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.empty()) {
+        return from <= text.size() ? from : std::string_view::npos;
+    }
+    if (text.size() < needle.size()) {
+        return std::string_view::npos;
+    }
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+        bool same = true;
+        for (std::size_t j = 0; j < needle.size(); ++j) {
+            if (lowerAscii(text[i + j]) != lowerAscii(needle[j])) {
+                same = false;
+                break;
+            }
+        }
+        if (same) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool IsDownloadableAddress(std::string_view url) {
+    static constexpr std::array<std::string_view, 4> schemes = {"http://", "https://", "ftp://", "sftp://"};
+    for (std::string_view scheme : schemes) {
+        if (FindNoCase(url.substr(0, scheme.size()), scheme) == 0 && url.size() > scheme.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> JoinTargetPath(std::string_view downloadDir, std::string_view file,
+                                          char separator) {
+    if (file.empty() || isSeparator(file.front()) || (file.size() >= 2 && file[1] == ':')) {
+        return std::nullopt;
+    }
+    std::string relative;
+    std::size_t start = 0;
+    while (start <= file.size()) {
+        std::size_t end = start;
+        while (end < file.size() && !isSeparator(file[end])) {
+            ++end;
+        }
+        const std::string_view part = file.substr(start, end - start);
+        if (part == "..") {
+            return std::nullopt;
+        }
+        if (!part.empty() && part != ".") {
+            if (!relative.empty()) {
+                relative += separator;
+            }
+            relative += part;
+        }
+        start = end + 1;
+    }
+    // "File" must name a file, not a folder.
+    if (relative.empty() || isSeparator(file.back())) {
+        return std::nullopt;
+    }
+    std::string target(downloadDir);
+    if (target.empty() || target.back() != separator) {
+        target += separator;
+    }
+    return target + relative;
+}
+
+std::string OutputFileName(std::string_view targetPath, char separator) {
+    std::string path;
+    std::copy_if(targetPath.begin(), targetPath.end(), std::back_inserter(path),
+                 [](char c) { return c != '"'; });
+    const std::size_t last = path.rfind(separator);
+    return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+std::string OutputDirectory(std::string_view targetPath, const platform::FileSystem& fs) {
+    const char separator = fs.separator();
+    std::string qualified = fs.qualify(targetPath);
+    if (!qualified.empty() && qualified.back() == separator) {
+        qualified.pop_back();
+    }
+    const std::size_t last = qualified.rfind(separator);
+    return last == std::string::npos ? qualified : qualified.substr(0, last + 1);
+}
+
+std::vector<std::string> BuildAria2Arguments(std::string_view targetPath, std::string_view url,
+                                             std::string_view md5, const platform::FileSystem& fs) {
+    std::vector<std::string> args = {
+        "-o",
+        OutputFileName(targetPath, fs.separator()),
+        std::string(url),
+        "-s",
+        "256",
+        "-x",
+        "16",
+        "--file-allocation=prealloc",
+        "--save-not-found=false",
+        "--always-resume=false",
+        "--auto-save-interval=10",
+        "--auto-file-renaming=false",
+        "--allow-overwrite=true",
+        "--no-file-allocation-limit=100M",
+    };
+    if (!IsBlank(md5)) {
+        args.push_back("--checksum=md5=" + std::string(md5));
+    }
+    args.push_back("-c");
+    args.push_back("--dir=" + OutputDirectory(targetPath, fs));
+    return args;
+}
+
+bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs) {
+    const std::uint64_t size = fs.fileSize(targetPath).value_or(0);
+    if (size / 1024 <= 4096) {
+        fs.removeFile(targetPath);
+        return false;
+    }
+    return true;
+}
+
+bool IsDownloadCompleted(std::string_view output) {
+    const std::string_view tail = output.size() > 300 ? output.substr(output.size() - 300) : output;
+    return FindNoCase(tail, kCompletionMarker) != std::string_view::npos;
+}
+
+bool HasChecksumError(std::string_view output) {
+    return FindNoCase(output, kChecksumErrorMarker) != std::string_view::npos;
+}
+
+std::string_view CutAtZero(std::string_view chunk) {
+    const std::size_t zero = chunk.find('\0');
+    return zero == std::string_view::npos ? chunk : chunk.substr(0, zero);
+}
+
+}  // namespace ovelin::download

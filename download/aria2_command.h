@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace ovelin::download {
+
+// The aria2 copy in the work folder is written as "KwuAria2c.exe"; the process is looked up as
+// "Kwuaria2c.exe", names being compared without regard to case.
+inline constexpr std::string_view kAria2FileName = "KwuAria2c.exe";
+inline constexpr std::string_view kAria2ProcessName = "Kwuaria2c.exe";
+// aria2 prints this legend line in its final summary when the download completed.
+inline constexpr std::string_view kCompletionMarker = "(OK):download completed.";
+// aria2 logs this when the finished file does not match the --checksum value.
+inline constexpr std::string_view kChecksumErrorMarker = "Checksum error detected";
+
+// True for addresses aria2 downloads (http, https, ftp, sftp; scheme case ignored). Anything
+// else is refused before aria2 starts, so a catalogue value can never be read as an option.
+bool IsDownloadableAddress(std::string_view url);
+
+// Joins the download folder and an entry's "File". Backslashes in "File" (the catalogue is written
+// for Windows) are folder separators. Nothing when "File" is empty, absolute, names no file, or
+// has a ".." step: the target must stay inside the download folder.
+std::optional<std::string> JoinTargetPath(std::string_view downloadDir, std::string_view file,
+                                          char separator);
+
+// Name given to aria2 with -o: the last component of the target, double quotes removed.
+std::string OutputFileName(std::string_view targetPath, char separator);
+// Folder given with --dir: the qualified target cut after its last separator (which stays).
+std::string OutputDirectory(std::string_view targetPath, const platform::FileSystem& fs);
+
+// The aria2 arguments for one job, each option its own argument, in the order aria2 parses them.
+// Certificates are checked (no --check-certificate=false).
+std::vector<std::string> BuildAria2Arguments(std::string_view targetPath, std::string_view url,
+                                             std::string_view md5, const platform::FileSystem& fs);
+
+// A leftover of an earlier attempt of at most 4096 KiB (or a missing file) is deleted before the
+// start; a larger one is kept so that aria2's -c continues it. Returns true when it was kept.
+bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs);
+
+// aria2's verdict: the completion marker in the last 300 bytes of its output, case ignored.
+bool IsDownloadCompleted(std::string_view output);
+bool HasChecksumError(std::string_view output);
+
+// Output bytes are taken up to the first zero byte of each chunk.
+std::string_view CutAtZero(std::string_view chunk);
+
+// Case-insensitive (ASCII) search; npos when absent.
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+}  // namespace ovelin::download

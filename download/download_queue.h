@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "download/download_job.h"
+#include "download/download_reporter.h"
+#include "download/job_runner.h"
+#include "download/launcher.h"
+#include "download/progress_monitor.h"
+#include "platform/file_system.h"
+#include "platform/system_info.h"
+#include "platform/volumes.h"
+
+namespace ovelin::download {
+
+// What the queue needs from the rest of the program.
+struct DownloadEnvironment {
+    std::string catalogueCopy;                 // the catalogue copy "dir.dll" in the work folder
+    std::string aria2Executable;               // the aria2 copy in the work folder
+    std::function<std::string()> downloadDir;  // the current download folder
+    const platform::SystemInfo& system;
+    platform::FileSystem& fileSystem;
+    const platform::Volumes& volumes;
+    Launcher& launcher;
+};
+
+// Turns requests into jobs and runs them one after another through aria2, as a state machine
+// driven by the runner's "ended" event and the closing of message boxes.
+class DownloadQueue {
+  public:
+    enum class Finishing { Single, Batch };
+
+    DownloadQueue(DownloadEnvironment environment, JobRunner& runner, DownloadReporter& reporter,
+                  const ProgressMonitor& monitor);
+
+    // A tile's button: downloads one entry. Ignored while another request runs.
+    void startSingleDownload(const std::string& entryName);
+    // The download button of the check list: downloads the ticked entries in row order.
+    // Ignored while another request runs.
+    void startBatchDownload(const std::vector<std::string>& tickedEntryNames);
+
+    bool isRunning() const { return m_running; }
+    const JobQueue& jobs() const { return m_jobs; }
+
+    // The failure message for one job (free space of the download folder's volume decides).
+    std::string failureText(const DownloadJob& job, bool checksumFailed) const;
+
+  private:
+    void processJobQueue(Finishing finishing);
+    void runNext();
+    void jobEnded(const std::string& output);
+    void failJob(const std::string& text);
+    void finishQueue();
+    DownloadJob makeJob(const std::string& entryName, const std::string& url) const;
+    std::string readEntry(const std::string& entryName, std::string_view key) const;
+
+    DownloadEnvironment m_env;
+    JobRunner& m_runner;
+    DownloadReporter& m_reporter;
+    const ProgressMonitor& m_monitor;
+
+    JobQueue m_jobs;
+    bool m_running = false;
+    bool m_failed = false;
+    Finishing m_finishing = Finishing::Single;
+    std::size_t m_index = 0;
+    std::string m_target;      // the running job's full target path
+    std::string m_singleName;  // single finishing: the entry and its arguments
+    std::string m_singleParameter;
+    std::string m_singleTarget;
+};
+
+}  // namespace ovelin::download

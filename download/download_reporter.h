@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ovelin::download {
+
+enum class MessageIcon { Error, Warning, Information };
+
+// What the download queue shows and asks in the window.
+class DownloadReporter {
+  public:
+    virtual ~DownloadReporter() = default;
+
+    // 0: the catalogue page "系统选择", 1: the download page "正在下载".
+    virtual void selectPage(int page) = 0;
+    // Sets a label of the main window, named by its control name ("透明标签35").
+    virtual void setLabel(std::string_view controlName, const std::string& text) = 0;
+    // Shows a message titled "提示"; `closed` (may be empty) runs after the user has closed it.
+    virtual void showMessage(const std::string& text, MessageIcon icon, bool topMost,
+                             std::function<void()> closed) = 0;
+    // The check box "下载后运行软件", read at the moment it matters.
+    virtual bool runAfterDownload() const = 0;
+    // A job is about to start aria2: empty bar, empty output box, progress timer at 500 ms.
+    virtual void progressStarted() = 0;
+    // The newest output chunk of aria2 (the hidden box the progress timer reads).
+    virtual void showOutputChunk(const std::string& chunk) = 0;
+    // aria2 has ended: progress timer stopped.
+    virtual void progressStopped() = 0;
+};
+
+}  // namespace ovelin::download

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ovelin::download {
+
+// Runs one child program with its standard output and error merged.
+class JobRunner {
+  public:
+    using ChunkSink = std::function<void(const std::string& chunk)>;
+    using FinishedHandler = std::function<void(const std::string& output)>;
+
+    virtual ~JobRunner() = default;
+
+    // Starts `executable` with `arguments` (each its own argument, no shell) and returns at once.
+    // Every chunk of output goes to `sink` in arrival order; when the child has ended and the pipe
+    // is drained, `finished` gets the whole output. A child that cannot start ends with empty
+    // output. `finished` is never called from inside start().
+    virtual void start(const std::string& executable, const std::vector<std::string>& arguments,
+                       ChunkSink sink, FinishedHandler finished) = 0;
+};
+
+}  // namespace ovelin::download

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovelin::download {
+
+// Texts of the download page's labels that the progress readout drives.
+struct ProgressLabels {
+    std::string speedCaption;    // 透明标签36
+    std::string speed;           // 透明标签35
+    std::string amountCaption;   // 透明标签32
+    std::string done;            // 透明标签30
+    std::string total;           // 透明标签29
+    std::string percentCaption;  // 透明标签20
+    std::string percent;         // 透明标签21
+    std::string phase;           // 透明标签3
+
+    bool operator==(const ProgressLabels&) const = default;
+};
+
+// The text between the first `start` and the first `end` after it; empty when either is missing.
+// Markers are matched without regard to case.
+std::string ExtractBetween(std::string_view text, std::string_view start, std::string_view end);
+
+// Width of the bar fill: percent × frame width / 100 in floating point, truncated; not clamped.
+int ProgressBarWidth(int percent, int frameWidth);
+
+// Reads aria2's newest output chunk into the download page's labels, twice a second while a job runs.
+class ProgressMonitor {
+  public:
+    // One tick. `labels` is updated in place; the result is the bar percent when the bar moves.
+    std::optional<int> onProgressTimer(bool aria2Running, std::string_view newestChunk,
+                                       ProgressLabels& labels);
+
+    // 1 when the last readout that reached the phase decision showed a checksum check.
+    int checksumPhase() const { return m_checksumPhase; }
+
+    // The chunk as the readout rules see it: colour escapes and aria2's log lines removed.
+    static std::string readoutText(std::string_view chunk);
+
+  private:
+    int m_checksumPhase = 0;
+};
+
+}  // namespace ovelin::download

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/system_info.h"
+
+namespace ovelin::download {
+
+// Empty, or only half-width spaces and ideographic spaces (U+3000).
+bool IsBlank(std::string_view text);
+
+// Windows 7 or later: the command interpreter's version starts with 6.1, 10., 11., 6.2, 6.3 or 6.4.
+bool IsModernWindows(const platform::SystemInfo& system);
+bool IsWindows64(const platform::SystemInfo& system);
+
+// The entry's download address for this machine, read from the catalogue copy; may be blank.
+std::string ResolveEntryUrl(const std::string& catalogueCopy, const std::string& entryName,
+                            const platform::SystemInfo& system);
+
+}  // namespace ovelin::download
