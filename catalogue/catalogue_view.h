@@ -1,12 +1,39 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovelin::catalogue {
 
 // What the status panel shows over the entry views.
 enum class PanelState { Loading, Maintenance, Withdrawn, Failed, Empty, Hidden };
+// The panel's texts, shared by the window and the command line.
+inline constexpr std::string_view kLoadingText = "正在获取云端列表,请稍候....";
+inline constexpr std::string_view kMaintenanceText = "服务器正在维护中";
+inline constexpr std::string_view kWithdrawnText = "当前内容已下架,内容正在来的路上";
+inline constexpr std::string_view kFailedText = "获取系统列表失败,请检查网络或关闭安全软件、防火墙";
+inline constexpr std::string_view kEmptyText = "当前列表没有内容";
+
+// The text shown in a state; empty for Hidden.
+constexpr std::string_view panelText(PanelState state) {
+    switch (state) {
+        case PanelState::Loading:
+            return kLoadingText;
+        case PanelState::Maintenance:
+            return kMaintenanceText;
+        case PanelState::Withdrawn:
+            return kWithdrawnText;
+        case PanelState::Failed:
+            return kFailedText;
+        case PanelState::Empty:
+            return kEmptyText;
+        case PanelState::Hidden:
+            break;
+    }
+    return {};
+}
+
 // Full covers the tree and the views; Right covers the views only.
 enum class PanelGeometry { Full, Right };
 
@@ -30,7 +57,7 @@ struct EntryRow {
 // The window side of a catalogue load. The loader calls it from its own thread; an
 // implementation carries every call out on the window thread before it returns.
 class CatalogueView {
-public:
+  public:
     virtual ~CatalogueView() = default;
 
     virtual void setPanelGeometry(PanelGeometry geometry) = 0;

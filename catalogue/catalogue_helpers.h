@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace ovelin::catalogue {
+
+// Small helpers of the catalogue rules.
+
+// Both sides compared with ASCII letters in capitals.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+// Without spaces, tabs, vertical tabs, CR and LF at both ends.
+std::string_view trimBlanks(std::string_view text);
+
+// Replaces the whole file: the bytes go to a temporary file beside it that is then renamed
+// over it, so a reader never sees half a file. False when the file could not be written.
+bool writeFileReplacing(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace ovelin::catalogue

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/catalogue_view.h"
+#include "catalogue/entry_icons.h"
+#include "catalogue/ini_file.h"
+#include "platform/http_client.h"
+
+namespace ovelin::catalogue {
+
+// The entries of one category as one view mode shows them.
+struct CategoryFill {
+    int mode = 1;                  // 1 tiles, 2 check-list rows
+    std::vector<EntryTile> tiles;  // mode 1
+    std::vector<EntryRow> rows;    // mode 2
+    bool found = false;            // some entry belongs to the category ("Info" ones included)
+    bool stopped = false;          // the fill was cut short by a stop request
+};
+
+// What one load ended with.
+struct LoadResult {
+    PanelState state = PanelState::Failed;  // the panel's last state
+    std::string serviceState;               // "state" of section "Config"
+    std::vector<std::string> categories;    // the tree
+    CategoryFill firstCategory;             // when the service state is "1"
+    bool stopped = false;
+};
+
+// Loads the catalogue and fills the views. Everything that reaches outside comes in through
+// the constructor. The catalogue is saved as "dir.dll" in the work folder on every load and
+// read back from there through the INI reader.
+//
+// One worker thread runs the requests one after another, so two fills never mix: a load asked
+// for while one is queued or running is ignored (the retry button), a mode switch queues one
+// more load, and category picks are coalesced to the latest. Stop() ends the worker
+// cooperatively: a running fetch is aborted and no view call follows.
+class CatalogueLoader {
+  public:
+    CatalogueLoader(std::filesystem::path workDir, platform::HttpClient& http,
+                    std::function<void()> resolveDownloadDir, std::function<std::string()> catalogueSource,
+                    std::function<int()> downloadMode, CatalogueView& view, IniFile& ini = Ini());
+    ~CatalogueLoader();
+    CatalogueLoader(const CatalogueLoader&) = delete;
+    CatalogueLoader& operator=(const CatalogueLoader&) = delete;
+
+    // Requests for the worker thread.
+    void StartLoad();                                     // ignored while a load is queued or running
+    void ReloadForModeSwitch();                           // a load in the new mode
+    void ShowCategoryAsync(const std::string& category);  // the latest pick wins
+    void Stop();                                          // returns at once
+    // True while a request is queued or running (for tests and the command line).
+    bool busy() const;
+    // Waits until no request is queued or running.
+    void waitIdle();
+
+    // The same work, on the calling thread (the command line, benchmarks).
+    LoadResult LoadNow(std::stop_token stop = {});
+    // Fills the view with one category: the panel moves to the right geometry, the list is
+    // computed whole and handed over at once, then the panel is hidden or shows Empty.
+    CategoryFill ShowCategory(const std::string& category, std::stop_token stop = {});
+    // The entries of one category for the current mode, without touching the view.
+    CategoryFill FillCategory(const std::string& category, std::stop_token stop = {});
+
+    std::filesystem::path copyPath() const { return m_workDir / "dir.dll"; }
+    EntryIcons& icons() { return m_icons; }
+
+  private:
+    void run(std::stop_token stop);
+
+    std::filesystem::path m_workDir;
+    platform::HttpClient& m_http;
+    std::function<void()> m_resolveDownloadDir;
+    std::function<std::string()> m_catalogueSource;
+    std::function<int()> m_downloadMode;
+    CatalogueView& m_view;
+    IniFile& m_ini;
+    EntryIcons m_icons;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::condition_variable m_idle;
+    bool m_loadQueued = false;
+    bool m_loadRunning = false;
+    bool m_running = false;
+    std::optional<std::string> m_pick;
+    std::jthread m_worker;  // last: started after everything above exists
+};
+
+}  // namespace ovelin::catalogue

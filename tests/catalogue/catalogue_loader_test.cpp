@@ -1,0 +1,427 @@
+#include "catalogue/catalogue_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/embedded_assets.h"
+#include "platform/linux/curl_http_client.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+namespace ovelin::catalogue {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string asset(std::string_view name) {
+    return std::string(assets::assetBytes(name));
+}
+
+std::string stateName(PanelState s) {
+    switch (s) {
+        case PanelState::Loading:
+            return "Loading";
+        case PanelState::Maintenance:
+            return "Maintenance";
+        case PanelState::Withdrawn:
+            return "Withdrawn";
+        case PanelState::Failed:
+            return "Failed";
+        case PanelState::Empty:
+            return "Empty";
+        case PanelState::Hidden:
+            return "Hidden";
+    }
+    return "?";
+}
+
+// Records every call of the loader in order, as the window would receive them.
+class RecordingView : public CatalogueView {
+  public:
+    void setPanelGeometry(PanelGeometry g) override { record(g == PanelGeometry::Full ? "Full" : "Right"); }
+    void setPanelState(PanelState s) override { record(stateName(s)); }
+    void showCataloguePage() override { record("page"); }
+    void setCategories(const std::vector<std::string>& names) override {
+        std::lock_guard lock(m_mutex);
+        categories = names;
+        recordLocked("tree" + std::to_string(names.size()));
+    }
+    void showTiles(const std::vector<EntryTile>& t) override {
+        std::lock_guard lock(m_mutex);
+        tiles = t;
+        recordLocked("tiles" + std::to_string(t.size()));
+    }
+    void showRows(const std::vector<EntryRow>& r) override {
+        std::lock_guard lock(m_mutex);
+        rows = r;
+        recordLocked("rows" + std::to_string(r.size()));
+    }
+
+    std::vector<std::string> events() const {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    void waitFor(const std::string& event) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock,
+                       [&] { return std::find(m_events.begin(), m_events.end(), event) != m_events.end(); });
+    }
+
+    std::vector<std::string> categories;
+    std::vector<EntryTile> tiles;
+    std::vector<EntryRow> rows;
+
+  private:
+    void record(const std::string& e) {
+        std::lock_guard lock(m_mutex);
+        recordLocked(e);
+    }
+    void recordLocked(const std::string& e) {
+        m_events.push_back(e);
+        m_changed.notify_all();
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_events;
+};
+
+// A work folder, a real server for the catalogue and icons, and a loader on them.
+class LoaderTest : public ::testing::Test {
+  protected:
+    LoaderTest() { fs::create_directory(m_workDir); }
+
+    CatalogueLoader& loader() {
+        if (!m_loader) {
+            m_loader = std::make_unique<CatalogueLoader>(
+                m_workDir, m_http, [this] { ++m_downloadDirSettled; }, [this] { return m_source; },
+                [this] { return m_mode.load(); }, m_view, m_ini);
+        }
+        return *m_loader;
+    }
+    // Serves `content` as the catalogue.
+    void serve(const std::string& content, const std::string& query = "") {
+        writeFile(fs::path(m_server.root()) / "Softv2.html", content);
+        m_source = m_server.url("Softv2.html" + query);
+    }
+    void serveFile(const std::string& name, const std::string& bytes) {
+        writeFile(fs::path(m_server.root()) / name, bytes);
+    }
+
+    ovelin::testing::TempDir m_temp;
+    fs::path m_workDir = fs::path(m_temp.path()) / "work";
+    ovelin::testing::TestServer m_server;
+    platform::CurlHttpClient m_http;
+    IniFile m_ini;
+    RecordingView m_view;
+    std::string m_source;
+    std::atomic<int> m_mode{1};
+    int m_downloadDirSettled = 0;
+    std::unique_ptr<CatalogueLoader> m_loader;
+};
+
+const std::string kCatalogue =
+    "[Config]\r\nstate=1\r\n"
+    "[Type]\r\n1=系统\r\n2=工具\r\n3=空的\r\n"
+    "[Windows 10]\r\nType=系统\r\nSoftUrl=http://x/10.iso\r\nIcon=10\r\nTime=2024-01-02\r\nBit=5GB\r\n"
+    "describe=最新版\r\n"
+    "[公告]\r\ntype=系统\r\nIcon=info\r\ndescribe=欢迎\r\ndescribe1=第二行\r\n"
+    "[Tool]\r\nType=工具\r\nSoftUrl=http://x/t.exe\r\nIcon=XP\r\n"
+    "[config]\r\nType=系统\r\nSoftUrl=http://x/c\r\n"
+    "[Legacy]\r\nType=系统\r\nSoftUrl=  \r\nIcon=7 "
+    "\r\nTime=2001\r\nBit=600MB\r\ndescribe=旧\r\ndescribe1=只看\r\n";
+
+struct OutcomeCase {
+    const char* label;
+    std::string content;  // served as the catalogue
+    std::string query;    // switches of the test server
+    std::vector<std::string> events;
+};
+
+const std::vector<std::string> kStart = {"Full", "Loading", "page", "tree0"};
+
+std::vector<std::string> startThen(std::vector<std::string> rest) {
+    std::vector<std::string> all = kStart;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+}
+
+class LoadOutcome : public LoaderTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(LoadOutcome, PanelSequence) {
+    const OutcomeCase& c = GetParam();
+    serve(c.content, c.query);
+    const LoadResult result = loader().LoadNow();
+    EXPECT_EQ(m_view.events(), c.events) << c.label;
+    EXPECT_EQ(m_view.events().back(), stateName(result.state));
+    EXPECT_EQ(m_downloadDirSettled, 1);
+    EXPECT_TRUE(fs::exists(m_workDir / "dir.dll"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, LoadOutcome,
+    ::testing::Values(
+        OutcomeCase{"entries", kCatalogue, "", startThen({"tree3", "tiles0", "Right", "tiles3", "Hidden"})},
+        OutcomeCase{"empty first category", "[Config]\nstate = 1\n[Type]\na=空的\nb=工具\n[T]\nType=工具\n",
+                    "", startThen({"tree2", "tiles0", "Right", "tiles0", "Empty"})},
+        OutcomeCase{"no category list", "[Config]\nstate=1\n[NoType]\nSoftUrl=u\n[Typed]\nType=x\n", "",
+                    startThen({"tree0", "tiles0", "Right", "tiles1", "Hidden"})},
+        OutcomeCase{"maintenance", "[Config]\nstate=0\n[Type]\n1=a\n", "", startThen({"Maintenance"})},
+        OutcomeCase{"withdrawn", "[config]\nSTATE=\"2\"\n", "", startThen({"Withdrawn"})},
+        OutcomeCase{"state 01", "[Config]\nstate=01\n", "", startThen({"Failed"})},
+        OutcomeCase{"error page", "[Config]\nstate=1\n[Type]\n1=a\n", "?status=404", startThen({"Failed"})},
+        OutcomeCase{"html page", "<html><body>Bad gateway</body></html>", "", startThen({"Failed"})}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) {
+        std::string name = info.param.label;
+        for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST_F(LoaderTest, UnreachableServerFails) {
+    ovelin::testing::TestServer gone;
+    m_source = gone.url("Softv2.html");
+    gone.stop();
+    EXPECT_EQ(loader().LoadNow().state, PanelState::Failed);
+    EXPECT_EQ(m_view.events(), startThen({"Failed"}));
+}
+
+TEST_F(LoaderTest, EmptySourceFailsAndStillWritesTheCopy) {
+    writeFile(m_workDir / "dir.dll", "[Config]\nstate=1\n");  // from an earlier run
+    m_source = "";
+    EXPECT_EQ(loader().LoadNow().state, PanelState::Failed);
+    EXPECT_EQ(m_view.events(), startThen({"Failed"}));
+    EXPECT_TRUE(fs::exists(m_workDir / "dir.dll"));
+    EXPECT_EQ(fs::file_size(m_workDir / "dir.dll"), 0u);
+}
+
+TEST_F(LoaderTest, LocalFileSourceIsCopied) {
+    m_source = m_temp.file("Soft.html");
+    writeFile(m_source, kCatalogue);
+    EXPECT_EQ(loader().LoadNow().state, PanelState::Hidden);
+    EXPECT_EQ(readFile(m_workDir / "dir.dll"), kCatalogue);
+}
+
+TEST_F(LoaderTest, TilesOfTheFirstCategory) {
+    serve(kCatalogue);
+    loader().LoadNow();
+    EXPECT_EQ(m_view.categories, (std::vector<std::string>{"系统", "工具", "空的"}));
+    ASSERT_EQ(m_view.tiles.size(), 3u);  // "config" is never an entry
+    EXPECT_EQ(m_view.tiles[0].title, "Windows 10");
+    EXPECT_EQ(m_view.tiles[0].kind, 4);
+    EXPECT_EQ(m_view.tiles[0].detail, "最新版\r\n更新日期:2024-01-02  大小:5GB");
+    EXPECT_EQ(m_view.tiles[0].icon, asset("icon_10.png"));
+    EXPECT_EQ(m_view.tiles[1].title, "公告");
+    EXPECT_EQ(m_view.tiles[1].kind, 3);
+    EXPECT_EQ(m_view.tiles[1].detail, "欢迎\r\n第二行");
+    EXPECT_EQ(m_view.tiles[1].icon, asset("icon_info.png"));
+    EXPECT_EQ(m_view.tiles[2].title, "Legacy");
+    EXPECT_EQ(m_view.tiles[2].kind, 3);  // a blank "SoftUrl"
+    EXPECT_EQ(m_view.tiles[2].detail, "旧\r\n只看");
+    EXPECT_EQ(m_view.tiles[2].icon, asset("icon_7.png"));
+}
+
+TEST_F(LoaderTest, RowsOfTheSameCatalogueLeaveAnnouncementsOut) {
+    serve(kCatalogue);
+    m_mode = 2;
+    loader().LoadNow();
+    ASSERT_EQ(m_view.rows.size(), 2u);
+    EXPECT_EQ(m_view.rows[0].name, "Windows 10");
+    EXPECT_EQ(m_view.rows[0].time, "2024-01-02");
+    EXPECT_EQ(m_view.rows[0].size, "5GB");
+    EXPECT_EQ(m_view.rows[0].describe, "最新版");
+    EXPECT_EQ(m_view.rows[1].name, "Legacy");
+    // The list writes the default icon into each missing cache file.
+    EXPECT_EQ(m_view.rows[0].iconFile, (m_workDir / "Windows 10.ico").string());
+    EXPECT_EQ(readFile(m_workDir / "Windows 10.ico"), asset("default_icon.png"));
+    EXPECT_FALSE(fs::exists(m_workDir / "公告.ico"));
+}
+
+TEST_F(LoaderTest, CategoryPickFillsTheRightGeometry) {
+    serve(kCatalogue);
+    loader().LoadNow();
+    const CategoryFill fill = loader().ShowCategory("工具");
+    ASSERT_EQ(fill.tiles.size(), 1u);
+    EXPECT_EQ(fill.tiles[0].icon, asset("icon_xp.png"));
+    loader().ShowCategory("空的");
+    const auto events = m_view.events();
+    const std::vector<std::string> tail(events.end() - 8, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"tiles0", "Right", "tiles1", "Hidden", "tiles0", "Right",
+                                              "tiles0", "Empty"}));
+}
+
+struct IconCase {
+    const char* label;
+    std::string keys;  // of the entry "E"
+    int mode;
+    std::string expected;  // asset name, or "served" for the served picture
+    bool cached;
+};
+
+class IconRules : public LoaderTest, public ::testing::WithParamInterface<IconCase> {};
+
+TEST_P(IconRules, PictureAndCache) {
+    const IconCase& c = GetParam();
+    serveFile("e.png", "remote picture bytes");
+    serveFile("empty.png", "");
+    std::string keys = c.keys;
+    for (std::string::size_type at; (at = keys.find("HOST/")) != std::string::npos;) {
+        keys.replace(at, 5, m_server.url(""));
+    }
+    serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\n" + keys);
+    m_mode = c.mode;
+    loader().LoadNow();
+    const std::string expected = c.expected == "served" ? "remote picture bytes" : asset(c.expected);
+    if (c.mode == 1) {
+        ASSERT_EQ(m_view.tiles.size(), 1u);
+        EXPECT_EQ(m_view.tiles[0].icon, expected) << c.label;
+    }
+    EXPECT_EQ(fs::exists(m_workDir / "E.ico"), c.cached) << c.label;
+    if (c.cached) {
+        EXPECT_EQ(readFile(m_workDir / "E.ico"), expected) << c.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, IconRules,
+    ::testing::Values(
+        IconCase{"xp any case", "Icon=xP\nSoftUrl=u\n", 1, "icon_xp.png", false},
+        IconCase{"11 exactly", "Icon=11\n", 1, "icon_11.png", false},
+        IconCase{"unknown value", "Icon=8\nICONUrl=HOST/e.png\n", 1, "default_icon.png", false},
+        IconCase{"no icon and no url", "SoftUrl=u\n", 1, "default_icon.png", false},
+        IconCase{"remote icon cached", "SoftUrl=u\nICONUrl=HOST/e.png\n", 1, "served", true},
+        IconCase{"empty fetch downloadable", "SoftUrl=u\nICONUrl=HOST/empty.png\n", 1, "unavailable_icon.png",
+                 false},
+        IconCase{"empty fetch information", "ICONUrl=HOST/empty.png\n", 1, "default_icon.png", false},
+        IconCase{"empty fetch in the list", "SoftUrl=u\nICONUrl=HOST/empty.png\n", 2, "default_icon.png",
+                 true},
+        IconCase{"remote icon in the list", "SoftUrl=u\nICONUrl=HOST/e.png\n", 2, "served", true},
+        IconCase{"built-in icon in the list", "SoftUrl=u\nIcon=10\n", 2, "default_icon.png", true}),
+    [](const ::testing::TestParamInfo<IconCase>& info) {
+        std::string name = info.param.label;
+        for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST_F(LoaderTest, CachedIconIsNeverFetchedAgain) {
+    serveFile("a.png", "first");
+    serveFile("b.png", "second");
+    serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("a.png") + "\n");
+    loader().LoadNow();
+    ASSERT_EQ(m_view.tiles.at(0).icon, "first");
+    serveFile("a.png", "changed");
+    serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("b.png") + "\n");
+    loader().LoadNow();
+    EXPECT_EQ(m_view.tiles.at(0).icon, "first");
+}
+
+// Names that are no plain file names get no cache file, and nothing lands outside the folder.
+TEST_F(LoaderTest, UnsafeEntryNamesGetNoCacheFile) {
+    serveFile("e.png", "remote");
+    const std::string url = m_server.url("e.png");
+    const std::vector<std::string> names = {
+        "../evil", "..", ".", "a/b", "a\\b", "bell\x07", std::string(300, 'n')};
+    std::string content = "[Config]\nstate=1\n[Type]\n1=A\n";
+    for (const std::string& n : names) content += "[" + n + "]\nType=A\nSoftUrl=u\nICONUrl=" + url + "\n";
+    content += "[ok]\nType=A\nSoftUrl=u\nICONUrl=" + url + "\n";
+    serve(content);
+
+    loader().LoadNow();
+    ASSERT_EQ(m_view.tiles.size(), names.size() + 1);
+    for (const EntryTile& t : m_view.tiles) EXPECT_EQ(t.icon, "remote") << t.title;  // still shown
+    m_mode = 2;
+    loader().LoadNow();
+    ASSERT_EQ(m_view.rows.size(), names.size() + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(m_view.rows[i].iconFile, "") << names[i];
+    EXPECT_EQ(m_view.rows.back().iconFile, (m_workDir / "ok.ico").string());
+
+    std::vector<std::string> inWork, inTemp;
+    for (const auto& e : fs::directory_iterator(m_workDir)) inWork.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(m_temp.path()))
+        inTemp.push_back(e.path().filename().string());
+    std::sort(inWork.begin(), inWork.end());
+    EXPECT_EQ(inWork, (std::vector<std::string>{"dir.dll", "ok.ico"}));
+    EXPECT_EQ(inTemp, (std::vector<std::string>{"work"}));
+}
+
+// Documents that are no catalogue at all end in a panel state.
+TEST_F(LoaderTest, HugeAndBinaryDocumentsFail) {
+    ovelin::testing::TestServer big({}, {"big.bin:50M", "junk.bin:300K"});
+    m_source = big.url("big.bin");
+    EXPECT_EQ(loader().LoadNow().state, PanelState::Failed);
+    EXPECT_EQ(fs::file_size(m_workDir / "dir.dll"), 50u << 20);
+    m_source = big.url("junk.bin");
+    EXPECT_EQ(loader().LoadNow().state, PanelState::Failed);
+    EXPECT_EQ(m_view.events().back(), "Failed");
+}
+
+TEST_F(LoaderTest, RetryIsIgnoredWhileALoadRuns) {
+    serve(kCatalogue, "?delay_ms=300");
+    loader().StartLoad();
+    loader().StartLoad();
+    loader().StartLoad();
+    loader().waitIdle();
+    const auto events = m_view.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Loading"), 1);
+    EXPECT_EQ(events.back(), "Hidden");
+}
+
+TEST_F(LoaderTest, ModeSwitchReloadsThroughTheWorker) {
+    serve(kCatalogue, "?delay_ms=200");
+    loader().StartLoad();
+    m_view.waitFor("Loading");
+    m_mode = 2;
+    loader().ReloadForModeSwitch();
+    loader().waitIdle();
+    const auto events = m_view.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Loading"), 2);
+    const std::vector<std::string> tail(events.end() - 4, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"rows0", "Right", "rows2", "Hidden"}));
+}
+
+TEST_F(LoaderTest, CategoryPicksRunAfterTheLoad) {
+    serve(kCatalogue);
+    loader().StartLoad();
+    loader().waitIdle();
+    loader().ShowCategoryAsync("空的");
+    loader().ShowCategoryAsync("工具");
+    loader().waitIdle();
+    EXPECT_EQ(m_view.events().back(), "Hidden");
+    ASSERT_EQ(m_view.tiles.size(), 1u);
+    EXPECT_EQ(m_view.tiles[0].title, "Tool");
+}
+
+// Stopping during a fetch that would take minutes returns at once and leaves the view alone.
+TEST_F(LoaderTest, StopAbortsARunningFetch) {
+    serve(kCatalogue, "?delay_ms=600000");
+    loader().StartLoad();
+    m_view.waitFor("tree0");  // the fetch comes next
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_loader.reset();  // stops and joins
+    EXPECT_EQ(m_view.events(), kStart);
+    EXPECT_FALSE(fs::exists(m_workDir / "dir.dll"));
+}
+
+}  // namespace
+}  // namespace ovelin::catalogue
