@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +30,7 @@ class AppState {
     std::string catalogueSource;                      // URL or local file of the catalogue
     std::string workDir;                              // catalogue copy, icon cache, aria2 copy
     storage::DownloadFolder downloadDir;              // settled by every load, changed by the user
-    int downloadMode = 0;                             // 1 tiles, 2 check list
+    std::atomic<int> downloadMode = 0;                // 1 tiles, 2 check list; read by the loader
     std::string gridFontName = "simsun";
     std::uint32_t imagingToken = 0;
     std::uint32_t abandonedProcessId = 0;

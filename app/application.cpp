@@ -10,6 +10,7 @@
 #include "app/qt_catalogue_view.h"
 #include "app/qt_folder_chooser_ui.h"
 #include "app/work_dir.h"
+#include "catalogue/catalogue_loader.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_file_system.h"
@@ -53,7 +54,22 @@ struct Application::Parts {
     QtFolderChooserUi folderUi;
     storage::DownloadLocation location;
     storage::FolderChooser chooser;
+    // Made once the work folder exists; destroyed first, which joins its thread.
+    std::unique_ptr<catalogue::CatalogueLoader> loader;
     bool shutDown = false;
+
+    void startLoader() {
+        if (shutDown) {
+            return;
+        }
+        if (!loader) {
+            loader = std::make_unique<catalogue::CatalogueLoader>(
+                state.workDir, http, [this] { location.ResolveDownloadDir(state.downloadDir); },
+                [this] { return SettleCatalogueSource(supply.catalogue, programDirectory); },
+                [this] { return state.downloadMode.load(); }, view, state.ini);
+        }
+        loader->StartLoad();
+    }
 
     // What still runs for the window stops: the loader is released from any call it waits in.
     void onWindowDestroyed() {
@@ -62,6 +78,14 @@ struct Application::Parts {
         }
         shutDown = true;
         view.shutDown();
+        if (loader) {
+            loader->Stop();
+        }
+    }
+
+    ~Parts() {
+        onWindowDestroyed();
+        loader.reset();
     }
 };
 
@@ -79,6 +103,17 @@ Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::mov
     MainWindowActions actions;
     actions.prepareWorkDir = [&parts] {
         parts.state.workDir = PrepareWorkDir(parts.system, parts.fileSystem, parts.aria2Source);
+    };
+    actions.startLoader = [&parts] { parts.startLoader(); };
+    actions.reloadForModeSwitch = [&parts] {
+        if (parts.loader && !parts.shutDown) {
+            parts.loader->ReloadForModeSwitch();
+        }
+    };
+    actions.showCategory = [&parts](const std::string& category) {
+        if (parts.loader && !parts.shutDown) {
+            parts.loader->ShowCategoryAsync(category);
+        }
     };
     actions.chooseDownloadFolder = [&parts] { parts.chooser.ChooseDownloadDir(); };
     actions.destroyed = [&parts] { parts.onWindowDestroyed(); };
@@ -113,7 +148,13 @@ const std::string& Application::programDirectory() const {
 }
 
 bool Application::loading() const {
-    return false;
+    return m_parts->loader && m_parts->loader->busy();
+}
+
+void Application::waitForLoader() {
+    if (m_parts->loader) {
+        m_parts->loader->waitIdle();
+    }
 }
 
 }  // namespace ovelin::app

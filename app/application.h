@@ -38,6 +38,9 @@ class Application {
     const std::string& programDirectory() const;
     // True while a catalogue load runs on the loader thread.
     bool loading() const;
+    // Blocks until the loader has nothing queued or running. Only for callers that are not
+    // the window thread, or when the loader needs no window call (tests pump events instead).
+    void waitForLoader();
 
   private:
     struct Parts;
