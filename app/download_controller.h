@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/aria2_process_runner.h"
+#include "app/message_box.h"
+#include "download/download_queue.h"
+#include "download/download_reporter.h"
+#include "download/launcher.h"
+#include "download/progress_monitor.h"
+#include "platform/file_system.h"
+#include "platform/process_table.h"
+#include "platform/system_info.h"
+#include "platform/volumes.h"
+
+class QTimer;
+
+namespace ovelin::app {
+
+// What downloads need from the process-wide state.
+struct DownloadSetup {
+    std::string workDir;                       // holds "dir.dll" and "KwuAria2c.exe"
+    std::function<std::string()> downloadDir;  // the current download folder
+    const platform::SystemInfo& system;
+    platform::FileSystem& fileSystem;
+    const platform::Volumes& volumes;
+    platform::ProcessTable& processes;
+};
+
+// Connects the download queue to the main window's controls, found by their object names, so it
+// needs no knowledge of the main window class.
+class DownloadController : public QObject, private download::DownloadReporter, private download::Launcher {
+    Q_OBJECT
+  public:
+    DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox);
+    ~DownloadController() override;
+
+    void StartSingleDownload(const std::string& entryName);
+    // Downloads the ticked rows of "超级列表框1" (entry name in column 1), in row order.
+    void StartBatchDownload();
+    bool isRunning() const;
+
+    // The handler of "时钟1".
+    void OnProgressTimer();
+    const download::ProgressMonitor& monitor() const { return m_monitor; }
+
+  private:
+    // DownloadReporter
+    void selectPage(int page) override;
+    void setLabel(std::string_view controlName, const std::string& text) override;
+    void showMessage(const std::string& text, download::MessageIcon icon, bool topMost,
+                     std::function<void()> closed) override;
+    bool runAfterDownload() const override;
+    void progressStarted() override;
+    void showOutputChunk(const std::string& chunk) override;
+    void progressStopped() override;
+    // Launcher
+    bool isExecutable(const std::string& path) const override;
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments) override;
+    bool openWithDefaultApplication(const std::string& path) override;
+
+    void setProgressBar(int percent);
+    QString labelText(const char* name) const;
+
+    QPointer<QWidget> m_window;
+    DownloadSetup m_setup;
+    MessageBox& m_messageBox;
+    QTimer* m_timer = nullptr;
+    Aria2ProcessRunner m_runner;
+    download::ProgressMonitor m_monitor;
+    std::unique_ptr<download::DownloadQueue> m_queue;
+};
+
+}  // namespace ovelin::app

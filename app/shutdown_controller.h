@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "app/message_box.h"
+#include "platform/process_table.h"
+
+namespace ovelin::app {
+
+// The close flows of the main window: confirm before abandoning a running download, end aria2
+// (it saves its control file, so the next attempt continues), stop the progress timer and the
+// catalogue loader.
+class ShutdownController : public QObject {
+    Q_OBJECT
+  public:
+    // `stopLoader` asks the catalogue loader to stop (cooperatively; it is never killed).
+    ShutdownController(QWidget* mainWindow, platform::ProcessTable& processes, MessageBox& messageBox,
+                       std::function<void()> stopLoader);
+
+    // The window's close request; false keeps the window open.
+    bool OnCloseRequest();
+    // The close button "图形按钮14": closes the window unless the user keeps the download.
+    void OnCloseClicked();
+    // While the window is destroyed.
+    void OnMainWindowDestroyed();
+
+    std::uint32_t abandonedProcessId() const { return m_abandonedProcessId; }
+
+  private:
+    void abandonDownload();
+    void stopTimer();
+
+    QPointer<QWidget> m_window;
+    platform::ProcessTable& m_processes;
+    MessageBox& m_messageBox;
+    std::function<void()> m_stopLoader;
+    std::uint32_t m_abandonedProcessId = 0;
+    bool m_closing = false;
+};
+
+}  // namespace ovelin::app
