@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, QualifyPathWindows,
                                            QualifyCase{"G:\\Images\\", "G:\\Images\\"},
                                            QualifyCase{"G:\\a\\..\\b\\.\\c", "G:\\b\\c"},
                                            QualifyCase{"\\Data", "C:\\Data"},
-                                           QualifyCase{"Data", "C:\\Work\\Data"}, QualifyCase{"", ""}));
+                                           QualifyCase{"Data", "C:\\Work\\Data"}, QualifyCase{"", ""}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(QualifyPathWindowsLimits, LongPathCannotBeQualified) {
     FakeFileSystem fs;
