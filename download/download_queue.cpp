@@ -115,7 +115,13 @@ void DownloadQueue::jobEnded(const std::string& output) {
     m_reporter.progressStopped();
     const DownloadJob& job = m_jobs[m_index];
     if (!IsDownloadCompleted(output)) {
-        m_env.fileSystem.removeFile(m_target);
+        // A failed target is deleted, except a partial one of more than 4096 KiB that aria2 can
+        // continue (it wrote its control file when it was ended): the next attempt resumes it.
+        const bool resumable = m_env.fileSystem.exists(m_target + ".aria2") &&
+                               m_env.fileSystem.fileSize(m_target).value_or(0) / 1024 > 4096;
+        if (!resumable) {
+            m_env.fileSystem.removeFile(m_target);
+        }
         failJob(failureText(job, HasChecksumError(output)));
         return;
     }

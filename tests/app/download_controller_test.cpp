@@ -1,0 +1,330 @@
+#include "app/download_controller.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/shutdown_controller.h"
+#include "platform/fake/fake_system_info.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/linux_process_table.h"
+#include "platform/linux/linux_volumes.h"
+#include "platform/process_control.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+namespace ovelin::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The real process list, narrowed to this test's own children, so that aria2 runs of tests
+// running in parallel are not mistaken for ours.
+class OwnChildrenTable : public platform::ProcessTable {
+  public:
+    std::vector<platform::ProcessEntry> snapshot() const override {
+        std::vector<platform::ProcessEntry> mine;
+        for (const platform::ProcessEntry& entry : m_real.snapshot()) {
+            std::ifstream stat("/proc/" + std::to_string(entry.id) + "/stat");
+            std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const std::size_t close = all.rfind(')');
+            if (close == std::string::npos) {
+                continue;
+            }
+            std::istringstream rest(all.substr(close + 2));
+            char state = 0;
+            long parent = 0;
+            rest >> state >> parent;
+            if (parent == static_cast<long>(getpid()) && state != 'Z') {
+                mine.push_back(entry);
+            }
+        }
+        return mine;
+    }
+    bool terminate(std::uint32_t id) override { return m_real.terminate(id); }
+
+  private:
+    platform::LinuxProcessTable m_real;
+};
+
+struct Shown {
+    std::string text;
+    download::MessageIcon icon;
+    bool topMost;
+};
+
+// Answers message boxes like a user: every message is closed right after it was shown.
+class AnsweringMessageBox : public MessageBox {
+  public:
+    void inform(QWidget*, const std::string& text, download::MessageIcon icon, bool topMost,
+                std::function<void()> closed) override {
+        shown.push_back({text, icon, topMost});
+        if (closed) {
+            QTimer::singleShot(0, [closed] { closed(); });
+        }
+    }
+    bool askYesNo(QWidget*, const std::string& text) override {
+        questions.push_back(text);
+        return answerYes;
+    }
+    std::vector<Shown> shown;
+    std::vector<std::string> questions;
+    bool answerYes = false;
+};
+
+// A stand-in main window carrying the named controls the download page uses.
+class DownloadWindow : public QWidget {
+  public:
+    DownloadWindow() {
+        tabs->setObjectName("选择夹1");
+        tabs->addTab(new QWidget, "系统选择");
+        tabs->addTab(new QWidget, "正在下载");
+        for (const char* name :
+             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
+              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
+            auto* label = new QLabel(this);
+            label->setObjectName(QString::fromUtf8(name));
+        }
+        frame->setObjectName("图片框9");
+        frame->resize(560, 16);
+        fill->setObjectName("标签34");
+        fill->resize(1, 16);
+        output->setObjectName("编辑框1");
+        output->hide();
+        runAfter->setObjectName("选择框2");
+        list->setObjectName("超级列表框1");
+        list->setColumnCount(2);
+    }
+    QLabel* label(const char* name) { return findChild<QLabel*>(QString::fromUtf8(name)); }
+    void addRow(const std::string& entry, bool ticked) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+        item->setText(1, QString::fromStdString(entry));
+    }
+
+    QTabWidget* tabs = new QTabWidget(this);
+    QLabel* frame = new QLabel(this);
+    QLabel* fill = new QLabel(this);
+    QPlainTextEdit* output = new QPlainTextEdit(this);
+    QCheckBox* runAfter = new QCheckBox(QStringLiteral("下载后运行软件"), this);
+    QTreeWidget* list = new QTreeWidget(this);
+};
+
+class DownloadControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::copy_file("/usr/bin/aria2c", m_work.file("KwuAria2c.exe"));
+        m_downloadDir = m_folders.file("OS Download");  // a blank in the folder
+    }
+
+    void writeCatalogue(const std::string& text) { std::ofstream(m_work.file("dir.dll")) << text; }
+
+    DownloadController& controller() {
+        if (!m_controller) {
+            m_controller = std::make_unique<DownloadController>(
+                &m_window,
+                DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
+                              m_processes},
+                m_boxes);
+        }
+        return *m_controller;
+    }
+
+    void waitUntilIdle(int timeoutMs = 60000) {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, timeoutMs));
+        QTest::qWait(20);  // let the last message's continuation run
+    }
+
+    bool timerRunning() {
+        const auto* timer = m_window.findChild<QTimer*>(QStringLiteral("时钟1"));
+        return timer != nullptr && timer->isActive();
+    }
+
+    std::string target(const std::string& file) const { return m_downloadDir + "/" + file; }
+
+    testing::TempDir m_work;
+    testing::TempDir m_folders;
+    std::string m_downloadDir;
+    testing::TestServer m_server{std::string(), {"small.bin:300K", "medium.bin:2M", "big.bin:6M"}};
+    platform::FakeSystemInfo m_system = platform::FakeSystemInfo::windows10_64();
+    platform::LinuxFileSystem m_fs;
+    platform::LinuxVolumes m_volumes;
+    OwnChildrenTable m_processes;
+    AnsweringMessageBox m_boxes;
+    DownloadWindow m_window;
+    std::unique_ptr<DownloadController> m_controller;
+};
+
+TEST_F(DownloadControllerTest, SingleDownloadShowsLiveProgressAndCompletes) {
+    writeCatalogue("[Win 10]\nx64SoftUrl=" + m_server.url("medium.bin?rate=700000") + "\nFile=win 10.iso\n");
+    std::vector<std::string> chunksWhileRunning;
+    QObject::connect(m_window.output, &QPlainTextEdit::textChanged, [&] {
+        if (controller().isRunning() && !m_window.output->toPlainText().isEmpty()) {
+            chunksWhileRunning.push_back(m_window.output->toPlainText().toStdString());
+        }
+    });
+    controller().StartSingleDownload("Win 10");
+    EXPECT_EQ(m_window.tabs->currentIndex(), 1);
+    EXPECT_EQ(m_window.label("透明标签35")->text(), "正在获取...");
+    EXPECT_EQ(m_window.label("透明标签33")->text().toStdString(), m_downloadDir);
+    EXPECT_EQ(m_window.label("透明标签4")->text(), "Win 10");
+    // The readout reaches the window while aria2 is still downloading.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_window.label("透明标签21")->text().endsWith('%') &&
+                   m_window.label("透明标签29")->text() == "2.0M";
+        },
+        15000));
+    EXPECT_TRUE(controller().isRunning());
+    EXPECT_EQ(m_window.label("透明标签3")->text(), "正在下载:");
+    waitUntilIdle();
+
+    bool sawReadout = false;
+    for (const std::string& chunk : chunksWhileRunning) {
+        sawReadout = sawReadout || chunk.find("[#") != std::string::npos;
+    }
+    EXPECT_TRUE(sawReadout);
+    EXPECT_EQ(readAll(target("win 10.iso")), readAll(m_server.root() + "/medium.bin"));
+    EXPECT_EQ(m_window.tabs->currentIndex(), 0);
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text, "Win 10 下载完成！");
+    EXPECT_EQ(m_boxes.shown[0].icon, download::MessageIcon::Information);
+    EXPECT_TRUE(m_boxes.shown[0].topMost);
+    EXPECT_FALSE(timerRunning());
+}
+
+TEST_F(DownloadControllerTest, BatchWithAFailingMiddleEntryReportsItAndFinishesTheRest) {
+    writeCatalogue("[A]\nSoftUrl=" + m_server.url("small.bin") +
+                   "\nFile=a.bin\n[B]\nSoftUrl=" + m_server.url("small.bin?status=404") +
+                   "\nFile=b.bin\n[NoAddress]\nFile=n.bin\n[C]\nSoftUrl=" + m_server.url("medium.bin") +
+                   "\nFile=sub/c.bin\n");
+    for (const char* name : {"A", "B", "NoAddress", "C"}) {
+        m_window.addRow(name, true);
+    }
+    m_window.addRow("Unticked", false);
+    controller().StartBatchDownload();
+    // A second request while the first runs is ignored and leaves its queue alone.
+    controller().StartSingleDownload("A");
+    waitUntilIdle();
+
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    const std::string& text = m_boxes.shown[0].text;
+    EXPECT_TRUE(text.starts_with("B 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、/"))
+        << text;
+    EXPECT_TRUE(text.ends_with("/磁盘空间不足")) << text;
+    EXPECT_EQ(m_boxes.shown[0].icon, download::MessageIcon::Warning);
+    EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/small.bin"));
+    EXPECT_EQ(readAll(target("sub/c.bin")), readAll(m_server.root() + "/medium.bin"));
+    EXPECT_FALSE(fs::exists(target("b.bin")));
+    EXPECT_EQ(m_window.tabs->currentIndex(), 0);
+}
+
+TEST_F(DownloadControllerTest, RequestsWithoutAnythingToDownload) {
+    writeCatalogue("[Empty]\nSoftUrl=\xE3\x80\x80 \nFile=x.iso\n");
+    controller().StartSingleDownload("Empty");
+    controller().StartBatchDownload();
+    m_window.addRow("Empty", true);
+    controller().StartBatchDownload();
+    waitUntilIdle();
+    ASSERT_EQ(m_boxes.shown.size(), 3u);
+    EXPECT_EQ(m_boxes.shown[0].text, "下载地址为空！");
+    EXPECT_EQ(m_boxes.shown[0].icon, download::MessageIcon::Error);
+    EXPECT_TRUE(m_boxes.shown[0].topMost);
+    EXPECT_EQ(m_boxes.shown[1].text, "请选择要下载的软件！");
+    EXPECT_EQ(m_boxes.shown[1].icon, download::MessageIcon::Warning);
+    EXPECT_FALSE(m_boxes.shown[1].topMost);
+    EXPECT_EQ(m_boxes.shown[2].text, "下载信息错误！");
+    EXPECT_EQ(m_boxes.shown[2].icon, download::MessageIcon::Error);
+    EXPECT_EQ(m_window.tabs->currentIndex(), 0);
+}
+
+TEST_F(DownloadControllerTest, HostileEntriesNeverReachOutsideTheDownloadFolder) {
+    const std::string outside = m_folders.file("keep.txt");
+    std::ofstream(outside) << "precious";
+    writeCatalogue("[Climb]\nSoftUrl=" + m_server.url("small.bin") +
+                   "\nFile=../keep.txt\n[Absolute]\nSoftUrl=" + m_server.url("small.bin") +
+                   "\nFile=" + outside + "\n[Option]\nSoftUrl=--dir=/tmp\nFile=o.bin\n");
+    for (const char* name : {"Climb", "Absolute", "Option"}) {
+        m_window.addRow(name, true);
+    }
+    controller().StartBatchDownload();
+    waitUntilIdle();
+    ASSERT_EQ(m_boxes.shown.size(), 3u);
+    EXPECT_EQ(m_boxes.shown[0].text, "Climb 下载失败,保存的文件名无效！");
+    EXPECT_EQ(m_boxes.shown[1].text, "Absolute 下载失败,保存的文件名无效！");
+    EXPECT_TRUE(m_boxes.shown[2].text.starts_with("Option 下载失败,请重试！")) << m_boxes.shown[2].text;
+    EXPECT_EQ(readAll(outside), "precious");
+    EXPECT_FALSE(fs::exists(m_folders.file("o.bin")));
+}
+
+TEST_F(DownloadControllerTest, MissingAria2FailsTheJob) {
+    fs::remove(m_work.file("KwuAria2c.exe"));
+    writeCatalogue("[A]\nSoftUrl=" + m_server.url("small.bin") + "\nFile=a.bin\n");
+    controller().StartSingleDownload("A");
+    waitUntilIdle();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.starts_with("A 下载失败,请重试！")) << m_boxes.shown[0].text;
+    EXPECT_FALSE(fs::exists(target("a.bin")));
+}
+
+TEST_F(DownloadControllerTest, DroppedConnectionFailsAndLeavesNoSmallTarget) {
+    writeCatalogue("[A]\nSoftUrl=" + m_server.url("medium.bin?drop_after=100000") + "\nFile=a.bin\n");
+    controller().StartSingleDownload("A");
+    waitUntilIdle(120000);
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.starts_with("A 下载失败,请重试！")) << m_boxes.shown[0].text;
+    EXPECT_FALSE(fs::exists(target("a.bin")));
+}
+
+TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryContinues) {
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000") + "\nFile=big.bin\n");
+    ShutdownController shutdown(&m_window, m_processes, m_boxes, {});
+    controller().StartSingleDownload("Big");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 10000));
+    QTest::qWait(2200);  // more than 4 MiB arrive
+
+    m_boxes.answerYes = false;
+    EXPECT_FALSE(shutdown.OnCloseRequest());
+    EXPECT_EQ(m_boxes.questions.back(), "是否放弃当前正在下载的系统退出程序？");
+    EXPECT_TRUE(controller().isRunning());
+    EXPECT_TRUE(timerRunning());
+
+    m_boxes.answerYes = true;
+    EXPECT_TRUE(shutdown.OnCloseRequest());
+    EXPECT_NE(shutdown.abandonedProcessId(), 0u);
+    EXPECT_FALSE(timerRunning());
+    waitUntilIdle();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.starts_with("Big 下载失败,请重试！")) << m_boxes.shown[0].text;
+    // aria2 saved its control file, and the partial target of more than 4 MiB is kept for -c.
+    EXPECT_TRUE(fs::exists(target("big.bin.aria2")));
+    EXPECT_GT(fs::file_size(target("big.bin")), 4096u * 1024);
+
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin") + "\nFile=big.bin\n");
+    controller().StartSingleDownload("Big");
+    waitUntilIdle();
+    ASSERT_EQ(m_boxes.shown.size(), 2u);
+    EXPECT_EQ(m_boxes.shown[1].text, "Big 下载完成！");
+    EXPECT_EQ(readAll(target("big.bin")), readAll(m_server.root() + "/big.bin"));
+}
+
+}  // namespace
+}  // namespace ovelin::app
