@@ -119,6 +119,7 @@ LoadResult CatalogueLoader::LoadNow(std::stop_token stop) {
 
     // The copy is replaced on every load, also by empty bytes.
     writeFileReplacing(copyPath(), bytes);
+    m_ini.invalidate(copyPath().string());
     bytes.clear();
     bytes.shrink_to_fit();
 

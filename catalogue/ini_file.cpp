@@ -28,27 +28,40 @@ constexpr std::chrono::milliseconds kTimeTick{20};
 }  // namespace
 
 std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) {
-    const std::string file(trimName(fileName));
+    const std::string_view file = trimName(fileName);
     if (file.empty()) return emptyDocument();
 
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_cache.find(file);
+        if (found != m_cache.end() && !found->second.racy &&
+            now - found->second.checkedAt < kRecheckInterval) {
+            return found->second.doc;
+        }
+    }
+
+    const std::string path(file);
     std::error_code ec;
     Stamp stamp;
-    stamp.mtime = std::filesystem::last_write_time(file, ec);
-    if (!ec) stamp.size = std::filesystem::file_size(file, ec);
+    stamp.mtime = std::filesystem::last_write_time(path, ec);
+    if (!ec) stamp.size = std::filesystem::file_size(path, ec);
     std::lock_guard lock(m_mutex);
     if (ec) {
-        m_cache.erase(file);
+        m_cache.erase(path);
         return emptyDocument();
     }
-    auto found = m_cache.find(file);
-    if (found != m_cache.end() && found->second.stamp == stamp && !found->second.racy)
+    auto found = m_cache.find(path);
+    if (found != m_cache.end() && found->second.stamp == stamp && !found->second.racy) {
+        found->second.checkedAt = now;
         return found->second.doc;
+    }
 
     // Taken before reading: a write after this moment gets a later time than this one.
     const auto readTime = std::filesystem::file_time_type::clock::now();
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        m_cache.erase(file);
+        m_cache.erase(path);
         return emptyDocument();
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -56,11 +69,17 @@ std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) 
     const bool racy = stamp.mtime + kTimeTick >= readTime;
     if (found != m_cache.end() && found->second.stamp == stamp && found->second.hash == hash) {
         found->second.racy = racy;
+        found->second.checkedAt = now;
         return found->second.doc;
     }
     auto doc = std::make_shared<const IniDocument>(IniDocument::parse(bytes));
-    m_cache.insert_or_assign(file, Cached{stamp, hash, racy, doc});
+    m_cache.insert_or_assign(path, Cached{stamp, hash, racy, now, doc});
     return doc;
+}
+
+void IniFile::invalidate(std::string_view file) {
+    std::lock_guard lock(m_mutex);
+    if (const auto found = m_cache.find(trimName(file)); found != m_cache.end()) m_cache.erase(found);
 }
 
 std::string IniFile::readValue(const std::string& file, std::string_view section, std::string_view key) {

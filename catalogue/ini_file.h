@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,8 +16,11 @@
 namespace ovelin::catalogue {
 
 // INI access by file name with the private-profile rules of IniDocument. A file is parsed
-// once and its index reused until the file's size or modification time changes, so a lookup
-// costs a stat and two hash look-ups. Safe to use from several threads at once.
+// once and its index reused until the file's size or modification time changes. A stat costs
+// microseconds, more than a lookup in the index, so within kRecheckInterval of the last check
+// the index is trusted without one: a change made by someone else is seen by lookups made at
+// least that long after it; a writer in this process calls invalidate() to be seen at once.
+// Safe to use from several threads at once.
 // A missing or unreadable file reads as empty; no operation throws or reports an error.
 class IniFile {
   public:
@@ -35,6 +39,10 @@ class IniFile {
     // The current index of a file (an empty document when it cannot be read). Callers that
     // read many keys at once may hold it instead of looking the file up each time.
     std::shared_ptr<const IniDocument> document(std::string_view file);
+    // Forgets a file's index: the next lookup reads the file again.
+    void invalidate(std::string_view file);
+
+    static constexpr std::chrono::milliseconds kRecheckInterval{1};
 
   private:
     struct Stamp {
@@ -49,11 +57,17 @@ class IniFile {
         // was read in can keep its size and time. Until a look-up happens clearly after the
         // file's time, the bytes are compared again (the rule version control systems use).
         bool racy = false;
+        std::chrono::steady_clock::time_point checkedAt;
         std::shared_ptr<const IniDocument> doc;
+    };
+    // Lets the cache be searched with a string_view, without building a string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
 
     std::mutex m_mutex;
-    std::unordered_map<std::string, Cached> m_cache;
+    std::unordered_map<std::string, Cached, NameHash, std::equal_to<>> m_cache;
 };
 
 // The process's one INI reader.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -208,15 +209,27 @@ INSTANTIATE_TEST_SUITE_P(Limits, IniListLimit,
                                            ListCase{1, 1}));
 
 TEST_F(IniFileTest, ChangedFileIsReadAgain) {
+    const auto afterRecheck = [] { std::this_thread::sleep_for(2 * IniFile::kRecheckInterval); };
     const std::string path = fixture("[Config]\nstate=1\n");
     EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "1");
     // Same size, rewritten at once: the file time may not have moved.
     writeFile(path, "[Config]\nstate=0\n");
+    afterRecheck();
     EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "0");
     writeFile(path, "[Config]\nstate=2\nmore=1\n");
+    afterRecheck();
     EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "2");
     std::filesystem::remove(path);
+    afterRecheck();
     EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "");
+}
+
+TEST_F(IniFileTest, InvalidatedFileIsReadAtOnce) {
+    const std::string path = fixture("[Config]\nstate=1\n");
+    EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "1");
+    writeFile(path, "[Config]\nstate=0\n");
+    m_ini.invalidate(path);
+    EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "0");
 }
 
 TEST_F(IniFileTest, IndexReusedWhileTheFileIsUnchanged) {
