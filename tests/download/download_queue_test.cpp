@@ -1,0 +1,79 @@
+#include "download/download_queue.h"
+
+#include <gtest/gtest.h>
+
+#include "download/aria2_command.h"
+#include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_system_info.h"
+#include "platform/fake/fake_volumes.h"
+
+namespace ovelin::download {
+namespace {
+
+// The failure wording depends on drive facts this machine cannot show (a drive D: with a given
+// free space); runs of aria2 itself are covered by the window tests.
+class UnusedRunner : public JobRunner {
+  public:
+    void start(const std::string&, const std::vector<std::string>&, ChunkSink, FinishedHandler) override {
+        ADD_FAILURE() << "no job is run here";
+    }
+};
+
+class SilentReporter : public DownloadReporter {
+  public:
+    void selectPage(int) override {}
+    void setLabel(std::string_view, const std::string&) override {}
+    void showMessage(const std::string&, MessageIcon, bool, std::function<void()>) override {}
+    bool runAfterDownload() const override { return false; }
+    void progressStarted() override {}
+    void showOutputChunk(const std::string&) override {}
+    void progressStopped() override {}
+};
+
+class NoLauncher : public Launcher {
+  public:
+    bool isExecutable(const std::string&) const override { return false; }
+    bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
+    bool openWithDefaultApplication(const std::string&) override { return false; }
+};
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+
+TEST(FailureText, SpaceThenChecksumThenBrokenLink) {
+    platform::FakeSystemInfo system = platform::FakeSystemInfo::windows10_64();
+    platform::FakeFileSystem files;
+    platform::FakeVolumes volumes;
+    volumes.addDrive('D', platform::DriveType::Fixed, "NTFS", 100 * MiB);
+    NoLauncher launcher;
+    UnusedRunner runner;
+    SilentReporter reporter;
+    ProgressMonitor monitor;
+    DownloadQueue queue({"C:\\Windows\\Temp\\dir.dll", "C:\\Windows\\Temp\\KwuAria2c.exe",
+                         [] { return std::string("D:\\OSDownload"); }, system, files, volumes, launcher},
+                        runner, reporter, monitor);
+    const DownloadJob job{"http://h/x", "x.iso", "Win 10", "", 1};
+    const std::string space = "D:\\空间不足,下载失败,请清理出大于10GB的空间后重试！";
+    const std::string broken =
+        "Win 10 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足";
+    const std::string checksum = "Win 10 文件损坏,校验失败,请重试！";
+
+    EXPECT_EQ(queue.failureText(job, false), space);  // exactly 100 MiB
+    EXPECT_EQ(queue.failureText(job, true), space);
+    volumes.setFreeBytes('D', 101 * MiB);
+    EXPECT_EQ(queue.failureText(job, false), broken);
+    // Real aria2 output of a failed check, too quick for any checksum readout.
+    const std::string output =
+        "\n12/12 21:59:37 [\x1b[1;31mERROR\x1b[0m] Checksum error detected. file=/d/x.bin\n"
+        "Download Results:\n(ERR):error occurred.\n";
+    EXPECT_FALSE(IsDownloadCompleted(output));
+    EXPECT_EQ(queue.failureText(job, HasChecksumError(output)), checksum);
+    // A readout of a checksum check words every later failure so, until a readout says otherwise.
+    ProgressLabels labels;
+    monitor.onProgressTimer(true, "[#a 4.5GiB/4.5GiB(100%) CN:0] [Checksum:#a 1.2GiB/4.5GiB(26%)]", labels);
+    EXPECT_EQ(queue.failureText(job, false), checksum);
+    monitor.onProgressTimer(true, "[#a 1.0MiB/4.5MiB(22%) CN:1 DL:1.0MiB ETA:3s]", labels);
+    EXPECT_EQ(queue.failureText(job, false), broken);
+}
+
+}  // namespace
+}  // namespace ovelin::download
