@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/application.h"
+#include "app/cli/command_line.h"
 #include "app/main_window.h"
 
 // ovelin-store [--title TEXT] [--catalogue SOURCE]
@@ -12,6 +13,7 @@
 // OVELIN_CLOSE_AFTER_MS=N asks the main window to close N milliseconds after it opened, through
 // the same close request as the window's own close (used to test the whole program's run).
 int main(int argc, char** argv) {
+    if (ovelin::cli::IsCommandLineInvocation(argc, argv)) return ovelin::cli::RunCommandLine(argc, argv);
     QApplication qtApp(argc, argv);
     ovelin::app::Application app(ovelin::app::Application::setupFromCommandLine(argc, argv));
     if (const char* closeAfter = std::getenv("OVELIN_CLOSE_AFTER_MS");

@@ -1,0 +1,297 @@
+#include "app/cli/command_line.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/cli/catalogue_check.h"
+#include "app/cli/escape.h"
+#include "app/cli/terminal_download.h"
+#include "app/deployment_settings.h"
+#include "catalogue/catalogue_loader.h"
+#include "catalogue/ini_file.h"
+#include "platform/http_get.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/linux/linux_system_info.h"
+
+namespace ovelin::cli {
+namespace {
+
+constexpr std::string_view kCommands[] = {"list", "download", "query", "check"};
+
+constexpr const char* kUsage =
+    "Usage: ovelin-store [--title TEXT] [--catalogue SRC]\n"
+    "       ovelin-store COMMAND [OPTIONS]\n"
+    "\n"
+    "Without a command the window opens. --title sets the product title shown in the window,\n"
+    "--catalogue the catalogue source (a web address or a local file).\n"
+    "\n"
+    "Commands (they run without a display):\n"
+    "  list      print the categories and entries of the catalogue\n"
+    "  download  download entries by name\n"
+    "  query     print what the INI reader reads from a file\n"
+    "  check     lint a catalogue for authors\n"
+    "\n"
+    "  --help              this text; COMMAND --help describes a command\n"
+    "  --version           print the version\n";
+
+constexpr const char* kListUsage =
+    "Usage: ovelin-store list [--catalogue SRC]\n"
+    "\n"
+    "Loads the catalogue as the window does and prints every category as \"[name]\", followed\n"
+    "by its entries, one line each with tab-separated fields: name, tile kind (4 downloadable,\n"
+    "3 information), Time, Bit, describe. A category without entries prints \"当前列表没有内容\".\n"
+    "When the service is not available the window's status text goes to standard error.\n"
+    "Exit codes: 0 listed, 2 not available or bad command line.\n";
+
+constexpr const char* kDownloadUsage =
+    "Usage: ovelin-store download NAME... [--dir DIR] [--run] [--catalogue SRC]\n"
+    "\n"
+    "Downloads the named entries one after another with aria2, exactly as the window does.\n"
+    "  --dir DIR   download into DIR for this run (the saved download folder is not changed)\n"
+    "  --run       start each downloaded file (\"下载后运行软件\")\n"
+    "Progress goes to standard error; the window's messages are printed as text.\n"
+    "Exit codes: 0 every entry downloaded, 1 some download failed, 2 bad command line or an\n"
+    "unknown entry name.\n";
+
+constexpr const char* kQueryUsage =
+    "Usage: ovelin-store query FILE SECTION KEY\n"
+    "       ovelin-store query FILE --sections\n"
+    "       ovelin-store query FILE --section SECTION\n"
+    "\n"
+    "Prints what the program's INI reader returns: one value; the section names in file order;\n"
+    "or the lines of one section as the reader reads them, before they are split at \"=\".\n"
+    "Bytes below 0x20, 0x7F and the backslash are printed as C escapes (\\t, \\r, \\n, \\\\, \\xHH).\n"
+    "A missing value prints an empty line.\n";
+
+constexpr const char* kCheckUsage =
+    "Usage: ovelin-store check SRC\n"
+    "\n"
+    "Lints the catalogue SRC (a web address or a file) and prints one finding per line as\n"
+    "\"[section] key: problem\". Exit codes: 0 no findings, 1 findings, 2 bad command line or\n"
+    "SRC could not be read.\n";
+
+int usageError(const std::string& message) {
+    std::cerr << "ovelin-store: " << message << " (see ovelin-store --help)\n";
+    return 2;
+}
+
+bool isCommand(std::string_view word) {
+    for (std::string_view c : kCommands) {
+        if (c == word) return true;
+    }
+    return false;
+}
+
+// Options shared by the commands, and the positional words left over.
+struct Arguments {
+    std::vector<std::string> words;
+    std::optional<std::string> catalogue;
+    std::optional<std::string> dir;
+    std::optional<std::string> section;
+    bool sections = false;
+    bool run = false;
+    bool help = false;
+};
+
+// Parses the words after the command; `allowed` lists the options this command takes.
+std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<std::string_view>& allowed,
+                                        std::string& error) {
+    Arguments args;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        auto value = [&](std::optional<std::string>& into) {
+            if (i + 1 >= argc) {
+                error = "option " + std::string(word) + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (word == "--help" || word == "-h") {
+            args.help = true;
+        } else if (word.starts_with("--") && !allowed.contains(word)) {
+            error = "unknown option " + std::string(word);
+            return std::nullopt;
+        } else if (word == "--catalogue") {
+            if (!value(args.catalogue)) return std::nullopt;
+        } else if (word == "--dir") {
+            if (!value(args.dir)) return std::nullopt;
+        } else if (word == "--section") {
+            if (!value(args.section)) return std::nullopt;
+        } else if (word == "--sections") {
+            args.sections = true;
+        } else if (word == "--run") {
+            args.run = true;
+        } else {
+            args.words.emplace_back(word);
+        }
+    }
+    return args;
+}
+
+// The catalogue source as the window would settle it: --catalogue, else the deployment file.
+std::string catalogueSource(const Arguments& args, const platform::SystemInfo& system) {
+    const std::string programDir = system.programDirectory();
+    app::DeploymentSupply supply = app::ReadDeploymentFile(programDir + "/deployment.ini");
+    if (args.catalogue) supply.catalogue = args.catalogue;
+    return app::SettleCatalogueSource(supply.catalogue, programDir);
+}
+
+// A catalogue view for commands: nothing is shown while loading.
+class SilentView : public catalogue::CatalogueView {
+  public:
+    void setPanelGeometry(catalogue::PanelGeometry) override {}
+    void setPanelState(catalogue::PanelState) override {}
+    void showCataloguePage() override {}
+    void setCategories(const std::vector<std::string>&) override {}
+    void showTiles(const std::vector<catalogue::EntryTile>&) override {}
+    void showRows(const std::vector<catalogue::EntryRow>&) override {}
+};
+
+int runList(const Arguments& args) {
+    if (!args.words.empty()) return usageError("list takes no names: " + args.words.front());
+    platform::LinuxSystemInfo system;
+    platform::CurlHttpClient http;
+    SilentView view;
+    const std::string source = catalogueSource(args, system);
+    catalogue::CatalogueLoader loader(
+        system.workDirectory(), http, [] {}, [&] { return source; }, [] { return 1; }, view);
+    std::filesystem::create_directories(system.workDirectory());
+    const catalogue::LoadResult result = loader.LoadNow();
+    if (result.serviceState != "1") {
+        std::cerr << catalogue::panelText(result.state) << "\n";
+        return 2;
+    }
+    const std::string copy = loader.copyPath().string();
+    for (const std::string& category : result.categories) {
+        std::cout << "[" << category << "]\n";
+        const catalogue::CategoryFill fill = loader.FillCategory(category);
+        if (fill.tiles.empty()) std::cout << catalogue::kEmptyText << "\n";
+        for (const catalogue::EntryTile& tile : fill.tiles) {
+            std::cout << tile.title << '\t' << tile.kind << '\t'
+                      << catalogue::ReadIniValue(copy, tile.title, "Time") << '\t'
+                      << catalogue::ReadIniValue(copy, tile.title, "Bit") << '\t'
+                      << catalogue::ReadIniValue(copy, tile.title, "describe") << "\n";
+        }
+    }
+    return 0;
+}
+
+int runQuery(const Arguments& args) {
+    if (args.words.empty()) return usageError("query needs a FILE");
+    const std::string& file = args.words[0];
+    std::error_code ec;
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe || std::filesystem::is_directory(file, ec)) return usageError("cannot read " + file);
+    catalogue::IniFile ini;
+    if (args.sections) {
+        if (args.words.size() != 1 || args.section) return usageError("--sections takes only FILE");
+        std::vector<std::string> names;
+        ini.SectionNames(file, names);
+        for (const std::string& name : names) std::cout << escapeBytes(name) << "\n";
+        return 0;
+    }
+    if (args.section) {
+        if (args.words.size() != 1) return usageError("--section takes only FILE and SECTION");
+        for (const std::string& line : ini.sectionLines(file, *args.section)) {
+            std::cout << escapeBytes(line) << "\n";
+        }
+        return 0;
+    }
+    if (args.words.size() != 3) return usageError("query needs FILE SECTION KEY");
+    std::cout << escapeBytes(ini.readValue(file, args.words[1], args.words[2])) << "\n";
+    return 0;
+}
+
+int runCheck(const Arguments& args) {
+    if (args.words.size() != 1) return usageError("check needs exactly one SRC");
+    const std::string& source = args.words[0];
+    std::string bytes;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(source, ec)) {
+        std::ifstream in(source, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (!in && !in.eof()) return usageError("cannot read " + source);
+    } else if (source.find("://") != std::string::npos) {
+        bytes = platform::HttpGet(source);
+        if (bytes.empty()) return usageError("nothing could be read from " + source);
+    } else {
+        return usageError("cannot read " + source);
+    }
+    const std::vector<Finding> findings = CheckCatalogue(bytes);
+    for (const Finding& finding : findings) std::cout << FormatFinding(finding) << "\n";
+    return findings.empty() ? 0 : 1;
+}
+
+int runDownload(int argc, char** argv, const Arguments& args) {
+    if (args.words.empty()) return usageError("download needs at least one NAME");
+    platform::LinuxSystemInfo system;
+    DownloadCommand command;
+    command.names = args.words;
+    command.catalogueSource = catalogueSource(args, system);
+    command.dirOverride = args.dir;
+    command.runAfterDownload = args.run;
+    QCoreApplication app(argc, argv);
+    return RunDownloadCommand(command, system);
+}
+
+}  // namespace
+
+bool IsCommandLineInvocation(int argc, char** argv) {
+    if (argc < 2) return false;
+    const std::string_view first = argv[1];
+    return first == "--help" || first == "-h" || first == "--version" || !first.starts_with("-");
+}
+
+int RunCommandLine(int argc, char** argv) {
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "ovelin-store " << OVELIN_VERSION << "\n";
+        return 0;
+    }
+    if (!isCommand(command)) return usageError("unknown command " + std::string(command));
+
+    std::set<std::string_view> allowed;
+    const char* usage = kUsage;
+    if (command == "list") {
+        allowed = {"--catalogue"};
+        usage = kListUsage;
+    } else if (command == "download") {
+        allowed = {"--catalogue", "--dir", "--run"};
+        usage = kDownloadUsage;
+    } else if (command == "query") {
+        allowed = {"--sections", "--section"};
+        usage = kQueryUsage;
+    } else {
+        usage = kCheckUsage;
+    }
+    std::string error;
+    const std::optional<Arguments> args = parseArguments(argc, argv, allowed, error);
+    if (!args) return usageError(error);
+    if (args->help) {
+        std::cout << usage;
+        return 0;
+    }
+    if (command == "list") return runList(*args);
+    if (command == "query") return runQuery(*args);
+    if (command == "check") return runCheck(*args);
+    return runDownload(argc, argv, *args);
+}
+
+}  // namespace ovelin::cli

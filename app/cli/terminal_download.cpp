@@ -1,0 +1,205 @@
+#include "app/cli/terminal_download.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app/aria2_process_runner.h"
+#include "app/process_launcher.h"
+#include "app/work_dir.h"
+#include "catalogue/catalogue_helpers.h"
+#include "catalogue/catalogue_loader.h"
+#include "catalogue/ini_file.h"
+#include "download/aria2_command.h"
+#include "download/download_queue.h"
+#include "download/progress_monitor.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/linux/file_settings_store.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/linux_process_table.h"
+#include "platform/linux/linux_volumes.h"
+#include "platform/process_control.h"
+#include "storage/download_folder.h"
+#include "storage/download_location.h"
+
+namespace ovelin::cli {
+namespace {
+
+// Loading needs no window: nothing is shown until the result is known.
+class NoView : public catalogue::CatalogueView {
+  public:
+    void setPanelGeometry(catalogue::PanelGeometry) override {}
+    void setPanelState(catalogue::PanelState) override {}
+    void showCataloguePage() override {}
+    void setCategories(const std::vector<std::string>&) override {}
+    void showTiles(const std::vector<catalogue::EntryTile>&) override {}
+    void showRows(const std::vector<catalogue::EntryRow>&) override {}
+};
+
+// The window's side of a download, on a terminal: messages are printed, progress goes to
+// standard error (one line updated in place on a terminal, one line per readout otherwise).
+class TerminalReporter : public download::DownloadReporter {
+  public:
+    TerminalReporter(const platform::ProcessTable& processes, download::ProgressMonitor& monitor,
+                     bool runAfterDownload)
+        : m_processes(processes), m_monitor(monitor), m_runAfter(runAfterDownload) {
+        m_timer.setInterval(500);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+
+    void setQueue(const download::DownloadQueue* queue) { m_queue = queue; }
+    int failures() const { return m_failures; }
+
+    void selectPage(int) override {}
+    void setLabel(std::string_view controlName, const std::string& text) override {
+        if (controlName == "透明标签4") m_entry = text;
+    }
+    void showMessage(const std::string& text, download::MessageIcon icon, bool,
+                     std::function<void()> closed) override {
+        endProgressLine();
+        std::string shown = text;
+        for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "\n");
+        (icon == download::MessageIcon::Information ? std::cout : std::cerr) << shown << std::endl;
+        if (icon != download::MessageIcon::Information) ++m_failures;
+        // A message box returns when the user closes it; here it is closed at once, from the
+        // event loop, as a box would be.
+        QTimer::singleShot(0, [this, closed = std::move(closed)] {
+            if (closed) closed();
+            quitWhenDone();
+        });
+    }
+    bool runAfterDownload() const override { return m_runAfter; }
+    void progressStarted() override {
+        m_chunk.clear();
+        m_labels = {};
+        m_lastLine.clear();
+        m_timer.start();
+    }
+    void showOutputChunk(const std::string& chunk) override { m_chunk = chunk; }
+    void progressStopped() override {
+        m_timer.stop();
+        endProgressLine();
+    }
+
+    void quitWhenDone() {
+        if (m_queue != nullptr && !m_queue->isRunning()) QCoreApplication::quit();
+    }
+
+  private:
+    void tick() {
+        const bool running = platform::IsProcessRunning(m_processes, download::kAria2ProcessName);
+        m_monitor.onProgressTimer(running, m_chunk, m_labels);
+        if (m_labels.total.empty() && m_labels.done.empty()) return;
+        const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
+                                 m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent;
+        if (line == m_lastLine) return;
+        m_lastLine = line;
+        if (m_tty) {
+            std::cerr << "\r\033[K" << line << std::flush;
+            m_lineOpen = true;
+        } else {
+            std::cerr << line << std::endl;
+        }
+    }
+    void endProgressLine() {
+        if (m_lineOpen) std::cerr << std::endl;
+        m_lineOpen = false;
+    }
+
+    const download::DownloadQueue* m_queue = nullptr;
+    const platform::ProcessTable& m_processes;
+    download::ProgressMonitor& m_monitor;
+    bool m_runAfter;
+    bool m_tty = isatty(STDERR_FILENO) != 0;
+    bool m_lineOpen = false;
+    QTimer m_timer;
+    std::string m_entry;
+    std::string m_chunk;
+    std::string m_lastLine;
+    download::ProgressLabels m_labels;
+    int m_failures = 0;
+};
+
+bool isEntrySection(const std::vector<std::string>& sections, const std::string& name) {
+    if (catalogue::equalsIgnoringCase(name, "Config") || catalogue::equalsIgnoringCase(name, "Type"))
+        return false;
+    for (const std::string& section : sections) {
+        if (catalogue::equalsIgnoringCase(section, name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInfo& system) {
+    platform::LinuxFileSystem fileSystem;
+    platform::LinuxVolumes volumes;
+    platform::LinuxProcessTable processes;
+    platform::CurlHttpClient http;
+    platform::FileSettingsStore settings(system);
+    storage::DownloadFolder downloadDir;
+    storage::DownloadLocation location(volumes, fileSystem, settings);
+    NoView view;
+
+    // As at every start of the window: the work folder with a fresh aria2 copy.
+    std::string workDir = app::PrepareWorkDir(
+        system, fileSystem, app::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH")));
+    if (!workDir.empty() && workDir.back() == '/') workDir.pop_back();
+    catalogue::CatalogueLoader loader(
+        workDir, http,
+        [&] {
+            if (command.dirOverride) {
+                downloadDir.set(fileSystem.qualify(*command.dirOverride));
+            } else {
+                location.ResolveDownloadDir(downloadDir);
+            }
+        },
+        [&] { return command.catalogueSource; }, [] { return 1; }, view);
+    const catalogue::LoadResult result = loader.LoadNow();
+    if (result.serviceState != "1") {
+        std::cerr << catalogue::panelText(result.state) << "\n";
+        return 2;
+    }
+    std::vector<std::string> sections;
+    catalogue::Ini().SectionNames(loader.copyPath().string(), sections);
+    for (const std::string& name : command.names) {
+        if (!isEntrySection(sections, name)) {
+            std::cerr << "ovelin-store: no entry named \"" << name << "\" in the catalogue\n";
+            return 2;
+        }
+    }
+
+    app::Aria2ProcessRunner runner;
+    app::ProcessLauncher launcher;
+    download::ProgressMonitor monitor;
+    TerminalReporter reporter(processes, monitor, command.runAfterDownload);
+    download::DownloadEnvironment environment{loader.copyPath().string(),
+                                              workDir + "/" + std::string(download::kAria2FileName),
+                                              [&] { return downloadDir.get(); },
+                                              system,
+                                              fileSystem,
+                                              volumes,
+                                              launcher};
+    download::DownloadQueue queue(std::move(environment), runner, reporter, monitor);
+    reporter.setQueue(&queue);
+
+    if (command.names.size() == 1) {
+        queue.startSingleDownload(command.names.front());
+    } else {
+        queue.startBatchDownload(command.names);
+    }
+    // A request refused at once (no address) has shown its message and never started.
+    if (queue.isRunning()) QCoreApplication::exec();
+    QCoreApplication::processEvents();
+
+    // Entries without an address are skipped silently by a batch: they did not download either.
+    const bool everyEntryQueued = queue.jobs().size() == command.names.size();
+    return reporter.failures() == 0 && everyEntryQueued ? 0 : 1;
+}
+
+}  // namespace ovelin::cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system_info.h"
+
+namespace ovelin::cli {
+
+struct DownloadCommand {
+    std::vector<std::string> names;          // entries, in order
+    std::string catalogueSource;             // settled like the window's
+    std::optional<std::string> dirOverride;  // --dir: this run only, not stored
+    bool runAfterDownload = false;           // --run
+};
+
+// `ovelin-store download`: loads the catalogue as the window does, then downloads the named
+// entries through the window's download queue, runner and progress rules, with the messages
+// printed and the progress on standard error. Needs a QCoreApplication. Exit code: 0 when
+// every entry downloaded, 1 when any failed, 2 for an unknown entry name.
+int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInfo& system);
+
+}  // namespace ovelin::cli
