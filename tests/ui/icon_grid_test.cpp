@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -452,6 +453,31 @@ TEST_F(IconGridTest, FramesOfNormalHotAndSelectedTiles) {
     EXPECT_EQ(at(2, 100, 59), kFrameGrey);
     EXPECT_EQ(at(2, 0, 30), white);
     EXPECT_EQ(at(2, 100, 0), white);
+}
+
+TEST_F(IconGridTest, PointerRepaintsReachTheScreenAtOnce) {
+    addTiles({4, 4});
+    QApplication::processEvents();
+    // What the window shows now, without asking the list box to draw again.
+    const auto screen = [this] {
+        return m_host->screen()->grabWindow(m_host->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QPoint fill = tileRect(1).topLeft() + QPoint(491, 42);
+    const QPoint leftEdge = tileRect(1).topLeft() + QPoint(0, 30);
+    run({Act::Move, 1, Area::Body});
+    QImage image = screen();
+    EXPECT_EQ(image.pixelColor(leftEdge), kFrameGrey) << "entering a tile shows the hot frame";
+    EXPECT_EQ(image.pixelColor(fill), kNormalBlue);
+    run({Act::Move, 1, Area::Button});
+    image = screen();
+    EXPECT_EQ(image.pixelColor(fill), kHotBlue);
+    EXPECT_EQ(image.pixelColor(leftEdge), QColor(Qt::white))
+        << "crossing the button edge repaints with frame 0";
+    run({Act::Move, 0, Area::Body});
+    image = screen();
+    EXPECT_EQ(image.pixelColor(tileRect(0).topLeft() + QPoint(0, 30)), kFrameGrey);
+    EXPECT_EQ(image.pixelColor(fill), kHotBlue)
+        << "the button keeps its hot picture until its edge is crossed";
 }
 
 TEST_F(IconGridTest, ErasesTheStripBelowTheLastTile) {
