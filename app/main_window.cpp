@@ -168,11 +168,9 @@ void MainWindow::buildCatalogueViews() {
 
     m_tileList = new QListWidget(m_cataloguePage);
     m_tileList->setObjectName(QStringLiteral("选择列表框1"));
-    m_tileList->setGeometry(0, 0, 608, 490);
 
     m_checkList = new QTreeWidget(m_cataloguePage);
     m_checkList->setObjectName(QStringLiteral("超级列表框1"));
-    m_checkList->setGeometry(0, 0, 608, 410);
     m_checkList->setColumnCount(5);
     m_checkList->setHeaderLabels({QString(), QStringLiteral("软件名称"), QStringLiteral("日期"),
                                   QStringLiteral("大小"), QStringLiteral("描述")});
@@ -181,24 +179,41 @@ void MainWindow::buildCatalogueViews() {
         m_checkList->setColumnWidth(column, widths[column]);
         m_checkList->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
     }
+    m_checkList->header()->setStretchLastSection(false);
     m_checkList->setRootIsDecorated(false);
     m_checkList->setIconSize(QSize(32, 32));
     m_checkList->setUniformRowHeights(true);
 
     m_selectAll = new QCheckBox(QStringLiteral("全选"), m_cataloguePage);
     m_selectAll->setObjectName(QStringLiteral("选择框1"));
-    m_selectAll->setGeometry(0, 444, 80, 16);
     connect(m_selectAll, &QCheckBox::clicked, this, &MainWindow::OnSelectAllClicked);
 
     m_downloadButton = new ui::PictureButton(m_cataloguePage);
     m_downloadButton->setObjectName(QStringLiteral("图形按钮1"));
-    m_downloadButton->setGeometry(192, 424, 192, 40);
     m_downloadButton->setBuiltInPictures("download_button");
     connect(m_downloadButton, &QAbstractButton::clicked, this, [this] {
         if (m_actions.startBatchDownload) {
             m_actions.startBatchDownload();
         }
     });
+    layoutCataloguePage();
+}
+
+void MainWindow::layoutCataloguePage() {
+    // The page's controls are placed relative to the tab control, headers included: the part
+    // of a place that falls on the headers is cut off.
+    const int pageTop = m_cataloguePage->mapTo(m_tabs, QPoint(0, 0)).y();
+    auto place = [pageTop](QWidget* widget, const QRect& onTabControl) {
+        QRect onPage = onTabControl.translated(0, -pageTop);
+        if (onPage.top() < 0) {
+            onPage.setTop(0);
+        }
+        widget->setGeometry(onPage);
+    };
+    place(m_tileList, QRect(0, 0, 608, 490));
+    place(m_checkList, QRect(0, 0, 608, 410));
+    place(m_selectAll, QRect(0, 444, 80, 16));
+    place(m_downloadButton, QRect(192, 424, 192, 40));
 }
 
 void MainWindow::buildDownloadPage() {
@@ -359,6 +374,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_cataloguePage && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        layoutCataloguePage();
+    }
     if (watched == m_tree->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_mouseOnTree = true;

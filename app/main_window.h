@@ -79,6 +79,7 @@ class MainWindow : public QWidget {
     void buildTitleArea();
     void buildCatalogueViews();
     void buildDownloadPage();
+    void layoutCataloguePage();
     void onCurrentCategoryChanged(QTreeWidgetItem* current);
 
     AppState& m_state;

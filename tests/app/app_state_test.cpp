@@ -1,0 +1,179 @@
+#include "app/app_state.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "app/deployment_settings.h"
+#include "app/work_dir.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/linux_system_info.h"
+#include "tests/support/temp_dir.h"
+
+namespace ovelin::app {
+namespace {
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(AppStateTest, StartsWithTheInitialValues) {
+    AppState state;
+    EXPECT_EQ(state.productTitle, "Ovelin软件商店");
+    EXPECT_EQ(state.catalogueSource, "");
+    EXPECT_EQ(state.workDir, "");
+    EXPECT_EQ(state.downloadDir.get(), "");
+    EXPECT_EQ(state.downloadMode.load(), 0);
+    EXPECT_EQ(state.gridFontName, "simsun");
+    EXPECT_EQ(state.imagingToken, 0u);
+    EXPECT_EQ(state.abandonedProcessId, 0u);
+    EXPECT_EQ(state.grid.tileCount(), 0);
+}
+
+struct TitleCase {
+    std::optional<std::string> supplied;
+    std::string expected;
+};
+
+TEST(DeploymentTest, ProductTitleRules) {
+    const TitleCase cases[] = {
+        {std::nullopt, "Ovelin软件商店"},    {std::string("   "), "软件商店"},
+        {std::string(""), "软件商店"},       {std::string("我的商店"), "我的商店"},
+        {std::string("  Store  "), "Store"},
+    };
+    for (const TitleCase& c : cases) {
+        EXPECT_EQ(SettleProductTitle(c.supplied), c.expected)
+            << (c.supplied ? "'" + *c.supplied + "'" : "none");
+    }
+}
+
+TEST(DeploymentTest, CatalogueSourceRules) {
+    testing::TempDir dir;
+    const std::string builtIn = BuiltInCatalogueSource();
+    EXPECT_EQ(builtIn.rfind("https://", 0), 0u);
+    EXPECT_TRUE(builtIn.ends_with("/VekKwu/Softv2.html")) << builtIn;
+    EXPECT_GT(builtIn.size(), std::string("https:///VekKwu/Softv2.html").size());
+
+    EXPECT_EQ(SettleCatalogueSource(std::nullopt, dir.path()), builtIn);
+    EXPECT_EQ(SettleCatalogueSource(std::string(" http://h/x.ini "), dir.path()), "http://h/x.ini");
+    // An empty supplied source falls back to Soft.html beside the program only when it exists.
+    EXPECT_EQ(SettleCatalogueSource(std::string("  "), dir.path()), "");
+    writeFile(dir.file("Soft.html"), "[Config]\nstate=1\n");
+    EXPECT_EQ(SettleCatalogueSource(std::string(""), dir.path()), dir.file("Soft.html"));
+}
+
+TEST(DeploymentTest, FileSuppliesAndOptionsWin) {
+    testing::TempDir dir;
+    const std::string file = dir.file("deployment.ini");
+
+    DeploymentSupply none = ReadDeploymentFile(file);  // no file: nothing supplied
+    EXPECT_FALSE(none.title.has_value());
+    EXPECT_FALSE(none.catalogue.has_value());
+
+    writeFile(file, "[Deployment]\r\nTitle=  部署商店 \r\ncatalogue=\r\n");
+    DeploymentSupply fromFile = ReadDeploymentFile(file);
+    ASSERT_TRUE(fromFile.title.has_value());
+    EXPECT_EQ(*fromFile.title, "部署商店");
+    ASSERT_TRUE(fromFile.catalogue.has_value());  // present but empty still counts as supplied
+    EXPECT_EQ(*fromFile.catalogue, "");
+
+    const char* argv[] = {"ovelin-store", "--title", "命令行标题", "--catalogue=http://127.0.0.1:1/c",
+                          "--other"};
+    DeploymentSupply merged = ApplyDeploymentOptions(fromFile, 5, argv);
+    EXPECT_EQ(merged.title, std::optional<std::string>("命令行标题"));
+    EXPECT_EQ(merged.catalogue, std::optional<std::string>("http://127.0.0.1:1/c"));
+
+    const char* onlyTitle[] = {"ovelin-store", "--title", "   "};
+    DeploymentSupply partly = ApplyDeploymentOptions({}, 3, onlyTitle);
+    EXPECT_EQ(SettleProductTitle(partly.title), "软件商店");
+    EXPECT_FALSE(partly.catalogue.has_value());
+    const char* dangling[] = {"ovelin-store", "--catalogue"};  // an option without its value
+    EXPECT_FALSE(ApplyDeploymentOptions({}, 2, dangling).catalogue.has_value());
+}
+
+TEST(DeploymentTest, UiTypeDecidesTheViewMode) {
+    const std::pair<const char*, int> values[] = {{"1", 1}, {"2", 2}, {"21", 2}, {"12", 1},
+                                                  {"", 1},  {"3", 1}, {"x", 1},  {"二", 1}};
+    for (auto [value, mode] : values) {
+        EXPECT_EQ(DownloadModeFromUiType(value), mode) << value;
+    }
+    testing::TempDir dir;
+    const std::string config = dir.file("config.ini");
+    EXPECT_EQ(ReadDownloadMode(config), 1);  // no file
+    const std::pair<const char*, int> files[] = {
+        {"[Config]\nUIType=2\n", 2}, {"[config]\n uitype = 2x\n", 2}, {"[Config]\nUIType=\"2\"\n", 2},
+        {"[Other]\nUIType=2\n", 1},  {"[Config]\nMode=2\n", 1},       {"UIType=2\n[Config]\n", 1},
+        {"[Config]\nUIType=1\n", 1},
+    };
+    for (auto [content, mode] : files) {
+        writeFile(config, content);
+        EXPECT_EQ(ReadDownloadMode(config), mode) << content;
+    }
+}
+
+TEST(WorkDirTest, FindsTheInstalledAria2) {
+    testing::TempDir dir;
+    EXPECT_EQ(FindInstalledAria2("/opt/custom/aria2c", "/usr/bin"), "/opt/custom/aria2c");
+    EXPECT_EQ(FindInstalledAria2(nullptr, dir.path().c_str()), "");
+    writeFile(dir.file("aria2c"), "#!/bin/sh\n");
+    EXPECT_EQ(FindInstalledAria2(nullptr, dir.path().c_str()), "") << "not executable";
+    std::filesystem::permissions(dir.file("aria2c"), std::filesystem::perms::owner_all);
+    const std::string path = "/nonexistent::" + dir.path();
+    EXPECT_EQ(FindInstalledAria2("", path.c_str()), dir.file("aria2c"));
+}
+
+TEST(WorkDirTest, EveryStartRewritesTheAria2Copy) {
+    testing::TempDir dir;
+    const std::string cache = dir.file("cache");
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string aria2 = FindInstalledAria2(nullptr, std::getenv("PATH"));
+    ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
+
+    platform::LinuxSystemInfo system;
+    platform::LinuxFileSystem fileSystem;
+    const std::string workDir = PrepareWorkDir(system, fileSystem, aria2);
+    EXPECT_EQ(workDir, cache + "/ovelin-store/");
+    const std::string copy = workDir + "KwuAria2c.exe";
+    EXPECT_EQ(readFile(copy), readFile(aria2));
+    struct stat info {};
+    ASSERT_EQ(::stat(workDir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A damaged copy is replaced by the next start (by a new file, not written in place).
+    writeFile(copy, "damaged");
+    struct stat before {};
+    ASSERT_EQ(::stat(copy.c_str(), &before), 0);
+    PrepareWorkDir(system, fileSystem, aria2);
+    struct stat after {};
+    ASSERT_EQ(::stat(copy.c_str(), &after), 0);
+    EXPECT_EQ(readFile(copy), readFile(aria2));
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_TRUE(after.st_mode & S_IXUSR);
+    for (const auto& entry : std::filesystem::directory_iterator(workDir)) {
+        EXPECT_EQ(entry.path().filename(), "KwuAria2c.exe") << "left behind: " << entry.path();
+    }
+}
+
+TEST(WorkDirTest, MissingSourceLeavesTheFolderUsable) {
+    testing::TempDir dir;
+    ::setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
+    platform::LinuxSystemInfo system;
+    platform::LinuxFileSystem fileSystem;
+    const std::string workDir = PrepareWorkDir(system, fileSystem, dir.file("no-such-aria2c"));
+    EXPECT_TRUE(std::filesystem::is_directory(workDir));
+    EXPECT_FALSE(std::filesystem::exists(workDir + "KwuAria2c.exe"));
+}
+
+}  // namespace
+}  // namespace ovelin::app

@@ -1,0 +1,446 @@
+#include "app/main_window.h"
+#include "assets/embedded_assets.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/application.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+#include "ui/picture_button.h"
+#include "ui/status_panel.h"
+
+namespace ovelin::app {
+namespace {
+
+using State = ui::StatusPanel::State;
+using Placement = ui::StatusPanel::Placement;
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The demo catalogue (GBK text) with the placeholder replaced by the server's port.
+std::string demoCatalogue(int port) {
+    std::string text = readFile(OVELIN_SOURCE_DIR "/tools/demo/Soft.html.in");
+    const std::string placeholder = "@PORT@";
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+        text.replace(at, placeholder.size(), std::to_string(port));
+    }
+    return text;
+}
+
+// One program instance on private folders: the program folder (config.ini, Soft.html), the
+// cache (work folder) and the settings live in a fresh temporary folder.
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QDir().mkpath(QString::fromStdString(m_dir.file("program")));
+        QDir().mkpath(QString::fromStdString(m_dir.file("served/icons")));
+        ::setenv("XDG_CACHE_HOME", m_dir.file("cache").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
+        for (const char* icon : {"archiver.ico", "camera.png", "empty-icon.png"}) {
+            writeFile(m_dir.file("served/icons/") + icon,
+                      readFile(std::string(OVELIN_SOURCE_DIR "/tools/demo/icons/") + icon));
+        }
+        m_server = std::make_unique<testing::TestServer>(m_dir.file("served"));
+    }
+
+    void TearDown() override { m_app.reset(); }
+
+    std::string programDir() const { return m_dir.file("program"); }
+    void serve(const std::string& name, const std::string& bytes) {
+        writeFile(m_dir.file("served/") + name, bytes);
+    }
+    void setUiType(const std::string& value) {
+        writeFile(programDir() + "/config.ini", "[Config]\nUIType=" + value + "\n");
+    }
+
+    void start(std::optional<std::string> catalogue, std::optional<std::string> title = std::nullopt) {
+        Application::Setup setup;
+        setup.programDirectory = programDir();
+        setup.supply.catalogue = std::move(catalogue);
+        setup.supply.title = std::move(title);
+        m_app = std::make_unique<Application>(std::move(setup));
+        m_app->start();
+        waitForLoader();
+    }
+
+    // Lets the window thread carry out the loader's calls until the loader is idle.
+    void waitForLoader() {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_app->loading() && clock.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(m_app->loading()) << "the load did not end";
+    }
+
+    MainWindow& window() { return m_app->window(); }
+    ui::StatusPanel& panel() { return *window().statusPanel(); }
+    bool panelShown() { return panel().isVisibleTo(&window()); }
+    int tiles() { return m_app->state().grid.tileCount(); }
+
+    void clickCategory(int index) {
+        QTreeWidget* tree = window().categoryTree();
+        QTreeWidgetItem* item = tree->topLevelItem(index);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        waitForLoader();
+    }
+
+    void screenshot(const char* name) {
+        QDir().mkpath(QStringLiteral(OVELIN_BINARY_DIR "/screenshots"));
+        window().grab().save(QStringLiteral(OVELIN_BINARY_DIR "/screenshots/") + QString::fromLatin1(name));
+    }
+
+    testing::TempDir m_dir;
+    std::unique_ptr<testing::TestServer> m_server;
+    std::unique_ptr<Application> m_app;
+};
+
+struct Outcome {
+    const char* name;
+    std::string body;  // served as c.ini
+    State state;
+    Placement placement;
+    bool retryShown;
+    int categories;
+};
+
+TEST_F(AppTest, EachLoadOutcomeShowsItsPanel) {
+    const Outcome outcomes[] = {
+        {"entries", "[Config]\nstate=1\n[Type]\n1=A\n2=B\n[e1]\nType=a\nSoftUrl=http://x/1\n[e2]\nType=A\n",
+         State::Hidden, Placement::Right, false, 2},
+        {"empty first category", "[Config]\nstate=1\n[Type]\n1=A\n2=B\n[e1]\nType=B\nSoftUrl=http://x/1\n",
+         State::Empty, Placement::Right, false, 2},
+        {"maintenance", "[Config]\nstate=0\n[Type]\n1=A\n", State::Maintenance, Placement::Full, false, 0},
+        {"withdrawn", "[Config]\nstate=2\n", State::Withdrawn, Placement::Full, false, 0},
+        {"html page", "<html><body>not a catalogue</body></html>", State::Failed, Placement::Full, true, 0},
+    };
+    for (const Outcome& o : outcomes) {
+        SCOPED_TRACE(o.name);
+        serve("c.ini", o.body);
+        start(m_server->url("c.ini"));
+        EXPECT_EQ(panel().state(), o.state);
+        EXPECT_EQ(panelShown(), o.state != State::Hidden);
+        EXPECT_EQ(panel().placement(), o.placement);
+        if (o.state != State::Hidden) {
+            EXPECT_EQ(panel().textLabel()->text(), ui::StatusPanel::textOf(o.state));
+        }
+        EXPECT_EQ(panel().retryButton()->isVisibleTo(&panel()), o.retryShown);
+        EXPECT_EQ(window().categoryTree()->topLevelItemCount(), o.categories);
+        const int width = o.placement == Placement::Full ? 808 : 608;
+        EXPECT_EQ(panel().geometry(), QRect(o.placement == Placement::Full ? 1 : 201, 56, width, 483));
+        EXPECT_EQ(panel().retryButton()->geometry(),
+                  QRect(o.placement == Placement::Full ? 336 : 236, 312, 137, 32));
+        EXPECT_EQ(panel().textLabel()->geometry(), QRect(0, 263, width, 32));
+        EXPECT_EQ(panel().pictureBox()->geometry(), QRect(0, 96, width, 168));
+        if (o.state == State::Failed) {
+            screenshot("failure.png");
+        }
+        m_app.reset();
+    }
+}
+
+TEST_F(AppTest, FailedFetchesShowTheRetryButton) {
+    serve("c.ini", "[Config]\nstate=1\n[Type]\n1=A\n[e]\nType=A\nSoftUrl=http://x\n");
+    const std::string missing = m_server->url("c.ini?status=404");
+    const std::string unreachable = m_server->url("c.ini");
+    for (const std::string& source : {missing, std::string("  ")}) {
+        SCOPED_TRACE(source);
+        start(source);
+        EXPECT_EQ(panel().state(), State::Failed);
+        EXPECT_TRUE(panel().retryButton()->isVisibleTo(&panel()));
+        EXPECT_TRUE(std::filesystem::exists(m_dir.file("cache/ovelin-store/dir.dll")));
+        m_app.reset();
+    }
+    m_server->stop();
+    start(unreachable);
+    EXPECT_EQ(panel().state(), State::Failed);
+    EXPECT_EQ(panel().textLabel()->text(),
+              QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙"));
+
+    // The retry button loads again; once the service is back the panel goes away, and the retry
+    // button stays visible on the (now hidden) panel.
+    m_server = std::make_unique<testing::TestServer>(m_dir.file("served"));
+    m_app.reset();
+    start(std::string("  "));  // empty source, no Soft.html beside the program
+    ASSERT_EQ(panel().state(), State::Failed);
+    writeFile(programDir() + "/Soft.html", readFile(m_dir.file("served/c.ini")));
+    // The source is settled at every load, so the file found now is used by the retry.
+    QTest::mouseClick(panel().retryButton(), Qt::LeftButton);
+    waitForLoader();
+    EXPECT_EQ(panel().state(), State::Hidden);
+    EXPECT_EQ(tiles(), 1);
+    EXPECT_TRUE(panel().retryButton()->isVisibleTo(&panel()));
+}
+
+TEST_F(AppTest, BothModesFillFromTheSameCatalogue) {
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    start(m_server->url("Soft.html"));
+    ASSERT_EQ(panel().state(), State::Hidden);
+    ASSERT_EQ(window().categoryTree()->topLevelItemCount(), 4);
+    EXPECT_EQ(window().categoryTree()->topLevelItem(0)->text(0), QStringLiteral("常用软件"));
+    EXPECT_EQ(tiles(), 5);  // four downloads and one information entry
+    EXPECT_EQ(m_app->state().grid.GetTile(0).title, "7-Zip 压缩工具");
+    EXPECT_EQ(m_app->state().grid.GetTile(0).kind, 4);
+    // An icon address that answers with nothing: the unavailable picture, and nothing cached.
+    EXPECT_EQ(m_app->state().grid.GetTile(1).icon, std::string(assets::assetBytes("unavailable_icon.png")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("cache/ovelin-store/远程图标失效的工具.ico")));
+    EXPECT_EQ(m_app->state().grid.GetTile(4).kind, 3);
+    EXPECT_TRUE(window().tileList()->isVisibleTo(&window()));
+    EXPECT_FALSE(window().checkList()->isVisibleTo(&window()));
+    EXPECT_EQ(window().checkList()->topLevelItemCount(), 0);
+    screenshot("normal_mode.png");
+    m_app.reset();
+
+    setUiType("2");
+    start(m_server->url("Soft.html"));
+    QTreeWidget* list = window().checkList();
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("7-Zip 压缩工具"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("2024-03-18"));
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("2MB"));
+    EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("小巧的压缩与解压缩工具"));
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    // Only a cache file in Windows icon format gives the row a picture.
+    EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+    EXPECT_TRUE(list->topLevelItem(1)->icon(0).isNull());  // nothing fetched: DefaultIcon was cached
+    EXPECT_TRUE(list->topLevelItem(2)->icon(0).isNull());  // a PNG picture
+    screenshot("multi_task_mode.png");
+
+    // Announcements have no row; the other entries of that category do.
+    clickCategory(1);
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_NE(list->topLevelItem(row)->text(1), QStringLiteral("系统镜像下载提示"));
+    }
+    clickCategory(2);  // only an announcement: an empty list, the panel hidden
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(panel().state(), State::Hidden);
+    clickCategory(3);  // no entries at all
+    EXPECT_EQ(panel().state(), State::Empty);
+    EXPECT_EQ(panel().placement(), Placement::Right);
+}
+
+TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    start(m_server->url("Soft.html"));
+    ASSERT_EQ(tiles(), 5);
+    QTreeWidget* tree = window().categoryTree();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    waitForLoader();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+    EXPECT_EQ(tiles(), 5) << "a keyboard move must not refill the view";
+
+    clickCategory(2);
+    EXPECT_EQ(tiles(), 1);
+    EXPECT_EQ(m_app->state().grid.GetTile(0).title, "公告");
+    clickCategory(1);
+    EXPECT_EQ(tiles(), 5);
+}
+
+TEST_F(AppTest, SelectAllTicksAndUnticksEveryRow) {
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    setUiType("2");
+    start(m_server->url("Soft.html"));
+    QTreeWidget* list = window().checkList();
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    list->topLevelItem(3)->setCheckState(0, Qt::Checked);
+    auto ticked = [list] {
+        int count = 0;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            count += list->topLevelItem(row)->checkState(0) == Qt::Checked ? 1 : 0;
+        }
+        return count;
+    };
+    QCheckBox* all = window().selectAllBox();
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(6, all->height() / 2));
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_EQ(ticked(), 5);
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(6, all->height() / 2));
+    EXPECT_EQ(ticked(), 0);
+}
+
+TEST_F(AppTest, UiTypeTwoOpensTheCheckListAndTheSwitchReloads) {
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    setUiType("2");
+    start(m_server->url("Soft.html"), std::string("   "));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("软件商店"));
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("透明标签55"))->text(), QStringLiteral("软件商店"));
+    auto shown = [this](const char* name) {
+        QWidget* widget = window().findChild<QWidget*>(QString::fromUtf8(name));
+        return widget != nullptr && widget->isVisibleTo(&window());
+    };
+    EXPECT_TRUE(shown("超级列表框1"));
+    EXPECT_TRUE(shown("选择框1"));
+    EXPECT_TRUE(shown("图形按钮1"));
+    EXPECT_FALSE(shown("选择列表框1"));
+    EXPECT_EQ(window().switchModeAction()->text(), QStringLiteral("切换至普通下载"));
+    EXPECT_EQ(tiles(), 0);
+    EXPECT_EQ(window().checkList()->topLevelItemCount(), 5);
+
+    // The switch fetches the catalogue again: a changed catalogue shows up in the new mode.
+    serve("Soft.html", "[Config]\nstate=1\n[Type]\n1=New\n[n1]\nType=New\nSoftUrl=http://x\n");
+    window().switchModeAction()->trigger();
+    EXPECT_EQ(window().switchModeAction()->text(), QStringLiteral("切换至多任务下载"));
+    EXPECT_FALSE(shown("超级列表框1"));
+    EXPECT_FALSE(shown("选择框1"));
+    EXPECT_FALSE(shown("图形按钮1"));
+    EXPECT_TRUE(shown("选择列表框1"));
+    waitForLoader();
+    EXPECT_EQ(m_app->state().downloadMode.load(), 1);
+    ASSERT_EQ(tiles(), 1);
+    EXPECT_EQ(m_app->state().grid.GetTile(0).title, "n1");
+    EXPECT_EQ(window().categoryTree()->topLevelItem(0)->text(0), QStringLiteral("New"));
+    // Not saved: the settings file still opens the check list.
+    EXPECT_EQ(readFile(programDir() + "/config.ini"), "[Config]\nUIType=2\n");
+}
+
+TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    start(m_server->url("Soft.html"));
+    auto* button = window().findChild<QAbstractButton*>(QStringLiteral("图形按钮9"));
+    ASSERT_NE(button, nullptr);
+    QMenu* menu = window().menu();
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(items,
+              QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
+                           QStringLiteral("设置下载目录"), QStringLiteral("-"), QStringLiteral("关于程序")}));
+
+    window().tabs()->setCurrentIndex(1);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(menu->isVisible());
+
+    window().tabs()->setCurrentIndex(0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(menu->isVisible());
+    // Just below the button; the menu is moved left only as far as the screen requires.
+    const QPoint below = window().mapToGlobal(QPoint(731, 8 + 16));
+    EXPECT_EQ(menu->pos().y(), below.y());
+    EXPECT_EQ(menu->pos().x(), qMin(below.x(), menu->screen()->geometry().right() + 1 - menu->width()));
+    menu->close();
+}
+
+TEST_F(AppTest, ControlsSitAtTheirPlaces) {
+    start(std::string("  "));
+    EXPECT_EQ(window().size(), QSize(810, 540));
+    EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
+    const std::pair<const char*, QRect> places[] = {
+        {"透明标签55", QRect(14, 15, 698, 32)}, {"图形按钮9", QRect(731, 8, 16, 16)},
+        {"图形按钮12", QRect(755, 9, 18, 18)},  {"图形按钮14", QRect(779, 8, 18, 18)},
+        {"左边框", QRect(0, 0, 1, 550)},        {"左边框1", QRect(809, 0, 1, 550)},
+        {"左边框2", QRect(0, 0, 810, 1)},       {"左边框3", QRect(0, 539, 810, 1)},
+        {"树型框1", QRect(1, 60, 200, 452)},    {"选择框2", QRect(32, 504, 128, 24)},
+        {"选择夹1", QRect(201, 60, 608, 490)},  {"图片框9", QRect(24, 240, 560, 16)},
+        {"标签34", QRect(0, 0, 1, 16)},         {"编辑框1", QRect(7, 521, 599, 224)},
+    };
+    for (const auto& [name, place] : places) {
+        QWidget* widget = window().findChild<QWidget*>(QString::fromUtf8(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(widget->geometry(), place) << name;
+    }
+    // The catalogue page's controls are placed on the tab control (headers included) from top
+    // to bottom, so those at the top lose the header's height; left and width are the page's.
+    QTabWidget* tabs = window().tabs();
+    const int pageTop = tabs->widget(0)->mapTo(tabs, QPoint(0, 0)).y();
+    ASSERT_GT(pageTop, 0);
+    const std::pair<const char*, QRect> onTabs[] = {
+        {"选择列表框1", QRect(0, pageTop, 608, 490 - pageTop)},
+        {"超级列表框1", QRect(0, pageTop, 608, 410 - pageTop)},
+        {"选择框1", QRect(0, 444, 80, 16)},
+        {"图形按钮1", QRect(192, 424, 192, 40)},
+    };
+    for (const auto& [name, place] : onTabs) {
+        QWidget* widget = window().findChild<QWidget*>(QString::fromUtf8(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(
+            QRect(widget->x(), widget->mapTo(tabs, QPoint(0, 0)).y(), widget->width(), widget->height()),
+            place)
+            << name;
+    }
+    const std::pair<const char*, const char*> texts[] = {
+        {"透明标签36", "下载速度:"},   {"透明标签35", "正在获取..."}, {"透明标签32", "已经下载:"},
+        {"透明标签30", "正在获取..."}, {"透明标签31", "总共大小:"},   {"透明标签29", "正在获取..."},
+        {"透明标签20", "下载进度:"},   {"透明标签21", "0%"},          {"透明标签3", "正在下载:"},
+        {"透明标签37", "下载路径:"},
+    };
+    for (const auto& [name, text] : texts) {
+        auto* label = window().findChild<QLabel*>(QString::fromUtf8(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << name;
+    }
+    EXPECT_EQ(window().findChild<QCheckBox*>(QStringLiteral("选择框2"))->text(),
+              QStringLiteral("下载后运行软件"));
+    EXPECT_FALSE(window().findChild<QWidget*>(QStringLiteral("编辑框1"))->isVisibleTo(&window()));
+    auto* timer = window().findChild<QTimer*>(QStringLiteral("时钟1"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(timer->parent()->objectName(), QStringLiteral("图片框11"));
+    EXPECT_EQ(window().tabs()->tabText(0), QStringLiteral("系统选择"));
+    EXPECT_EQ(window().tabs()->tabText(1), QStringLiteral("正在下载"));
+    QTreeWidget* list = window().checkList();
+    const int widths[] = {50, 190, 100, 60, 190};
+    const char* headers[] = {"", "软件名称", "日期", "大小", "描述"};
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(list->columnWidth(column), widths[column]);
+        EXPECT_EQ(list->headerItem()->text(column), QString::fromUtf8(headers[column]));
+    }
+}
+
+TEST_F(AppTest, AboutWindowNamesTheProductWhateverTheTitle) {
+    start(std::string("  "), std::string("别的名字"));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("别的名字"));
+    bool seen = false;
+    QTimer::singleShot(0, [&seen] {
+        QWidget* about = QApplication::activeModalWidget();
+        if (about == nullptr) {
+            return;
+        }
+        seen = about->objectName() == QStringLiteral("关于") && about->size() == QSize(329, 193) &&
+               about->findChild<QLabel*>(QStringLiteral("关于标题"))->text() ==
+                   QStringLiteral("Ovelin软件商店") &&
+               about->findChild<QLabel*>(QStringLiteral("关于图片"))->pixmap().size() == QSize(48, 48);
+        about->close();
+    });
+    window().OnAboutSelected();
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace ovelin::app
