@@ -1,5 +1,4 @@
 #include "app/main_window.h"
-#include "assets/embedded_assets.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +22,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/application.h"
+#include "assets/embedded_assets.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "ui/picture_button.h"
@@ -84,13 +85,18 @@ class AppTest : public ::testing::Test {
     }
 
     void start(std::optional<std::string> catalogue, std::optional<std::string> title = std::nullopt) {
+        startWithoutWaiting(std::move(catalogue), std::move(title));
+        waitForLoader();
+    }
+
+    void startWithoutWaiting(std::optional<std::string> catalogue,
+                             std::optional<std::string> title = std::nullopt) {
         Application::Setup setup;
         setup.programDirectory = programDir();
         setup.supply.catalogue = std::move(catalogue);
         setup.supply.title = std::move(title);
         m_app = std::make_unique<Application>(std::move(setup));
         m_app->start();
-        waitForLoader();
     }
 
     // Lets the window thread carry out the loader's calls until the loader is idle.
@@ -440,6 +446,21 @@ TEST_F(AppTest, AboutWindowNamesTheProductWhateverTheTitle) {
     });
     window().OnAboutSelected();
     EXPECT_TRUE(seen);
+}
+
+// The loader thread waits for the window thread in every view call. Closing the window while
+// it waits (the window thread never got round to the call) must release it, or ending the
+// program would wait for ever.
+TEST_F(AppTest, ClosingReleasesALoaderWaitingForTheWindow) {
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    startWithoutWaiting(m_server->url("Soft.html"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the loader is now blocked
+    EXPECT_TRUE(m_app->loading());
+    EXPECT_TRUE(window().close());
+    EXPECT_FALSE(window().isVisible());
+    m_app->waitForLoader();  // returns only when the loader has let go
+    EXPECT_EQ(tiles(), 0);   // nothing reached the widgets after the close
+    m_app.reset();           // joins the loader thread
 }
 
 }  // namespace
