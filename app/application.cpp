@@ -6,9 +6,12 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/download_controller.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/qt_catalogue_view.h"
 #include "app/qt_folder_chooser_ui.h"
+#include "app/shutdown_controller.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
 #include "platform/linux/curl_http_client.h"
@@ -34,7 +37,8 @@ struct Application::Parts {
           view(window, state.grid),
           folderUi(&window),
           location(volumes, fileSystem, settings),
-          chooser(volumes, location, settings, state.downloadDir, folderUi) {
+          chooser(volumes, location, settings, state.downloadDir, folderUi),
+          shutdown(&window, processes, messageBox, [this] { stopLoader(); }) {
         state.productTitle = SettleProductTitle(setup.supply.title);
         supply = std::move(setup.supply);
     }
@@ -54,9 +58,15 @@ struct Application::Parts {
     QtFolderChooserUi folderUi;
     storage::DownloadLocation location;
     storage::FolderChooser chooser;
+    QtMessageBox messageBox;
+    ShutdownController shutdown;
+    // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it
+    // owns the job queue and the current job.
+    std::unique_ptr<DownloadController> downloads;
     // Made once the work folder exists; destroyed first, which joins its thread.
     std::unique_ptr<catalogue::CatalogueLoader> loader;
     bool shutDown = false;
+    bool destroyed = false;
 
     void startLoader() {
         if (shutDown) {
@@ -71,11 +81,8 @@ struct Application::Parts {
         loader->StartLoad();
     }
 
-    // What still runs for the window stops: the loader is released from any call it waits in.
-    void onWindowDestroyed() {
-        if (shutDown) {
-            return;
-        }
+    // The loader is released from any view call it waits in and asked to stop.
+    void stopLoader() {
         shutDown = true;
         view.shutDown();
         if (loader) {
@@ -83,9 +90,29 @@ struct Application::Parts {
         }
     }
 
+    // What still runs for the window stops: the progress timer, an abandoned aria2, the loader.
+    void onWindowDestroyed() {
+        if (destroyed) {
+            return;
+        }
+        destroyed = true;
+        shutdown.OnMainWindowDestroyed();
+        stopLoader();
+    }
+
+    void prepareWorkDir() {
+        state.workDir = PrepareWorkDir(system, fileSystem, aria2Source);
+        downloads = std::make_unique<DownloadController>(
+            &window,
+            DownloadSetup{state.workDir, [this] { return state.downloadDir.get(); }, system, fileSystem,
+                          volumes, processes},
+            messageBox);
+    }
+
     ~Parts() {
         onWindowDestroyed();
         loader.reset();
+        downloads.reset();
     }
 };
 
@@ -101,9 +128,19 @@ Application::Setup Application::setupFromCommandLine(int argc, const char* const
 Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::move(setup))) {
     Parts& parts = *m_parts;
     MainWindowActions actions;
-    actions.prepareWorkDir = [&parts] {
-        parts.state.workDir = PrepareWorkDir(parts.system, parts.fileSystem, parts.aria2Source);
+    actions.prepareWorkDir = [&parts] { parts.prepareWorkDir(); };
+    actions.startSingleDownload = [&parts](const std::string& entry) {
+        if (parts.downloads) {
+            parts.downloads->StartSingleDownload(entry);
+        }
     };
+    actions.startBatchDownload = [&parts] {
+        if (parts.downloads) {
+            parts.downloads->StartBatchDownload();
+        }
+    };
+    actions.closeRequest = [&parts] { return parts.shutdown.OnCloseRequest(); };
+    actions.closeClicked = [&parts] { parts.shutdown.OnCloseClicked(); };
     actions.startLoader = [&parts] { parts.startLoader(); };
     actions.reloadForModeSwitch = [&parts] {
         if (parts.loader && !parts.shutDown) {

@@ -13,6 +13,9 @@
 // OVELIN_CLOSE_AFTER_MS=N asks the main window to close N milliseconds after it opened, through
 // the same close request as the window's own close (used to test the whole program's run).
 int main(int argc, char** argv) {
+    if (argc > 1 && argv[1][0] != '-' && argv[1][0] != '\0') {
+        return ovelin::cli::RunCommandLine(argc, argv);
+    }
     if (ovelin::cli::IsCommandLineInvocation(argc, argv)) return ovelin::cli::RunCommandLine(argc, argv);
     QApplication qtApp(argc, argv);
     ovelin::app::Application app(ovelin::app::Application::setupFromCommandLine(argc, argv));
