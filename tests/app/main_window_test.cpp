@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -27,6 +28,8 @@
 #include "app/app_state.h"
 #include "app/application.h"
 #include "assets/embedded_assets.h"
+#include "platform/linux/file_settings_store.h"
+#include "platform/linux/linux_system_info.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "ui/picture_button.h"
@@ -461,6 +464,47 @@ TEST_F(AppTest, ClosingReleasesALoaderWaitingForTheWindow) {
     m_app->waitForLoader();  // returns only when the loader has let go
     EXPECT_EQ(tiles(), 0);   // nothing reached the widgets after the close
     m_app.reset();           // joins the loader thread
+}
+
+// The whole road of a normal-mode download through the window: the tile's button, aria2 on
+// the local server, the completion message, back to the catalogue page.
+TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
+    const std::string downloads = m_dir.file("downloads");
+    QDir().mkpath(QString::fromStdString(downloads));
+    {
+        platform::LinuxSystemInfo system;
+        platform::FileSettingsStore settings(system);
+        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
+    }
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:2M"});
+    serve("Soft.html", demoCatalogue(files.port()));
+    start(files.url("Soft.html"));
+    clickCategory(1);
+    ASSERT_EQ(m_app->state().grid.GetTile(1).title, "Windows 10 企业版");
+
+    QMessageBox* finished = nullptr;
+    QListWidget* list = window().tileList();
+    list->repaint();  // the grid places each tile's button when it paints the tile
+    const QRect button = m_app->state().grid.GetTile(1).buttonRect;
+    ASSERT_FALSE(button.isEmpty());
+    const QPoint onButton = list->visualItemRect(list->item(1)).topLeft() + button.center();
+    QTest::mouseMove(list->viewport(), onButton);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
+    QElapsedTimer clock;
+    clock.start();
+    while (finished == nullptr && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
+            finished = box->isVisible() ? box : finished;
+        }
+    }
+    ASSERT_NE(finished, nullptr) << "no message after the download";
+    EXPECT_EQ(finished->text(), QStringLiteral("Windows 10 企业版 下载完成！"));
+    const std::string target = downloads + "/windows10.iso";
+    EXPECT_EQ(readFile(target), readFile(m_dir.file("served/files/windows10.iso")));
+    finished->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
 }
 
 }  // namespace
