@@ -1,0 +1,367 @@
+// A 1 GiB download over loopback through the program's download engine (DownloadController driving
+// the real DownloadQueue, Aria2ProcessRunner and ProgressMonitor on a shown window, under a
+// QApplication on the offscreen platform) against plain `aria2c` with the same arguments on the same
+// server, alternated in one run. Reports both throughputs, their ratio (target >= 0.97) and the CPU
+// time of the window thread while the engine's download runs (target <= 1 % of one core).
+//
+// The file is served by the project's test server from a temporary folder that needs about 2.1 GiB
+// free (the served file and one download at a time); OVELIN_BENCH_DIR chooses where that folder is
+// made (default /var/tmp). Everything is deleted at the end.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/download_controller.h"
+#include "app/message_box.h"
+#include "download/aria2_command.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/linux_process_table.h"
+#include "platform/linux/linux_system_info.h"
+#include "platform/linux/linux_volumes.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ovelin::app::DownloadController;
+using ovelin::app::DownloadSetup;
+
+constexpr std::uint64_t kBodyBytes = 1ULL << 30;
+constexpr std::uint64_t kSpaceNeeded = 2 * kBodyBytes + (128ULL << 20);
+constexpr char kEntry[] = "Bench";
+constexpr char kFile[] = "body.bin";
+
+double threadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The folders of one benchmark run and the test server that serves the file.
+struct Setup {
+    std::string base;      // everything below is deleted at the end
+    std::string work;      // "dir.dll" and "KwuAria2c.exe"
+    std::string download;  // the download folder
+    std::string served;    // the server's root
+    pid_t server = -1;
+    int port = 0;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/" + kFile; }
+    std::string target() const { return download + "/" + kFile; }
+
+    bool start(std::string& error) {
+        const char* chosen = std::getenv("OVELIN_BENCH_DIR");
+        const std::string parent = chosen != nullptr && *chosen != '\0' ? chosen : "/var/tmp";
+        struct statvfs info {};
+        if (::statvfs(parent.c_str(), &info) != 0 ||
+            static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize < kSpaceNeeded) {
+            error = parent + " lacks the 2.1 GiB this benchmark needs (set OVELIN_BENCH_DIR)";
+            return false;
+        }
+        std::string pattern = parent + "/ovelin-download-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error = "cannot create a folder in " + parent;
+            return false;
+        }
+        base = pattern;
+        work = base + "/work";
+        download = base + "/download";
+        served = base + "/served";
+        for (const std::string& dir : {work, download, served}) fs::create_directory(dir);
+
+        const QString aria2 = QStandardPaths::findExecutable(QStringLiteral("aria2c"));
+        if (aria2.isEmpty()) {
+            error = "aria2c is not installed";
+            return false;
+        }
+        fs::copy_file(aria2.toStdString(), work + "/" + std::string(ovelin::download::kAria2FileName));
+
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        server = ::fork();
+        if (server == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            const std::string generate = std::string(kFile) + ":1G";
+            ::execl(OVELIN_TEST_SERVER, OVELIN_TEST_SERVER, "--root", served.c_str(), "--generate",
+                    generate.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string line;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(fds[0]);
+        if (line.rfind("PORT ", 0) == 0) port = std::atoi(line.c_str() + 5);
+        if (port <= 0) {
+            error = std::string("cannot start ") + OVELIN_TEST_SERVER;
+            return false;
+        }
+        std::ofstream(work + "/dir.dll")
+            << "[" << kEntry << "]\nSoftUrl=" << url() << "\nFile=" << kFile << "\n";
+        return true;
+    }
+
+    // Each run starts without a leftover (a kept 1 GiB target would be "continued" at once).
+    void clearTarget() const {
+        std::error_code ec;
+        fs::remove(target(), ec);
+        fs::remove(target() + ".aria2", ec);
+    }
+
+    // The download has the served size and the same bytes at its start, middle and end.
+    bool targetIsComplete() const {
+        std::error_code ec;
+        if (fs::file_size(target(), ec) != kBodyBytes || ec) return false;
+        std::ifstream a(target(), std::ios::binary);
+        std::ifstream b(served + "/" + kFile, std::ios::binary);
+        std::vector<char> x(1 << 16), y(1 << 16);
+        for (std::uint64_t offset : {std::uint64_t{0}, kBodyBytes / 2 + 12345, kBodyBytes - x.size()}) {
+            a.seekg(static_cast<std::streamoff>(offset));
+            b.seekg(static_cast<std::streamoff>(offset));
+            a.read(x.data(), static_cast<std::streamsize>(x.size()));
+            b.read(y.data(), static_cast<std::streamsize>(y.size()));
+            if (!a || !b || x != y) return false;
+        }
+        return true;
+    }
+
+    ~Setup() {
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+        }
+        std::error_code ec;
+        if (!base.empty()) fs::remove_all(base, ec);
+    }
+};
+
+Setup* g_setup = nullptr;
+
+// The download page's named controls, as the main window has them.
+class DownloadWindow : public QWidget {
+  public:
+    DownloadWindow() {
+        resize(800, 560);
+        auto* tabs = new QTabWidget(this);
+        tabs->setObjectName("选择夹1");
+        tabs->addTab(new QWidget, "系统选择");
+        tabs->addTab(new QWidget, "正在下载");
+        tabs->setGeometry(0, 0, 800, 200);
+        int y = 210;
+        for (const char* name :
+             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
+              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
+            auto* label = new QLabel(this);
+            label->setObjectName(QString::fromUtf8(name));
+            label->setGeometry(10, y, 300, 20);
+            y += 22;
+        }
+        auto* frame = new QLabel(this);
+        frame->setObjectName("图片框9");
+        frame->setGeometry(10, 500, 560, 16);
+        auto* fill = new QLabel(frame);
+        fill->setObjectName("标签34");
+        fill->setAutoFillBackground(true);
+        fill->resize(1, 16);
+        auto* output = new QPlainTextEdit(this);
+        output->setObjectName("编辑框1");
+        output->hide();
+        (new QCheckBox(QStringLiteral("下载后运行软件"), this))->setObjectName("选择框2");
+        auto* list = new QTreeWidget(this);
+        list->setObjectName("超级列表框1");
+        list->hide();
+    }
+};
+
+// Ends the wait when the queue shows its closing message.
+class ClosingMessageBox : public ovelin::app::MessageBox {
+  public:
+    void inform(QWidget*, const std::string& text, ovelin::download::MessageIcon, bool,
+                std::function<void()> closed) override {
+        last = text;
+        shown = true;
+        if (loop != nullptr) loop->quit();
+        if (closed) QTimer::singleShot(0, [closed] { closed(); });
+    }
+    bool askYesNo(QWidget*, const std::string&) override { return false; }
+
+    QEventLoop* loop = nullptr;
+    bool shown = false;
+    std::string last;
+};
+
+struct EngineRun {
+    double seconds = 0;
+    double windowCpuSeconds = 0;
+    double processCpuSeconds = 0;
+    bool ok = false;
+};
+
+// One download as the window runs it: from the tile's request to the completion message.
+EngineRun runEngine(const Setup& setup) {
+    setup.clearTarget();
+    ovelin::platform::LinuxSystemInfo system;
+    ovelin::platform::LinuxFileSystem fileSystem;
+    ovelin::platform::LinuxVolumes volumes;
+    ovelin::platform::LinuxProcessTable processes;
+    ClosingMessageBox boxes;
+    DownloadWindow window;
+    window.show();
+    DownloadController controller(&window,
+                                  DownloadSetup{setup.work, [&setup] { return setup.download; }, system,
+                                                fileSystem, volumes, processes},
+                                  boxes);
+    QEventLoop loop;
+    boxes.loop = &loop;
+    QTimer::singleShot(std::chrono::minutes(10), &loop, &QEventLoop::quit);  // a stuck run ends too
+    QCoreApplication::processEvents();  // the window is shown before the clock starts
+
+    EngineRun run;
+    const double cpuStart = threadCpuSeconds();
+    const double processStart = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    controller.StartSingleDownload(kEntry);
+    if (!boxes.shown) loop.exec();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.windowCpuSeconds = threadCpuSeconds() - cpuStart;
+    run.processCpuSeconds = processCpuSeconds() - processStart;
+    run.ok = boxes.last == std::string(kEntry) + " 下载完成！" && setup.targetIsComplete();
+    if (!run.ok) std::fprintf(stderr, "engine run failed: %s\n", boxes.last.c_str());
+    return run;
+}
+
+// The same download by `aria2c` alone, with the engine's arguments, output to /dev/null.
+std::optional<double> runPlainAria2(const Setup& setup) {
+    setup.clearTarget();
+    ovelin::platform::LinuxFileSystem fileSystem;
+    const std::vector<std::string> args =
+        ovelin::download::BuildAria2Arguments(setup.target(), setup.url(), "", fileSystem);
+    std::vector<char*> argv;
+    std::string program = "aria2c";
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = -1;
+    const int spawned = ::posix_spawnp(&child, "aria2c", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !setup.targetIsComplete()) return std::nullopt;
+    return seconds;
+}
+
+struct Totals {
+    double engineSeconds = 0;
+    double plainSeconds = 0;
+    double windowCpuSeconds = 0;
+    double processCpuSeconds = 0;
+    std::int64_t rounds = 0;
+};
+Totals g_totals;
+
+// Each round downloads the file once through the engine and once with aria2c alone; the order
+// flips every round so that neither always meets a freshly written page cache.
+void BM_EngineAgainstPlainAria2(benchmark::State& state) {
+    const Setup& setup = *g_setup;
+    Totals totals;
+    for (auto _ : state) {
+        const bool engineFirst = totals.rounds % 2 == 0;
+        std::optional<double> plain;
+        EngineRun engine;
+        if (!engineFirst) plain = runPlainAria2(setup);
+        engine = runEngine(setup);
+        if (engineFirst) plain = runPlainAria2(setup);
+        setup.clearTarget();
+        if (!engine.ok || !plain) {
+            state.SkipWithError(engine.ok ? "aria2c alone failed" : "the engine's download failed");
+            return;
+        }
+        totals.engineSeconds += engine.seconds;
+        totals.plainSeconds += *plain;
+        totals.windowCpuSeconds += engine.windowCpuSeconds;
+        totals.processCpuSeconds += engine.processCpuSeconds;
+        ++totals.rounds;
+        state.SetIterationTime(engine.seconds + *plain);
+    }
+    const double mib = static_cast<double>(kBodyBytes) * static_cast<double>(totals.rounds) / 1048576.0;
+    state.counters["engine_MiBps"] = mib / totals.engineSeconds;
+    state.counters["aria2c_MiBps"] = mib / totals.plainSeconds;
+    state.counters["ratio"] = totals.plainSeconds / totals.engineSeconds;
+    state.counters["window_cpu_pct"] = 100.0 * totals.windowCpuSeconds / totals.engineSeconds;
+    state.counters["process_cpu_pct"] = 100.0 * totals.processCpuSeconds / totals.engineSeconds;
+    g_totals = totals;
+}
+
+BENCHMARK(BM_EngineAgainstPlainAria2)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Setup setup;
+    std::string error;
+    if (!setup.start(error)) {
+        std::fprintf(stderr, "download_bench: %s\n", error.c_str());
+        return 1;
+    }
+    g_setup = &setup;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_totals.rounds > 0) {
+        const double mib = static_cast<double>(kBodyBytes) * static_cast<double>(g_totals.rounds) / 1048576.0;
+        std::printf(
+            "%lld rounds of 1 GiB: engine %.1f MiB/s, aria2c alone %.1f MiB/s, ratio %.3f (target >= 0.97)\n"
+            "window thread CPU while the engine downloads: %.3f %% of one core (target <= 1 %%); "
+            "whole program without aria2: %.3f %%\n",
+            static_cast<long long>(g_totals.rounds), mib / g_totals.engineSeconds,
+            mib / g_totals.plainSeconds, g_totals.plainSeconds / g_totals.engineSeconds,
+            100.0 * g_totals.windowCpuSeconds / g_totals.engineSeconds,
+            100.0 * g_totals.processCpuSeconds / g_totals.engineSeconds);
+    }
+    return 0;
+}
