@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -299,6 +300,16 @@ struct Totals {
     double windowCpuSeconds = 0;
     double processCpuSeconds = 0;
     std::int64_t rounds = 0;
+    std::vector<double> roundRatios;  // aria2c alone's time / the engine's time, per round
+    double bestEngine = 1e300;
+    double bestPlain = 1e300;
+
+    double medianRatio() const {
+        std::vector<double> sorted = roundRatios;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n == 0 ? 0 : (n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2);
+    }
 };
 Totals g_totals;
 
@@ -324,18 +335,23 @@ void BM_EngineAgainstPlainAria2(benchmark::State& state) {
         totals.windowCpuSeconds += engine.windowCpuSeconds;
         totals.processCpuSeconds += engine.processCpuSeconds;
         ++totals.rounds;
+        totals.roundRatios.push_back(*plain / engine.seconds);
+        totals.bestEngine = std::min(totals.bestEngine, engine.seconds);
+        totals.bestPlain = std::min(totals.bestPlain, *plain);
         state.SetIterationTime(engine.seconds + *plain);
     }
     const double mib = static_cast<double>(kBodyBytes) * static_cast<double>(totals.rounds) / 1048576.0;
     state.counters["engine_MiBps"] = mib / totals.engineSeconds;
     state.counters["aria2c_MiBps"] = mib / totals.plainSeconds;
     state.counters["ratio"] = totals.plainSeconds / totals.engineSeconds;
+    state.counters["median_round_ratio"] = totals.medianRatio();
+    state.counters["best_time_ratio"] = totals.bestPlain / totals.bestEngine;
     state.counters["window_cpu_pct"] = 100.0 * totals.windowCpuSeconds / totals.engineSeconds;
     state.counters["process_cpu_pct"] = 100.0 * totals.processCpuSeconds / totals.engineSeconds;
     g_totals = totals;
 }
 
-BENCHMARK(BM_EngineAgainstPlainAria2)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_EngineAgainstPlainAria2)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(8);
 
 }  // namespace
 
@@ -356,10 +372,12 @@ int main(int argc, char** argv) {
         const double mib = static_cast<double>(kBodyBytes) * static_cast<double>(g_totals.rounds) / 1048576.0;
         std::printf(
             "%lld rounds of 1 GiB: engine %.1f MiB/s, aria2c alone %.1f MiB/s, ratio %.3f (target >= 0.97)\n"
+            "median ratio of a round %.3f, ratio of the best times %.3f\n"
             "window thread CPU while the engine downloads: %.3f %% of one core (target <= 1 %%); "
             "whole program without aria2: %.3f %%\n",
             static_cast<long long>(g_totals.rounds), mib / g_totals.engineSeconds,
             mib / g_totals.plainSeconds, g_totals.plainSeconds / g_totals.engineSeconds,
+            g_totals.medianRatio(), g_totals.bestPlain / g_totals.bestEngine,
             100.0 * g_totals.windowCpuSeconds / g_totals.engineSeconds,
             100.0 * g_totals.processCpuSeconds / g_totals.engineSeconds);
     }
