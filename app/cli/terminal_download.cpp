@@ -125,6 +125,26 @@ class TerminalReporter : public download::DownloadReporter {
     int m_failures = 0;
 };
 
+// Lets the command end once the queue has nothing left to do: the queue may finish right after
+// a job ends (a batch with an earlier failure shows no closing message).
+class EndingRunner : public download::JobRunner {
+  public:
+    EndingRunner(download::JobRunner& inner, TerminalReporter& reporter)
+        : m_inner(inner), m_reporter(reporter) {}
+    void start(const std::string& executable, const std::vector<std::string>& arguments, ChunkSink sink,
+               FinishedHandler finished) override {
+        m_inner.start(executable, arguments, std::move(sink),
+                      [this, finished = std::move(finished)](const std::string& output) {
+                          finished(output);
+                          m_reporter.quitWhenDone();
+                      });
+    }
+
+  private:
+    download::JobRunner& m_inner;
+    TerminalReporter& m_reporter;
+};
+
 bool isEntrySection(const std::vector<std::string>& sections, const std::string& name) {
     if (catalogue::equalsIgnoringCase(name, "Config") || catalogue::equalsIgnoringCase(name, "Type"))
         return false;
@@ -174,10 +194,11 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         }
     }
 
-    app::Aria2ProcessRunner runner;
+    app::Aria2ProcessRunner aria2;
     app::ProcessLauncher launcher;
     download::ProgressMonitor monitor;
     TerminalReporter reporter(processes, monitor, command.runAfterDownload);
+    EndingRunner runner(aria2, reporter);
     download::DownloadEnvironment environment{loader.copyPath().string(),
                                               workDir + "/" + std::string(download::kAria2FileName),
                                               [&] { return downloadDir.get(); },

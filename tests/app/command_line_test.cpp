@@ -1,0 +1,302 @@
+// End-to-end tests of the command words, through the built program, against the local test
+// server and real aria2.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+namespace {
+
+using ovelin::testing::TempDir;
+using ovelin::testing::TestServer;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The program runs with its own configuration and cache folders, so nothing of the user's is read
+// or written.
+class CommandLineTest : public ::testing::Test {
+  protected:
+    CliRun run(const std::vector<std::string>& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_home.file("config")));
+        env.insert("XDG_CACHE_HOME", QString::fromStdString(m_home.file("cache")));
+        env.insert("XDG_DOWNLOAD_DIR", QString::fromStdString(m_home.file("downloads")));
+        env.insert("HOME", QString::fromStdString(m_home.path()));
+        process.setProcessEnvironment(env);
+        QStringList list;
+        for (const std::string& a : args) list << QString::fromStdString(a);
+        process.start(QStringLiteral(OVELIN_EXECUTABLE), list);
+        EXPECT_TRUE(process.waitForFinished(120000)) << "the program did not end";
+        CliRun result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = process.readAllStandardError().toStdString();
+        return result;
+    }
+
+    std::string cacheFile(const std::string& name) const {
+        return m_home.file("cache") + "/ovelin-store/" + name;
+    }
+
+    TempDir m_home;
+};
+
+// A small catalogue in UTF-8: two categories, one of them empty, entries of both kinds.
+std::string catalogue(const TestServer& server, const std::string& state = "1") {
+    return "[Config]\nstate=" + state +
+           "\n[Type]\n1=工具\n2=空分类\n"
+           "[Alpha]\nType=工具\nIcon=10\nSoftUrl=" +
+           server.url("files/alpha.bin") +
+           "\nFile=alpha.bin\nTime=2024-01-01\nBit=64KB\ndescribe=第一个\n"
+           "[Beta]\nType=工具\nIcon=Info\ndescribe=公告\ndescribe1=第二行\n"
+           "[Gamma]\nType=工具\nIcon=7\nSoftUrl=" +
+           server.url("files/missing.bin?status=404") +
+           "\nFile=gamma.bin\nTime=2024-02-02\nBit=1KB\ndescribe=会失败\n"
+           "[Delta]\nType=工具\nIcon=11\nSoftUrl=" +
+           server.url("files/delta.bin") + "\nFile=delta.bin\nTime=2024-03-03\nBit=32KB\ndescribe=第三个\n";
+}
+
+TEST_F(CommandLineTest, ListPrintsCategoriesAndEntriesAsTheWindowShowsThem) {
+    TestServer server;
+    writeFile(server.root() + "/Soft.html", catalogue(server));
+    const CliRun r = run({"list", "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "[工具]\n"
+              "Alpha\t4\t2024-01-01\t64KB\t第一个\n"
+              "Beta\t3\t\t\t公告\n"
+              "Gamma\t4\t2024-02-02\t1KB\t会失败\n"
+              "Delta\t4\t2024-03-03\t32KB\t第三个\n"
+              "[空分类]\n"
+              "当前列表没有内容\n");
+    // The same catalogue copy as the window's.
+    EXPECT_EQ(readFile(cacheFile("dir.dll")), catalogue(server));
+}
+
+TEST_F(CommandLineTest, ListReportsAServiceThatIsNotAvailable) {
+    TestServer server;
+    struct Case {
+        std::string path;
+        std::string bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"maintenance.html", "[Config]\nstate=0\n", "服务器正在维护中"},
+        {"withdrawn.html", "[Config]\nstate=2\n", "当前内容已下架,内容正在来的路上"},
+        {"page.html", "<html><body>404</body></html>", "获取系统列表失败,请检查网络或关闭安全软件、防火墙"},
+    };
+    for (const Case& c : cases) {
+        writeFile(server.root() + "/" + c.path, c.bytes);
+        const CliRun r = run({"list", "--catalogue", server.url(c.path)});
+        EXPECT_EQ(r.exitCode, 2) << c.path;
+        EXPECT_EQ(r.out, "") << c.path;
+        EXPECT_EQ(r.err, c.text + "\n") << c.path;
+    }
+    const int port = server.port();
+    server.stop();
+    const CliRun unreachable =
+        run({"list", "--catalogue", "http://127.0.0.1:" + std::to_string(port) + "/Soft.html"});
+    EXPECT_EQ(unreachable.exitCode, 2);
+    EXPECT_EQ(unreachable.err, "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n");
+}
+
+TEST_F(CommandLineTest, DownloadsOneEntryAndReportsCompletion) {
+    TestServer server("", {"files/alpha.bin:64K"});
+    writeFile(server.root() + "/Soft.html", catalogue(server));
+    TempDir target;
+    const CliRun r =
+        run({"download", "Alpha", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Alpha 下载完成！\n");
+    EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+    // --dir is for this run only: nothing of it is stored.
+    const std::filesystem::path config = m_home.file("config");
+    if (std::filesystem::exists(config)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(config)) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(readFile(entry.path().string()).find(target.path()), std::string::npos)
+                    << entry.path();
+            }
+        }
+    }
+}
+
+TEST_F(CommandLineTest, ABatchWithAFailingEntryDownloadsTheOthersAndExitsOne) {
+    TestServer server("", {"files/alpha.bin:64K", "files/delta.bin:32K"});
+    writeFile(server.root() + "/Soft.html", catalogue(server));
+    TempDir target;
+    const CliRun r = run({"download", "Alpha", "Gamma", "Delta", "--dir", target.path(), "--catalogue",
+                          server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Gamma 下载失败,请重试！\n可能原因:\n1、下载连接失效或不稳定\n2、"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("下载完成！"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+    EXPECT_EQ(readFile(target.file("delta.bin")), readFile(server.root() + "/files/delta.bin"));
+    EXPECT_FALSE(std::filesystem::exists(target.file("gamma.bin")));
+}
+
+TEST_F(CommandLineTest, AnEntryWithoutAddressFailsWithTheWindowsMessage) {
+    TestServer server;
+    writeFile(server.root() + "/Soft.html", catalogue(server));
+    TempDir target;
+    const CliRun r =
+        run({"download", "Beta", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "下载地址为空！\n");
+    EXPECT_TRUE(std::filesystem::is_empty(target.path()));
+}
+
+TEST_F(CommandLineTest, QueryPrintsWhatTheReaderReadsWithVisibleBytes) {
+    TempDir dir;
+    const std::string file = dir.file("test.ini");
+    writeFile(file,
+              std::string("top=never\r\n[One]\r\nplain = value \r\nquoted=\"a\tb \"\r\nctl=x\x01y\\z\r\n"
+                          "just a line\r\n[Two]\nk=v\n[one]\nplain=second\n"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"One", "plain"}, "value\n"},
+        {{"ONE", " quoted"}, "a\\tb \n"},
+        {{"one", "ctl"}, "x\\x01y\\\\z\n"},
+        {{"One", "missing"}, "\n"},
+        {{"Nowhere", "top"}, "\n"},
+        {{"--sections"}, "One\nTwo\none\n"},
+        {{"--section", "One"}, "plain = value\nquoted=\"a\\tb \"\nctl=x\\x01y\\\\z\njust a line\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"query", file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << c.args.front();
+        EXPECT_EQ(r.out, c.out) << c.args.front();
+    }
+}
+
+TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
+    TempDir dir;
+    const std::string bad = dir.file("bad.ini");
+    writeFile(bad,
+              "[Config]\nstate=5\n"
+              "[Type]\n1=Tools\n2=Lonely\n"
+              "[Stray]\nType=Nowhere\nSoftUrl=http://h/x\nFile=x\n"
+              "[Odd]\nType=Tools\nIcon=Vista\nSoftUrl=http://h/x\nFile=x\n"
+              "[Silent]\nType=Tools\nIcon=10\n"
+              "[Scheme]\nType=Tools\nSoftUrl=--all-proxy=http://evil\nFile=x\n"
+              "[Climb]\nType=Tools\nSoftUrl=https://h/x\nFile=../../etc/x\n"
+              "[Empty]\nType=Tools\nSoftUrl=ftp://h/x\nFile=\n"
+              "[a/b]\nType=Tools\nSoftUrl=https://h/x\nFile=x\n"
+              "[Long]\nType=Tools\nSoftUrl=https://h/x\nFile=x\ndescribe=" +
+                  std::string(10240, 'x') +
+                  "\n[Twice]\nType=Tools\nSoftUrl=https://h/x\nFile=x\nFile=y\n"
+                  "[Twice]\nType=Tools\n");
+    const CliRun r = run({"check", bad});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> expected = {
+        "[Config] state: \"5\" is not 0, 1 or 2",
+        "[Type]: category \"Lonely\" has no entries",
+        "[Stray] Type: \"Nowhere\" names no category",
+        "[Odd] Icon: unknown value \"Vista\"",
+        "[Silent] SoftUrl: no download address",
+        "[Scheme] SoftUrl: \"--all-proxy=http://evil\" is not an http, https, ftp or sftp address",
+        "[Climb] File: \"../../etc/x\" is absolute or leaves the download folder",
+        "[Empty] File: empty",
+        "[a/b]: the name is not a plain file name",
+        "[Long] describe: value of 10240 bytes",
+        "[Twice]: duplicate section",
+        "[Twice] File: duplicate key",
+    };
+    for (const std::string& finding : expected) EXPECT_NE(r.out.find(finding), std::string::npos) << finding;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(expected.size())) << r.out;
+
+    const std::string good = dir.file("good.ini");
+    writeFile(good,
+              "[Config]\nstate=1\n[Type]\n1=Tools\n[A]\nType=tools\nIcon=xp\nSoftUrl=https://h/a\nFile=a\n");
+    const CliRun clean = run({"check", good});
+    EXPECT_EQ(clean.exitCode, 0) << clean.out;
+    EXPECT_EQ(clean.out, "");
+}
+
+// The demo shows the window's handling of an unknown icon, an entry without address and an empty
+// category on purpose; those are all that the check finds in it.
+TEST_F(CommandLineTest, TheDemoCatalogueHasOnlyItsDeliberateShowcases) {
+    const CliRun r = run({"check", std::string(OVELIN_SOURCE_DIR) + "/tools/demo/Soft.html.in"});
+    EXPECT_EQ(r.out,
+              "[未知图标的软件] Icon: unknown value \"Vista\": the default icon is shown\n"
+              "[使用说明] SoftUrl: no download address\n"
+              "[Type]: category \"即将上架\" has no entries\n");
+}
+
+TEST_F(CommandLineTest, BadCommandLinesAreRefusedWithOneLine) {
+    TempDir target;
+    const std::vector<std::vector<std::string>> cases = {
+        {"frobnicate"},
+        {"list", "--bogus"},
+        {"list", "--catalogue"},
+        {"query"},
+        {"query", "/nonexistent/file.ini", "A", "B"},
+        {"query", target.path(), "A", "B"},
+        {"check"},
+        {"check", "/nonexistent/catalogue"},
+        {"download"},
+        {"download", "Alpha", "--dir"},
+    };
+    for (const auto& args : cases) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << args.front();
+        EXPECT_EQ(r.out, "") << args.front();
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(target.path()));
+}
+
+TEST_F(CommandLineTest, AnUnknownEntryNameDownloadsNothing) {
+    TestServer server("", {"files/alpha.bin:64K"});
+    writeFile(server.root() + "/Soft.html", catalogue(server));
+    TempDir target;
+    const CliRun r =
+        run({"download", "Alpha", "Nobody", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("Nobody"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(target.path()));
+}
+
+TEST_F(CommandLineTest, HelpAndVersion) {
+    for (const std::string command : {"list", "download", "query", "check"}) {
+        const CliRun r = run({command, "--help"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.out.find("Usage: ovelin-store " + command), std::string::npos);
+    }
+    EXPECT_NE(run({"--help"}).out.find("Commands"), std::string::npos);
+    EXPECT_EQ(run({"--version"}).out.rfind("ovelin-store ", 0), 0u);
+}
+
+}  // namespace
