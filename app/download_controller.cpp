@@ -1,10 +1,8 @@
 #include "app/download_controller.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,7 +37,7 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
                                       m_setup.system,
                                       m_setup.fileSystem,
                                       m_setup.volumes,
-                                      *this};
+                                      m_launcher};
     download::DownloadReporter& reporter = *this;
     m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, reporter, m_monitor);
 }
@@ -149,24 +147,6 @@ void DownloadController::showOutputChunk(const std::string& chunk) {
 
 void DownloadController::progressStopped() {
     m_timer->stop();
-}
-
-bool DownloadController::isExecutable(const std::string& path) const {
-    const QFileInfo info(QString::fromStdString(path));
-    return info.isFile() && info.isExecutable();
-}
-
-bool DownloadController::startDetached(const std::string& program,
-                                       const std::vector<std::string>& arguments) {
-    QStringList args;
-    for (const std::string& arg : arguments) {
-        args << QString::fromStdString(arg);
-    }
-    return QProcess::startDetached(QString::fromStdString(program), args);
-}
-
-bool DownloadController::openWithDefaultApplication(const std::string& path) {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(path)});
 }
 
 }  // namespace ovelin::app

@@ -9,9 +9,9 @@
 
 #include "app/aria2_process_runner.h"
 #include "app/message_box.h"
+#include "app/process_launcher.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
-#include "download/launcher.h"
 #include "download/progress_monitor.h"
 #include "platform/file_system.h"
 #include "platform/process_table.h"
@@ -34,7 +34,7 @@ struct DownloadSetup {
 
 // Connects the download queue to the main window's controls, found by their object names, so it
 // needs no knowledge of the main window class.
-class DownloadController : public QObject, private download::DownloadReporter, private download::Launcher {
+class DownloadController : public QObject, private download::DownloadReporter {
     Q_OBJECT
   public:
     DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox);
@@ -59,10 +59,6 @@ class DownloadController : public QObject, private download::DownloadReporter, p
     void progressStarted() override;
     void showOutputChunk(const std::string& chunk) override;
     void progressStopped() override;
-    // Launcher
-    bool isExecutable(const std::string& path) const override;
-    bool startDetached(const std::string& program, const std::vector<std::string>& arguments) override;
-    bool openWithDefaultApplication(const std::string& path) override;
 
     void setProgressBar(int percent);
     QString labelText(const char* name) const;
@@ -72,6 +68,7 @@ class DownloadController : public QObject, private download::DownloadReporter, p
     MessageBox& m_messageBox;
     QTimer* m_timer = nullptr;
     Aria2ProcessRunner m_runner;
+    ProcessLauncher m_launcher;
     download::ProgressMonitor m_monitor;
     std::unique_ptr<download::DownloadQueue> m_queue;
 };

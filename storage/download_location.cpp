@@ -153,17 +153,33 @@ bool DownloadLocation::ProbeDriveWritable(std::string_view path) const {
     const std::optional<platform::Volume> volume = m_volumes.volumeOf(path);
     if (!volume) return false;
 
-    std::string probe = JoinPath(m_fs, volume->root, kProbeFileName);
+    if (probeFolder(volume->root)) return true;
+    // Where permissions are per folder (Linux), a user can rarely write into the root of the
+    // volume that holds the home folder. There the test is made in the nearest existing folder of
+    // the path instead, so that folders the user may write to are accepted; on drive-letter file
+    // systems the root's answer stands.
+    if (m_fs.separator() != '/') return false;
+    std::string folder = QualifyPath(m_fs, path);
+    while (!folder.empty() && !m_fs.isDirectory(folder)) {
+        const std::size_t cut = folder.find_last_of('/');
+        folder = cut == std::string::npos || cut == 0 ? std::string() : folder.substr(0, cut);
+    }
+    return !folder.empty() && folder.starts_with(volume->root) && folder != volume->root &&
+           probeFolder(folder);
+}
+
+bool DownloadLocation::probeFolder(const std::string& folder) const {
+    std::string probe = JoinPath(m_fs, folder, kProbeFileName);
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (m_fs.createNewFile(probe)) {
             m_fs.removeFile(probe);  // a failed delete is ignored
             return true;
         }
-        // Not created and not there: the root refuses new files.
+        // Not created and not there: the folder refuses new files.
         if (!m_fs.exists(probe)) return false;
         // Someone's file (or another probe) holds the name: try a fresh one, never touch it.
-        probe = JoinPath(m_fs, volume->root, uniqueProbeName());
+        probe = JoinPath(m_fs, folder, uniqueProbeName());
     }
     return false;
 }

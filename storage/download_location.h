@@ -46,7 +46,9 @@ class DownloadLocation {
 
     // True when a new empty file can be created (and is then removed) in the root of the path's
     // drive. A "TEMP.log" already there is never touched: the probe is made exclusively, as
-    // "TEMP.log" when that name is free, else under a unique name "TEMP-xxxxxxxx.log".
+    // "TEMP.log" when that name is free, else under a unique name "TEMP-xxxxxxxx.log". Where the
+    // separator is "/" and the root refuses, the nearest existing folder of the path below the
+    // root is tried instead (a user's own folders on the volume that holds "/").
     bool ProbeDriveWritable(std::string_view path) const;
 
     // File-system name of the path's drive in upper case ("NTFS", "EXT4"); empty when unknown.
@@ -59,6 +61,9 @@ class DownloadLocation {
     static std::int64_t FreeKiB(const platform::Volume& volume);
 
   private:
+    // Creates and removes a new empty file in `folder`; never touches a file already there.
+    bool probeFolder(const std::string& folder) const;
+
     const platform::Volumes& m_volumes;
     platform::FileSystem& m_fs;
     platform::SettingsStore& m_settings;

@@ -317,6 +317,37 @@ TEST_F(LinuxDownloadLocation, ProbeCleansUpWhenTheNameIsFree) {
     EXPECT_TRUE(std::filesystem::is_empty(m_data));
 }
 
+// A file system where only the volume root refuses new files, as "/" does for a normal user.
+class RootRefusingFileSystem : public platform::LinuxFileSystem {
+  public:
+    explicit RootRefusingFileSystem(std::string root, bool refuseEverywhere = false)
+        : m_root(std::move(root)), m_refuseEverywhere(refuseEverywhere) {}
+    bool createNewFile(std::string_view path) override {
+        const std::string_view folder = path.substr(0, path.find_last_of('/'));
+        if (m_refuseEverywhere || folder == m_root) return false;
+        return LinuxFileSystem::createNewFile(path);
+    }
+
+  private:
+    std::string m_root;
+    bool m_refuseEverywhere;
+};
+
+TEST_F(LinuxDownloadLocation, AFolderTheUserMayWriteToPassesWhenTheRootRefuses) {
+    std::filesystem::create_directories(m_data + "/home/user");
+    writeMountTable(true);
+    platform::LinuxVolumes volumes(m_dir.file("mountinfo"), m_dir.file("sys"));
+    RootRefusingFileSystem rootRefuses(m_data);
+    DownloadLocation location(volumes, rootRefuses, m_settings);
+    EXPECT_TRUE(location.ProbeDriveWritable(m_data + "/home/user/iso/not/yet"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_data + "/home/user"));
+    EXPECT_FALSE(location.ProbeDriveWritable(m_data));  // the root itself stays refused
+
+    RootRefusingFileSystem refusesAll(m_data, true);
+    DownloadLocation nowhere(volumes, refusesAll, m_settings);
+    EXPECT_FALSE(nowhere.ProbeDriveWritable(m_data + "/home/user"));
+}
+
 TEST_F(LinuxDownloadLocation, DataDriveBecomesTheDefault) {
     std::filesystem::create_directory(m_data);
     writeMountTable(true);
