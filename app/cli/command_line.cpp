@@ -17,6 +17,7 @@
 
 #include "app/cli/catalogue_check.h"
 #include "app/cli/escape.h"
+#include "app/cli/silent_view.h"
 #include "app/cli/terminal_download.h"
 #include "app/deployment_settings.h"
 #include "catalogue/catalogue_loader.h"
@@ -148,17 +149,6 @@ std::string catalogueSource(const Arguments& args, const platform::SystemInfo& s
     if (args.catalogue) supply.catalogue = args.catalogue;
     return app::SettleCatalogueSource(supply.catalogue, programDir);
 }
-
-// A catalogue view for commands: nothing is shown while loading.
-class SilentView : public catalogue::CatalogueView {
-  public:
-    void setPanelGeometry(catalogue::PanelGeometry) override {}
-    void setPanelState(catalogue::PanelState) override {}
-    void showCataloguePage() override {}
-    void setCategories(const std::vector<std::string>&) override {}
-    void showTiles(const std::vector<catalogue::EntryTile>&) override {}
-    void showRows(const std::vector<catalogue::EntryRow>&) override {}
-};
 
 int runList(const Arguments& args) {
     if (!args.words.empty()) return usageError("list takes no names: " + args.words.front());

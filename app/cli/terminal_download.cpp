@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/aria2_process_runner.h"
+#include "app/cli/silent_view.h"
 #include "app/process_launcher.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_helpers.h"
@@ -29,17 +30,6 @@
 
 namespace ovelin::cli {
 namespace {
-
-// Loading needs no window: nothing is shown until the result is known.
-class NoView : public catalogue::CatalogueView {
-  public:
-    void setPanelGeometry(catalogue::PanelGeometry) override {}
-    void setPanelState(catalogue::PanelState) override {}
-    void showCataloguePage() override {}
-    void setCategories(const std::vector<std::string>&) override {}
-    void showTiles(const std::vector<catalogue::EntryTile>&) override {}
-    void showRows(const std::vector<catalogue::EntryRow>&) override {}
-};
 
 // The window's side of a download, on a terminal: messages are printed, progress goes to
 // standard error (one line updated in place on a terminal, one line per readout otherwise).
@@ -164,7 +154,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     platform::FileSettingsStore settings(system);
     storage::DownloadFolder downloadDir;
     storage::DownloadLocation location(volumes, fileSystem, settings);
-    NoView view;
+    SilentView view;
 
     // As at every start of the window: the work folder with a fresh aria2 copy.
     std::string workDir = app::PrepareWorkDir(
