@@ -76,7 +76,7 @@ LinuxVolumes::LinuxVolumes(std::string mountInfoPath, std::string sysRoot)
 //   (1)(2)(3)   (4)   (5)         (6)     (7)...      (8)(9)   (10)      (11)
 // mount id, parent id, major:minor, root within the file system, mount point, options, optional
 // fields ended by "-", file-system type, source, super options.
-std::vector<LinuxVolumes::Mount> LinuxVolumes::mounts() const {
+std::vector<LinuxVolumes::Mount> LinuxVolumes::mounts(bool drivesOnly) const {
     std::vector<Mount> result;
     std::ifstream in(m_mountInfoPath);
     std::string line;
@@ -101,10 +101,15 @@ std::vector<LinuxVolumes::Mount> LinuxVolumes::mounts() const {
 
         const bool isRoot = mount.mountPoint == "/";
         const bool blockDevice = mount.source.starts_with("/dev/") || mount.fsType == "zfs";
-        if (!isRoot && (isPseudo(mount.fsType) || !blockDevice)) continue;
+        mount.drive = isRoot || (!isPseudo(mount.fsType) && blockDevice);
+        if (drivesOnly && !mount.drive) continue;
 
         // A later mount on the same mount point hides the earlier one.
         std::erase_if(result, [&](const Mount& m) { return m.mountPoint == mount.mountPoint; });
+        if (!drivesOnly) {
+            result.push_back(std::move(mount));
+            continue;
+        }
         // A device mounted more than once (bind mounts) is one drive, listed where it was first
         // mounted; only "/" takes the place of an earlier mount of its device.
         auto same = std::find_if(result.begin(), result.end(), [&](const Mount& m) {
@@ -134,7 +139,7 @@ DriveType LinuxVolumes::driveType(const Mount& mount) const {
 Volume LinuxVolumes::describe(const Mount& mount) const {
     Volume volume;
     volume.root = mount.mountPoint;
-    volume.type = driveType(mount);
+    volume.type = mount.drive ? driveType(mount) : DriveType::Other;
     volume.fileSystem = fileSystemName(mount.fsType);
     volume.isSystemDrive = mount.mountPoint == "/";
     struct statvfs info {};
@@ -164,7 +169,9 @@ std::optional<Volume> LinuxVolumes::volumeOf(std::string_view path) const {
     fs::path real = fs::canonical(existing, error);
     std::string resolved = error ? existing.string() : real.string();
 
-    std::vector<Mount> all = mounts();
+    // Any mount may hold the path (a folder on a memory file system, a bind mount of a drive):
+    // its own free space is what counts for it.
+    std::vector<Mount> all = mounts(false);
     const Mount* best = nullptr;
     for (const Mount& mount : all) {
         if (holds(mount.mountPoint, resolved) &&

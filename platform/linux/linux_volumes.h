@@ -26,9 +26,12 @@ class LinuxVolumes : public Volumes {
         std::string source;  // "/dev/sda1"
         unsigned major = 0;
         unsigned minor = 0;
+        bool drive = true;  // a local block-device file system (or "/")
     };
-    // The drives of the mount table, in mount order.
-    std::vector<Mount> mounts() const;
+    // The drives of the mount table, in mount order. With `drivesOnly` false: every mount that
+    // is not hidden by a later one on the same mount point, memory file systems and bind mounts
+    // included (the volume that holds a path may be any of them).
+    std::vector<Mount> mounts(bool drivesOnly = true) const;
 
   private:
     Volume describe(const Mount& mount) const;

@@ -141,13 +141,16 @@ TEST_F(LinuxVolumesFixture, VolumeOfTakesTheLongestMountPoint) {
                                            {at("data base") + "/x", at("data base")},
                                            {at("usb") + "/ISO", at("usb")},
                                            {at("data") + "/../usb/ISO", at("usb")},
-                                           {at("net") + "/share", "/"},
-                                           {at("tmp"), "/"},
+                                           {at("net") + "/share", at("net")},
+                                           {at("tmp"), at("tmp")},
                                            {"/", "/"}}) {
         const auto volume = volumes.volumeOf(c.path);
         ASSERT_TRUE(volume) << c.path;
         EXPECT_EQ(volume->root, c.root) << c.path;
     }
+    // A network or memory file system holds its folders too, but it is no drive.
+    EXPECT_EQ(volumes.volumeOf(at("tmp"))->type, DriveType::Other);
+    EXPECT_EQ(volumes.volumeOf(at("net") + "/share")->type, DriveType::Other);
     EXPECT_FALSE(volumes.volumeOf("relative/path"));
     EXPECT_FALSE(volumes.volumeOf(""));
     EXPECT_FALSE(volumes.volumeOf("\\\\server\\share"));
