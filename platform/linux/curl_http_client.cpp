@@ -2,12 +2,25 @@
 
 #include <curl/curl.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace ovelin::platform {
 
 namespace {
+
+// A large body is written into fresh memory page by page; asking for huge pages where the kernel
+// grants them on request cuts the page faults that otherwise cost more than the copy itself.
+void preferHugePages(std::string& body) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(body.data());
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (begin + body.capacity()) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 struct Transfer {
     CURL* easy = nullptr;
@@ -29,6 +42,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* userD
             try {
                 transfer.body.reserve(static_cast<std::size_t>(
                     std::min<curl_off_t>(declared, CurlHttpClient::kMaxReservation)));
+                preferHugePages(transfer.body);
             } catch (...) {
             }
     }
@@ -93,7 +107,7 @@ std::string CurlHttpClient::get(const std::string& url, std::stop_token stop) {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024L);
 
     // The multi interface lets a stop request wake the wait at once (curl_multi_wakeup) instead
     // of waiting for the next progress call.
