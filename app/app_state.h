@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/ini_file.h"
+#include "download/download_job.h"
 #include "storage/download_folder.h"
 #include "ui/icon_grid.h"
 #include "ui/tree_painter.h"
@@ -14,9 +15,9 @@ namespace ovelin::app {
 
 // The process-wide state. One object, built once by the composition root before the first
 // window opens and released when the program ends. The objects are declared (and so
-// constructed) in the order the program needs: the INI reader, the grid, then the tree painter.
-// The job queue and its current job belong to the download controller, which the composition
-// root builds with the main window; the catalogue loader (the loader thread) likewise.
+// constructed) in the order the program needs: the INI reader, the grid, the job queue, then the
+// tree painter. The download queue works on `jobQueue` and reads the catalogue through `ini`; the
+// catalogue loader (the loader thread) is built by the composition root with the main window.
 class AppState {
   public:
     AppState();
@@ -35,8 +36,9 @@ class AppState {
     std::uint32_t imagingToken = 0;
     std::uint32_t abandonedProcessId = 0;
 
-    catalogue::IniFile ini;
+    catalogue::IniFile ini;  // the process's one INI reader
     ui::IconGrid grid;
+    download::JobQueue jobQueue;  // the jobs of the current download request
     ui::TreePainter painter;
 };
 

@@ -105,7 +105,7 @@ struct Application::Parts {
         downloads = std::make_unique<DownloadController>(
             &window,
             DownloadSetup{state.workDir, [this] { return state.downloadDir.get(); }, system, fileSystem,
-                          volumes, processes},
+                          volumes, processes, state.ini, state.jobQueue},
             messageBox);
     }
 

@@ -50,7 +50,7 @@ std::optional<std::string> suppliedValue(catalogue::IniFile& ini, const std::str
             name.remove_suffix(1);
         }
         if (equalsFolded(name, key)) {
-            return ini.readValue(file, "Deployment", key);
+            return ini.ReadIniValue(file, "Deployment", key);
         }
     }
     return std::nullopt;
@@ -118,8 +118,8 @@ int DownloadModeFromUiType(std::string_view uiType) {
     return 1;
 }
 
-int ReadDownloadMode(const std::string& configFile) {
-    return DownloadModeFromUiType(catalogue::ReadIniValue(configFile, "Config", "UIType"));
+int ReadDownloadMode(catalogue::IniFile& ini, const std::string& configFile) {
+    return DownloadModeFromUiType(ini.ReadIniValue(configFile, "Config", "UIType"));
 }
 
 }  // namespace ovelin::app

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace ovelin::catalogue {
+class IniFile;
+}
+
 namespace ovelin::app {
 
 // What a deployment supplied for the product title and the catalogue source; nothing where
@@ -38,6 +42,6 @@ std::string SettleCatalogueSource(const std::optional<std::string>& supplied,
 // The view mode by the first character of "UIType": "1" gives 1, "2" gives 2, anything else 1.
 int DownloadModeFromUiType(std::string_view uiType);
 // Reads [Config] UIType of the settings file ("config.ini" beside the program).
-int ReadDownloadMode(const std::string& configFile);
+int ReadDownloadMode(catalogue::IniFile& ini, const std::string& configFile);
 
 }  // namespace ovelin::app

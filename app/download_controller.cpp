@@ -31,13 +31,12 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
     connect(m_timer, &QTimer::timeout, this, &DownloadController::OnProgressTimer);
 
     const std::string workDir = m_setup.workDir;
-    download::DownloadEnvironment env{workDir + "/dir.dll",
-                                      workDir + "/" + std::string(download::kAria2FileName),
-                                      m_setup.downloadDir,
-                                      m_setup.system,
-                                      m_setup.fileSystem,
-                                      m_setup.volumes,
-                                      m_launcher};
+    download::DownloadEnvironment env{
+        workDir + "/dir.dll", workDir + "/" + std::string(download::kAria2FileName),
+        m_setup.downloadDir,  m_setup.system,
+        m_setup.fileSystem,   m_setup.volumes,
+        m_launcher,           m_setup.ini,
+        m_setup.jobs};
     download::DownloadReporter& reporter = *this;
     m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, reporter, m_monitor);
 }

@@ -30,6 +30,8 @@ struct DownloadSetup {
     platform::FileSystem& fileSystem;
     const platform::Volumes& volumes;
     platform::ProcessTable& processes;
+    catalogue::IniFile& ini;   // the process's INI reader
+    download::JobQueue& jobs;  // the process-wide job queue
 };
 
 // Connects the download queue to the main window's controls, found by their object names, so it

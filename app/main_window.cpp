@@ -281,7 +281,7 @@ void MainWindow::OnMainWindowCreated() {
     });
     m_state.grid.SetLinkHandler([](int) {});
 
-    m_state.downloadMode = ReadDownloadMode(m_configFile);
+    m_state.downloadMode = ReadDownloadMode(m_state.ini, m_configFile);
     ApplyMode(m_state.downloadMode);
 
     m_panel->setPlacement(ui::StatusPanel::Placement::Full);

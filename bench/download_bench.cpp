@@ -239,12 +239,14 @@ EngineRun runEngine(const Setup& setup) {
     ovelin::platform::LinuxFileSystem fileSystem;
     ovelin::platform::LinuxVolumes volumes;
     ovelin::platform::LinuxProcessTable processes;
+    ovelin::catalogue::IniFile ini;
+    ovelin::download::JobQueue jobs;
     ClosingMessageBox boxes;
     DownloadWindow window;
     window.show();
     DownloadController controller(&window,
                                   DownloadSetup{setup.work, [&setup] { return setup.download; }, system,
-                                                fileSystem, volumes, processes},
+                                                fileSystem, volumes, processes, ini, jobs},
                                   boxes);
     QEventLoop loop;
     boxes.loop = &loop;

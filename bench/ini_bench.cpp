@@ -60,11 +60,12 @@ void BM_ReadIniValueEveryKey(benchmark::State& state) {
     const std::string& file = cataloguePath();
     std::vector<std::string> names;
     for (int i = 0; i < kEntries; ++i) names.push_back(entryName(i));
-    ovelin::catalogue::ReadIniValue(file, names[0], "Type");  // the one parse
+    ovelin::catalogue::IniFile ini;
+    ini.ReadIniValue(file, names[0], "Type");  // the one parse
     for (auto _ : state) {
         std::size_t bytes = 0;
         for (const std::string& n : names) {
-            for (const std::string& k : kKeys) bytes += ovelin::catalogue::ReadIniValue(file, n, k).size();
+            for (const std::string& k : kKeys) bytes += ini.ReadIniValue(file, n, k).size();
         }
         benchmark::DoNotOptimize(bytes);
     }

@@ -47,7 +47,7 @@ class CatalogueLoader {
   public:
     CatalogueLoader(std::filesystem::path workDir, platform::HttpClient& http,
                     std::function<void()> resolveDownloadDir, std::function<std::string()> catalogueSource,
-                    std::function<int()> downloadMode, CatalogueView& view, IniFile& ini = Ini());
+                    std::function<int()> downloadMode, CatalogueView& view, IniFile& ini);
     ~CatalogueLoader();
     CatalogueLoader(const CatalogueLoader&) = delete;
     CatalogueLoader& operator=(const CatalogueLoader&) = delete;

@@ -82,7 +82,7 @@ void IniFile::invalidate(std::string_view file) {
     if (const auto found = m_cache.find(trimName(file)); found != m_cache.end()) m_cache.erase(found);
 }
 
-std::string IniFile::readValue(const std::string& file, std::string_view section, std::string_view key) {
+std::string IniFile::ReadIniValue(const std::string& file, std::string_view section, std::string_view key) {
     section = trimName(section);
     key = trimName(key);
     if (trimName(file).empty() || section.empty() || key.empty()) return {};
@@ -113,15 +113,6 @@ int IniFile::SectionPairs(const std::string& file, std::string_view section, std
         }
     }
     return static_cast<int>(keys.size());
-}
-
-IniFile& Ini() {
-    static IniFile instance;
-    return instance;
-}
-
-std::string ReadIniValue(const std::string& file, std::string_view section, std::string_view key) {
-    return Ini().readValue(file, section, key);
 }
 
 }  // namespace ovelin::catalogue

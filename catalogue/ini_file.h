@@ -26,7 +26,7 @@ class IniFile {
   public:
     // One value; blanks around the three names are ignored and an empty name gives empty
     // text without reading.
-    std::string readValue(const std::string& file, std::string_view section, std::string_view key);
+    std::string ReadIniValue(const std::string& file, std::string_view section, std::string_view key);
     // All section names in file order (duplicates included); returns their number.
     int SectionNames(const std::string& file, std::vector<std::string>& names);
     // The lines of one section split at their first "=" (a line without "=" gives an empty
@@ -69,11 +69,5 @@ class IniFile {
     std::mutex m_mutex;
     std::unordered_map<std::string, Cached, NameHash, std::equal_to<>> m_cache;
 };
-
-// The process's one INI reader.
-IniFile& Ini();
-
-// One value from an INI file through the process's reader (see IniFile::readValue).
-std::string ReadIniValue(const std::string& file, std::string_view section, std::string_view key);
 
 }  // namespace ovelin::catalogue

@@ -12,7 +12,7 @@ DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner,
     : m_env(std::move(environment)), m_runner(runner), m_reporter(reporter), m_monitor(monitor) {}
 
 std::string DownloadQueue::readEntry(const std::string& entryName, std::string_view key) const {
-    return catalogue::ReadIniValue(m_env.catalogueCopy, entryName, key);
+    return m_env.ini.ReadIniValue(m_env.catalogueCopy, entryName, key);
 }
 
 DownloadJob DownloadQueue::makeJob(const std::string& entryName, const std::string& url) const {
@@ -25,18 +25,18 @@ void DownloadQueue::startSingleDownload(const std::string& entryName) {
     if (m_running) {
         return;
     }
-    const std::string url = ResolveEntryUrl(m_env.catalogueCopy, entryName, m_env.system);
+    const std::string url = ResolveEntryUrl(m_env.ini, m_env.catalogueCopy, entryName, m_env.system);
     if (IsBlank(url)) {
         m_reporter.showMessage("下载地址为空！", MessageIcon::Error, true, {});
         return;
     }
     m_reporter.selectPage(1);
-    m_jobs.clear();
+    m_env.jobs.clear();
     m_reporter.setLabel("透明标签35", "正在获取...");
     m_reporter.setLabel("透明标签33", m_env.downloadDir());
     m_singleName = entryName;
     m_singleParameter = readEntry(entryName, "parameter");
-    m_jobs.push_back(makeJob(entryName, url));
+    m_env.jobs.push_back(makeJob(entryName, url));
     processJobQueue(Finishing::Single);
 }
 
@@ -49,13 +49,13 @@ void DownloadQueue::startBatchDownload(const std::vector<std::string>& tickedEnt
         return;
     }
     m_reporter.selectPage(1);
-    m_jobs.clear();
+    m_env.jobs.clear();
     m_reporter.setLabel("透明标签35", "正在获取...");
     m_reporter.setLabel("透明标签33", m_env.downloadDir());
     for (const std::string& name : tickedEntryNames) {
-        const std::string url = ResolveEntryUrl(m_env.catalogueCopy, name, m_env.system);
+        const std::string url = ResolveEntryUrl(m_env.ini, m_env.catalogueCopy, name, m_env.system);
         if (!IsBlank(url)) {
-            m_jobs.push_back(makeJob(name, url));
+            m_env.jobs.push_back(makeJob(name, url));
         }
     }
     processJobQueue(Finishing::Batch);
@@ -65,7 +65,7 @@ void DownloadQueue::processJobQueue(Finishing finishing) {
     m_finishing = finishing;
     m_failed = false;
     m_index = 0;
-    if (m_jobs.empty()) {
+    if (m_env.jobs.empty()) {
         m_reporter.selectPage(0);
         m_reporter.showMessage("下载信息错误！", MessageIcon::Error, true, {});
         return;
@@ -75,11 +75,11 @@ void DownloadQueue::processJobQueue(Finishing finishing) {
 }
 
 void DownloadQueue::runNext() {
-    if (m_index >= m_jobs.size()) {
+    if (m_index >= m_env.jobs.size()) {
         finishQueue();
         return;
     }
-    const DownloadJob& job = m_jobs[m_index];
+    const DownloadJob& job = m_env.jobs[m_index];
     std::string dir = m_env.downloadDir();
     storage::CreateDirectoryTree(dir, m_env.fileSystem);  // a failure shows in the job's verdict
     m_reporter.setLabel("透明标签4", job.entryName);
@@ -113,7 +113,7 @@ void DownloadQueue::runNext() {
 
 void DownloadQueue::jobEnded(const std::string& output) {
     m_reporter.progressStopped();
-    const DownloadJob& job = m_jobs[m_index];
+    const DownloadJob& job = m_env.jobs[m_index];
     if (!IsDownloadCompleted(output)) {
         // A failed target is deleted, except a partial one of more than 4096 KiB that aria2 can
         // continue (it wrote its control file when it was ended): the next attempt resumes it.

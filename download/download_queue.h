@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ini_file.h"
 #include "download/download_job.h"
 #include "download/download_reporter.h"
 #include "download/job_runner.h"
@@ -25,6 +26,8 @@ struct DownloadEnvironment {
     platform::FileSystem& fileSystem;
     const platform::Volumes& volumes;
     Launcher& launcher;
+    catalogue::IniFile& ini;  // the process's INI reader, for the catalogue copy
+    JobQueue& jobs;           // the process-wide queue of the current request
 };
 
 // Turns requests into jobs and runs them one after another through aria2, as a state machine
@@ -43,7 +46,7 @@ class DownloadQueue {
     void startBatchDownload(const std::vector<std::string>& tickedEntryNames);
 
     bool isRunning() const { return m_running; }
-    const JobQueue& jobs() const { return m_jobs; }
+    const JobQueue& jobs() const { return m_env.jobs; }
 
     // The failure message for one job (free space of the download folder's volume decides).
     std::string failureText(const DownloadJob& job, bool checksumFailed) const;
@@ -62,7 +65,6 @@ class DownloadQueue {
     DownloadReporter& m_reporter;
     const ProgressMonitor& m_monitor;
 
-    JobQueue m_jobs;
     bool m_running = false;
     bool m_failed = false;
     Finishing m_finishing = Finishing::Single;

@@ -38,17 +38,17 @@ bool IsWindows64(const platform::SystemInfo& system) {
 
 // Catalogue keys: x64SoftUrl (64-bit), x86SoftUrl (32-bit Windows 7 and later), NT5SoftUrl
 // (older 32-bit) and SoftUrl, the fallback when the chosen one is blank.
-std::string ResolveEntryUrl(const std::string& catalogueCopy, const std::string& entryName,
-                            const platform::SystemInfo& system) {
+std::string ResolveEntryUrl(catalogue::IniFile& ini, const std::string& catalogueCopy,
+                            const std::string& entryName, const platform::SystemInfo& system) {
     std::string_view key = "NT5SoftUrl";
     if (IsWindows64(system)) {
         key = "x64SoftUrl";
     } else if (IsModernWindows(system)) {
         key = "x86SoftUrl";
     }
-    std::string url = catalogue::ReadIniValue(catalogueCopy, entryName, key);
+    std::string url = ini.ReadIniValue(catalogueCopy, entryName, key);
     if (IsBlank(url)) {
-        url = catalogue::ReadIniValue(catalogueCopy, entryName, "SoftUrl");
+        url = ini.ReadIniValue(catalogueCopy, entryName, "SoftUrl");
     }
     return url;
 }

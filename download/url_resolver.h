@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/ini_file.h"
 #include "platform/system_info.h"
 
 namespace ovelin::download {
@@ -15,7 +16,7 @@ bool IsModernWindows(const platform::SystemInfo& system);
 bool IsWindows64(const platform::SystemInfo& system);
 
 // The entry's download address for this machine, read from the catalogue copy; may be blank.
-std::string ResolveEntryUrl(const std::string& catalogueCopy, const std::string& entryName,
-                            const platform::SystemInfo& system);
+std::string ResolveEntryUrl(catalogue::IniFile& ini, const std::string& catalogueCopy,
+                            const std::string& entryName, const platform::SystemInfo& system);
 
 }  // namespace ovelin::download

@@ -156,8 +156,9 @@ int runList(const Arguments& args) {
     platform::CurlHttpClient http;
     SilentView view;
     const std::string source = catalogueSource(args, system);
+    catalogue::IniFile ini;
     catalogue::CatalogueLoader loader(
-        system.workDirectory(), http, [] {}, [&] { return source; }, [] { return 1; }, view);
+        system.workDirectory(), http, [] {}, [&] { return source; }, [] { return 1; }, view, ini);
     std::filesystem::create_directories(system.workDirectory());
     const catalogue::LoadResult result = loader.LoadNow();
     if (result.serviceState != "1") {
@@ -170,10 +171,9 @@ int runList(const Arguments& args) {
         const catalogue::CategoryFill fill = loader.FillCategory(category);
         if (fill.tiles.empty()) std::cout << catalogue::kEmptyText << "\n";
         for (const catalogue::EntryTile& tile : fill.tiles) {
-            std::cout << tile.title << '\t' << tile.kind << '\t'
-                      << catalogue::ReadIniValue(copy, tile.title, "Time") << '\t'
-                      << catalogue::ReadIniValue(copy, tile.title, "Bit") << '\t'
-                      << catalogue::ReadIniValue(copy, tile.title, "describe") << "\n";
+            std::cout << tile.title << '\t' << tile.kind << '\t' << ini.ReadIniValue(copy, tile.title, "Time")
+                      << '\t' << ini.ReadIniValue(copy, tile.title, "Bit") << '\t'
+                      << ini.ReadIniValue(copy, tile.title, "describe") << "\n";
         }
     }
     return 0;
@@ -201,7 +201,7 @@ int runQuery(const Arguments& args) {
         return 0;
     }
     if (args.words.size() != 3) return usageError("query needs FILE SECTION KEY");
-    std::cout << escapeBytes(ini.readValue(file, args.words[1], args.words[2])) << "\n";
+    std::cout << escapeBytes(ini.ReadIniValue(file, args.words[1], args.words[2])) << "\n";
     return 0;
 }
 

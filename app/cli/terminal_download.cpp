@@ -160,6 +160,8 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     std::string workDir = app::PrepareWorkDir(
         system, fileSystem, app::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH")));
     if (!workDir.empty() && workDir.back() == '/') workDir.pop_back();
+    catalogue::IniFile ini;
+    download::JobQueue jobs;
     catalogue::CatalogueLoader loader(
         workDir, http,
         [&] {
@@ -169,14 +171,14 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                 location.ResolveDownloadDir(downloadDir);
             }
         },
-        [&] { return command.catalogueSource; }, [] { return 1; }, view);
+        [&] { return command.catalogueSource; }, [] { return 1; }, view, ini);
     const catalogue::LoadResult result = loader.LoadNow();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
         return 2;
     }
     std::vector<std::string> sections;
-    catalogue::Ini().SectionNames(loader.copyPath().string(), sections);
+    ini.SectionNames(loader.copyPath().string(), sections);
     for (const std::string& name : command.names) {
         if (!isEntrySection(sections, name)) {
             std::cerr << "ovelin-store: no entry named \"" << name << "\" in the catalogue\n";
@@ -195,7 +197,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               system,
                                               fileSystem,
                                               volumes,
-                                              launcher};
+                                              launcher,
+                                              ini,
+                                              jobs};
     download::DownloadQueue queue(std::move(environment), runner, reporter, monitor);
     reporter.setQueue(&queue);
 

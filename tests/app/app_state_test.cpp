@@ -110,7 +110,8 @@ TEST(DeploymentTest, UiTypeDecidesTheViewMode) {
     }
     testing::TempDir dir;
     const std::string config = dir.file("config.ini");
-    EXPECT_EQ(ReadDownloadMode(config), 1);  // no file
+    catalogue::IniFile ini;
+    EXPECT_EQ(ReadDownloadMode(ini, config), 1);  // no file
     const std::pair<const char*, int> files[] = {
         {"[Config]\nUIType=2\n", 2}, {"[config]\n uitype = 2x\n", 2}, {"[Config]\nUIType=\"2\"\n", 2},
         {"[Other]\nUIType=2\n", 1},  {"[Config]\nMode=2\n", 1},       {"UIType=2\n[Config]\n", 1},
@@ -118,7 +119,7 @@ TEST(DeploymentTest, UiTypeDecidesTheViewMode) {
     };
     for (auto [content, mode] : files) {
         writeFile(config, content);
-        EXPECT_EQ(ReadDownloadMode(config), mode) << content;
+        EXPECT_EQ(ReadDownloadMode(ini, config), mode) << content;
     }
 }
 

@@ -141,7 +141,7 @@ class DownloadControllerTest : public ::testing::Test {
             m_controller = std::make_unique<DownloadController>(
                 &m_window,
                 DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
-                              m_processes},
+                              m_processes, m_ini, m_jobs},
                 m_boxes);
         }
         return *m_controller;
@@ -167,6 +167,8 @@ class DownloadControllerTest : public ::testing::Test {
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
     OwnChildrenTable m_processes;
+    catalogue::IniFile m_ini;
+    download::JobQueue m_jobs;
     AnsweringMessageBox m_boxes;
     DownloadWindow m_window;
     std::unique_ptr<DownloadController> m_controller;

@@ -134,7 +134,7 @@ class EngineTest : public ::testing::Test {
             m_controller = std::make_unique<DownloadController>(
                 &m_window,
                 DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
-                              m_processes},
+                              m_processes, m_ini, m_jobs},
                 m_boxes);
         }
         return *m_controller;
@@ -160,6 +160,8 @@ class EngineTest : public ::testing::Test {
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
     OwnChildrenTable m_processes;
+    catalogue::IniFile m_ini;
+    download::JobQueue m_jobs;
     AnsweringMessageBox m_boxes;
     DownloadWindow m_window;
     std::unique_ptr<DownloadController> m_controller;
@@ -258,7 +260,7 @@ TEST_F(EngineTest, Md5IsCheckedByAria2AndAMismatchUsesTheChecksumWording) {
         download::ProgressMonitor monitor;
         download::ProgressLabels labels;
         download::DownloadQueue queue({m_work.file("dir.dll"), aria2(), [this] { return m_downloadDir; },
-                                       m_system, m_fs, m_volumes, launcher},
+                                       m_system, m_fs, m_volumes, launcher, m_ini, m_jobs},
                                       runner, reporter, monitor);
         std::optional<std::string> output;
         runner.start(

@@ -95,7 +95,7 @@ class IniValueTable : public IniFileTest, public ::testing::WithParamInterface<V
 
 TEST_P(IniValueTable, ReadsWhatTheLookupRulesGive) {
     const ValueCase& c = GetParam();
-    EXPECT_EQ(m_ini.readValue(fixture(c.content), c.section, c.key), c.expected) << c.label;
+    EXPECT_EQ(m_ini.ReadIniValue(fixture(c.content), c.section, c.key), c.expected) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, IniValueTable, ::testing::ValuesIn(kValueCases),
@@ -109,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniValueTable, ::testing::ValuesIn(kValueCases),
 
 TEST_F(IniFileTest, MissingOrUnnamedFileReadsEmpty) {
     std::vector<std::string> names{"stale"}, keys{"stale"}, values{"stale"};
-    EXPECT_EQ(m_ini.readValue(m_dir.file("none.ini"), "A", "x"), "");
-    EXPECT_EQ(m_ini.readValue("", "A", "x"), "");
-    EXPECT_EQ(m_ini.readValue(m_dir.path(), "A", "x"), "");  // a folder
+    EXPECT_EQ(m_ini.ReadIniValue(m_dir.file("none.ini"), "A", "x"), "");
+    EXPECT_EQ(m_ini.ReadIniValue("", "A", "x"), "");
+    EXPECT_EQ(m_ini.ReadIniValue(m_dir.path(), "A", "x"), "");  // a folder
     EXPECT_EQ(m_ini.SectionNames(m_dir.file("none.ini"), names), 0);
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(m_ini.SectionPairs(m_dir.file("none.ini"), "A", keys, values), 0);
@@ -121,13 +121,12 @@ TEST_F(IniFileTest, MissingOrUnnamedFileReadsEmpty) {
 
 TEST_F(IniFileTest, BlanksBeforeTheFileNameAreSkipped) {
     const std::string path = fixture("[A]\nx=1");
-    EXPECT_EQ(m_ini.readValue(" \t" + path, "A", "x"), "1");
+    EXPECT_EQ(m_ini.ReadIniValue(" \t" + path, "A", "x"), "1");
 }
 
-TEST_F(IniFileTest, FreeFunctionReadsThroughTheProcessReader) {
+TEST_F(IniFileTest, NamesAreFoundWhateverTheirLetterCase) {
     const std::string path = fixture("[Config]\r\nstate = \"2\"\r\n");
-    EXPECT_EQ(ReadIniValue(path, "config", "STATE"), "2");
-    EXPECT_EQ(&Ini(), &Ini());
+    EXPECT_EQ(m_ini.ReadIniValue(path, "config", "STATE"), "2");
 }
 
 TEST_F(IniFileTest, SectionNamesInFileOrderWithDuplicates) {
@@ -161,14 +160,14 @@ TEST_F(IniFileTest, GbkTextComesOutAsUtf8) {
 
 TEST_F(IniFileTest, ValueLimitedTo10239Bytes) {
     const std::string ascii(12000, 'v');
-    EXPECT_EQ(m_ini.readValue(fixture("[A]\nx=" + ascii), "A", "x"), ascii.substr(0, 10239));
+    EXPECT_EQ(m_ini.ReadIniValue(fixture("[A]\nx=" + ascii), "A", "x"), ascii.substr(0, 10239));
     // 6,000 GBK characters take 12,000 bytes in the file: 5,119 whole ones fit.
     std::string gbk, utf8;
     for (int i = 0; i < 6000; ++i) gbk += "\xB9\xA4";
     for (int i = 0; i < 5119; ++i) utf8 += "工";
-    EXPECT_EQ(m_ini.readValue(fixture("[A]\nx=" + gbk), "A", "x"), utf8);
+    EXPECT_EQ(m_ini.ReadIniValue(fixture("[A]\nx=" + gbk), "A", "x"), utf8);
     // Quotes are removed before the cut.
-    EXPECT_EQ(m_ini.readValue(fixture("[A]\nx=\"" + ascii + "\""), "A", "x"), ascii.substr(0, 10239));
+    EXPECT_EQ(m_ini.ReadIniValue(fixture("[A]\nx=\"" + ascii + "\""), "A", "x"), ascii.substr(0, 10239));
 }
 
 // Lists travel through a 32,767-byte buffer of entries each followed by a zero byte: 327
@@ -211,25 +210,25 @@ INSTANTIATE_TEST_SUITE_P(Limits, IniListLimit,
 TEST_F(IniFileTest, ChangedFileIsReadAgain) {
     const auto afterRecheck = [] { std::this_thread::sleep_for(2 * IniFile::kRecheckInterval); };
     const std::string path = fixture("[Config]\nstate=1\n");
-    EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "1");
+    EXPECT_EQ(m_ini.ReadIniValue(path, "Config", "state"), "1");
     // Same size, rewritten at once: the file time may not have moved.
     writeFile(path, "[Config]\nstate=0\n");
     afterRecheck();
-    EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "0");
+    EXPECT_EQ(m_ini.ReadIniValue(path, "Config", "state"), "0");
     writeFile(path, "[Config]\nstate=2\nmore=1\n");
     afterRecheck();
-    EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "2");
+    EXPECT_EQ(m_ini.ReadIniValue(path, "Config", "state"), "2");
     std::filesystem::remove(path);
     afterRecheck();
-    EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "");
+    EXPECT_EQ(m_ini.ReadIniValue(path, "Config", "state"), "");
 }
 
 TEST_F(IniFileTest, InvalidatedFileIsReadAtOnce) {
     const std::string path = fixture("[Config]\nstate=1\n");
-    EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "1");
+    EXPECT_EQ(m_ini.ReadIniValue(path, "Config", "state"), "1");
     writeFile(path, "[Config]\nstate=0\n");
     m_ini.invalidate(path);
-    EXPECT_EQ(m_ini.readValue(path, "Config", "state"), "0");
+    EXPECT_EQ(m_ini.ReadIniValue(path, "Config", "state"), "0");
 }
 
 TEST_F(IniFileTest, IndexReusedWhileTheFileIsUnchanged) {
@@ -248,11 +247,11 @@ TEST_F(IniFileTest, BinaryJunkIsReadSafely) {
     for (char& c : ascii) c = static_cast<char>(rng() % 0x80);
     for (char& c : binary) c = static_cast<char>(rng() % 0x100);
     // Control characters and zero bytes, then a real section: still found.
-    EXPECT_EQ(m_ini.readValue(fixture(ascii + "\n[Config]\nstate=1\n"), "Config", "state"), "1");
+    EXPECT_EQ(m_ini.ReadIniValue(fixture(ascii + "\n[Config]\nstate=1\n"), "Config", "state"), "1");
 
     std::vector<std::string> names;
     const std::string path = fixture(binary);
-    m_ini.readValue(path, "Config", "state");
+    m_ini.ReadIniValue(path, "Config", "state");
     m_ini.SectionNames(path, names);
     std::size_t bytes = 0;
     for (const std::string& n : names) bytes += m_ini.document(path)->textWidth(n) + 1;

@@ -45,12 +45,15 @@ TEST(FailureText, SpaceThenChecksumThenBrokenLink) {
     platform::FakeVolumes volumes;
     volumes.addDrive('D', platform::DriveType::Fixed, "NTFS", 100 * MiB);
     NoLauncher launcher;
+    catalogue::IniFile ini;
+    JobQueue jobs;
     UnusedRunner runner;
     SilentReporter reporter;
     ProgressMonitor monitor;
-    DownloadQueue queue({"C:\\Windows\\Temp\\dir.dll", "C:\\Windows\\Temp\\KwuAria2c.exe",
-                         [] { return std::string("D:\\OSDownload"); }, system, files, volumes, launcher},
-                        runner, reporter, monitor);
+    DownloadQueue queue(
+        {"C:\\Windows\\Temp\\dir.dll", "C:\\Windows\\Temp\\KwuAria2c.exe",
+         [] { return std::string("D:\\OSDownload"); }, system, files, volumes, launcher, ini, jobs},
+        runner, reporter, monitor);
     const DownloadJob job{"http://h/x", "x.iso", "Win 10", "", 1};
     const std::string space = "D:\\空间不足,下载失败,请清理出大于10GB的空间后重试！";
     const std::string broken =

@@ -56,6 +56,7 @@ class ResolveTest : public ::testing::Test {
     }
     testing::TempDir m_dir;
     std::string m_catalogue = m_dir.file("dir.dll");
+    catalogue::IniFile m_ini;
 };
 
 TEST_F(ResolveTest, PicksTheKeyForThisWindowsThenFallsBackToSoftUrl) {
@@ -77,7 +78,7 @@ TEST_F(ResolveTest, PicksTheKeyForThisWindowsThenFallsBackToSoftUrl) {
         {FakeSystemInfo::windows10_64(), "Missing", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ResolveEntryUrl(m_catalogue, c.entry, c.system), c.url) << c.entry;
+        EXPECT_EQ(ResolveEntryUrl(m_ini, m_catalogue, c.entry, c.system), c.url) << c.entry;
     }
 }
 
