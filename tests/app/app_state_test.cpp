@@ -39,6 +39,7 @@ TEST(AppStateTest, StartsWithTheInitialValues) {
     EXPECT_EQ(state.imagingToken, 0u);
     EXPECT_EQ(state.abandonedProcessId, 0u);
     EXPECT_EQ(state.grid.tileCount(), 0);
+    EXPECT_TRUE(state.jobQueue.empty());
 }
 
 struct TitleCase {
