@@ -29,6 +29,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
+#include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -52,31 +53,6 @@ std::string md5Of(const std::string& bytes) {
         .toHex()
         .toStdString();
 }
-
-// The real process list narrowed to this test's own children, so that the aria2 runs of tests
-// running in parallel are not taken for ours.
-class OwnChildrenTable : public platform::ProcessTable {
-  public:
-    std::vector<platform::ProcessEntry> snapshot() const override {
-        std::vector<platform::ProcessEntry> mine;
-        for (const platform::ProcessEntry& entry : m_real.snapshot()) {
-            std::ifstream stat("/proc/" + std::to_string(entry.id) + "/stat");
-            const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            const std::size_t close = all.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(all.substr(close + 2));
-            char state = 0;
-            long parent = 0;
-            rest >> state >> parent;
-            if (parent == static_cast<long>(getpid()) && state != 'Z') mine.push_back(entry);
-        }
-        return mine;
-    }
-    bool terminate(std::uint32_t id) override { return m_real.terminate(id); }
-
-  private:
-    platform::LinuxProcessTable m_real;
-};
 
 // Closes every message right after it was shown, keeping its text.
 class AnsweringMessageBox : public MessageBox {
@@ -159,7 +135,7 @@ class EngineTest : public ::testing::Test {
     platform::FakeSystemInfo m_system = platform::FakeSystemInfo::windows10_64();
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
-    OwnChildrenTable m_processes;
+    testing::OwnChildrenTable m_processes;
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
     AnsweringMessageBox m_boxes;

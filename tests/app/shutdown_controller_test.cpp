@@ -12,39 +12,12 @@
 
 #include "platform/linux/linux_process_table.h"
 #include "platform/process_control.h"
+#include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
 namespace ovelin::app {
 namespace {
-
-// The real process list, narrowed to this test's children (parallel tests run aria2 too).
-class OwnChildrenTable : public platform::ProcessTable {
-  public:
-    std::vector<platform::ProcessEntry> snapshot() const override {
-        std::vector<platform::ProcessEntry> mine;
-        for (const platform::ProcessEntry& entry : m_real.snapshot()) {
-            std::ifstream stat("/proc/" + std::to_string(entry.id) + "/stat");
-            const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            const std::size_t close = all.rfind(')');
-            if (close == std::string::npos) {
-                continue;
-            }
-            std::istringstream rest(all.substr(close + 2));
-            char state = 0;
-            long parent = 0;
-            rest >> state >> parent;
-            if (parent == static_cast<long>(getpid()) && state != 'Z') {
-                mine.push_back(entry);
-            }
-        }
-        return mine;
-    }
-    bool terminate(std::uint32_t id) override { return m_real.terminate(id); }
-
-  private:
-    platform::LinuxProcessTable m_real;
-};
 
 class ScriptedQuestions : public MessageBox {
   public:
@@ -79,7 +52,7 @@ class ShutdownTest : public ::testing::Test {
 
     testing::TempDir m_work;
     testing::TestServer m_server{std::string(), {"slow.bin:1M"}};
-    OwnChildrenTable m_processes;
+    testing::OwnChildrenTable m_processes;
     ScriptedQuestions m_questions;
     QWidget m_window;
     QTimer* m_timer = new QTimer(&m_window);
