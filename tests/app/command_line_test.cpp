@@ -146,6 +146,24 @@ TEST_F(CommandLineTest, DownloadsOneEntryAndReportsCompletion) {
     }
 }
 
+// Off a terminal, every new readout is one line on standard error while aria2 runs.
+TEST_F(CommandLineTest, ProgressIsPrintedWhileADownloadRuns) {
+    TestServer server("", {"files/slow.bin:1M"});
+    writeFile(server.root() + "/Soft.html", "[Config]\nstate=1\n[Type]\n1=T\n[Slow]\nType=T\nSoftUrl=" +
+                                                server.url("files/slow.bin?rate=300000") +
+                                                "\nFile=slow.bin\n");
+    TempDir target;
+    const CliRun r =
+        run({"download", "Slow", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Slow 下载完成！\n");
+    // "Slow  正在下载:  0.3M / 1.0M  0.2M/S  30%", as the download page would show it.
+    EXPECT_NE(r.err.find("Slow  正在下载:  "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" / 1.0M  "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("%\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no in-place updates off a terminal";
+}
+
 TEST_F(CommandLineTest, ABatchWithAFailingEntryDownloadsTheOthersAndExitsOne) {
     TestServer server("", {"files/alpha.bin:64K", "files/delta.bin:32K"});
     writeFile(server.root() + "/Soft.html", catalogue(server));
