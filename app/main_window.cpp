@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -86,6 +87,7 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     m_tabs->setGeometry(201, 60, 608, 490);
     m_tabs->installEventFilter(this);
     m_tabs->tabBar()->installEventFilter(this);
+    m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     buildCatalogueViews();
     buildDownloadPage();
 
@@ -360,6 +362,25 @@ void MainWindow::onCurrentCategoryChanged(QTreeWidgetItem* current) {
     m_actions.showCategory(current->text(0).toStdString());
 }
 
+// A category is picked by a left click on it. The tree's own reaction to other buttons and to
+// dragging with the button held would change the selection too, so those never reach it.
+bool MainWindow::filterTreeInput(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return true;
+        if (event->type() == QEvent::MouseButtonPress) {
+            // The selection change happens while the tree handles this press; once the press has
+            // been handled, later changes are not clicks any more.
+            m_mouseOnTree = true;
+            QTimer::singleShot(0, this, [this] { m_mouseOnTree = false; });
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+    }
+    return false;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_actions.closeRequest && !m_actions.closeRequest()) {
         event->ignore();
@@ -378,21 +399,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         layoutCataloguePage();
     }
     if (watched == m_tree->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_mouseOnTree = true;
-            const bool handled = QWidget::eventFilter(watched, event);
-            return handled;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_mouseOnTree = false;
-        }
-        return QWidget::eventFilter(watched, event);
+        return filterTreeInput(event);
     }
+    const bool tabControl = watched == m_tabs || watched == m_tabs->tabBar();
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        (watched == m_banner || watched == m_tabs || watched == m_tabs->tabBar() ||
-         watched == m_cataloguePage || watched == m_downloadPage)) {
+        (tabControl || watched == m_banner || watched == m_cataloguePage || watched == m_downloadPage)) {
         BeginWindowMove();
+        // A press on the tab control only moves the window: the program alone switches its pages,
+        // so the catalogue page (and the menu) stay out of reach while a download runs.
+        return tabControl;
+    }
+    if (tabControl && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel)) {
+        return true;
+    }
+    if (watched == m_tabs && event->type() == QEvent::KeyPress) {
+        // Ctrl+Tab and Ctrl+PageUp/PageDown would switch pages too.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool pageKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                             key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        if (pageKey && key->modifiers().testFlag(Qt::ControlModifier)) {
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -76,6 +76,7 @@ class MainWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    bool filterTreeInput(QEvent* event);
     void buildTitleArea();
     void buildCatalogueViews();
     void buildDownloadPage();
@@ -85,7 +86,7 @@ class MainWindow : public QWidget {
     AppState& m_state;
     std::string m_configFile;
     MainWindowActions m_actions;
-    bool m_mouseOnTree = false;
+    bool m_mouseOnTree = false;  // true while the tree handles a left press
     bool m_destroyedReported = false;
 
     QLabel* m_banner = nullptr;

@@ -12,7 +12,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -279,6 +281,36 @@ TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
     EXPECT_EQ(m_app->state().grid.GetTile(0).title, "公告");
     clickCategory(1);
     EXPECT_EQ(tiles(), 5);
+
+    // Neither another button nor dragging with the left button held picks a category.
+    const QPoint onAnnouncements = tree->visualItemRect(tree->topLevelItem(2)).center();
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, onAnnouncements);
+    waitForLoader();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(tree->topLevelItem(1)).center());
+    QMouseEvent drag(QEvent::MouseMove, onAnnouncements, tree->viewport()->mapToGlobal(onAnnouncements),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drag);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, onAnnouncements);
+    waitForLoader();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+    EXPECT_EQ(tiles(), 5);
+}
+
+// The program alone switches the pages: pressing a tab header or Ctrl+Tab only moves the window,
+// so the catalogue page and the menu stay out of reach while a download runs.
+TEST_F(AppTest, TheUserCannotLeaveTheDownloadPage) {
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    start(m_server->url("Soft.html"));
+    QTabWidget* tabs = window().tabs();
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(tabs, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->tabBar()->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(AppTest, SelectAllTicksAndUnticksEveryRow) {
