@@ -121,6 +121,10 @@ std::vector<std::string> BuildAria2Arguments(std::string_view targetPath, std::s
         "--auto-file-renaming=false",
         "--allow-overwrite=true",
         "--no-file-allocation-limit=100M",
+        // A catalogue address that answers with a torrent or metalink file must not turn the job
+        // into a peer-to-peer download of whatever that file names (and keep seeding it).
+        "--follow-torrent=false",
+        "--follow-metalink=false",
     };
     if (!IsBlank(md5)) {
         args.push_back("--checksum=md5=" + std::string(md5));

@@ -35,7 +35,8 @@ std::string OutputFileName(std::string_view targetPath, char separator);
 std::string OutputDirectory(std::string_view targetPath, const platform::FileSystem& fs);
 
 // The aria2 arguments for one job, each option its own argument, in the order aria2 parses them.
-// Certificates are checked (no --check-certificate=false).
+// Certificates are checked (no --check-certificate=false), and a torrent or metalink answer is
+// saved as a file, never followed.
 std::vector<std::string> BuildAria2Arguments(std::string_view targetPath, std::string_view url,
                                              std::string_view md5, const platform::FileSystem& fs);
 

@@ -26,6 +26,8 @@ TEST(Aria2Arguments, EveryOptionIsItsOwnArgumentInAria2sOrder) {
                                                "--auto-file-renaming=false",
                                                "--allow-overwrite=true",
                                                "--no-file-allocation-limit=100M",
+                                               "--follow-torrent=false",
+                                               "--follow-metalink=false",
                                                "-c",
                                                "--dir=/mnt/my data/OSDownload/"};
     EXPECT_EQ(
@@ -36,10 +38,10 @@ TEST(Aria2Arguments, EveryOptionIsItsOwnArgumentInAria2sOrder) {
 TEST(Aria2Arguments, ChecksumOptionOnlyForANonBlankSum) {
     platform::LinuxFileSystem fs;
     const auto withSum = BuildAria2Arguments("/d/x.bin", "http://h/x", " abc", fs);
-    ASSERT_EQ(withSum.size(), 17u);
-    EXPECT_EQ(withSum[14], "--checksum=md5= abc");  // untrimmed
-    EXPECT_EQ(withSum[15], "-c");
-    EXPECT_EQ(BuildAria2Arguments("/d/x.bin", "http://h/x", "  \xE3\x80\x80", fs).size(), 16u);
+    ASSERT_EQ(withSum.size(), 19u);
+    EXPECT_EQ(withSum[16], "--checksum=md5= abc");  // untrimmed
+    EXPECT_EQ(withSum[17], "-c");
+    EXPECT_EQ(BuildAria2Arguments("/d/x.bin", "http://h/x", "  \xE3\x80\x80", fs).size(), 18u);
 }
 
 TEST(Aria2Arguments, NeverSwitchesCertificateChecksOff) {
