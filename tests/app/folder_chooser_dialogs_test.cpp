@@ -47,8 +47,8 @@ TEST(FolderChooserDialogs, FolderDialogShowsFoldersOnlyAndReturnsTheChoice) {
         title = dialog->windowTitle();
         foldersOnly =
             dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
-        dialog->setDirectory(QString::fromStdString(dir.path()));
-        dialog->selectFile(QString::fromStdString(dir.file("镜像")));
+        // A folders-only dialog accepts the folder it shows (nothing typed, nothing listed yet).
+        dialog->setDirectory(QString::fromStdString(dir.file("镜像")));
         static_cast<QDialog*>(dialog)->accept();
     });
     const std::string chosen = ui.BrowseForFolder("请选择保存目录:");
