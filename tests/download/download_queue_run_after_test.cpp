@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "download/download_queue.h"
+#include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_system_info.h"
+#include "platform/fake/fake_volumes.h"
+#include "tests/support/temp_dir.h"
+
+// "下载后运行软件": what the queue starts or opens when a job ends, read from the check box at
+// that moment, and how that sits with the failure and completion messages. aria2 itself is
+// replaced by a scripted runner here (its real runs are covered by the end-to-end tests); the
+// download folder lives on a drive D: with a chosen free space, which this machine cannot show.
+namespace ovelin::download {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Ends each job when the test says so, with or without aria2's completion legend.
+class ScriptedRunner : public JobRunner {
+  public:
+    explicit ScriptedRunner(Log& log) : m_log(log) {}
+
+    void start(const std::string&, const std::vector<std::string>& arguments, ChunkSink,
+               FinishedHandler finished) override {
+        if (m_pending) {
+            ADD_FAILURE() << "a job started while another one runs";
+        }
+        // The address follows "-o NAME" in aria2's arguments.
+        m_log.push_back("aria2 " + (arguments.size() > 2 ? arguments[2] : std::string("?")));
+        ++m_starts;
+        m_pending = std::move(finished);
+    }
+
+    bool running() const { return m_pending.has_value(); }
+    int starts() const { return m_starts; }
+
+    void finish(bool completed) {
+        ASSERT_TRUE(m_pending) << "no job runs";
+        FinishedHandler finished = std::move(*m_pending);
+        m_pending.reset();
+        const std::string summary =
+            "\n12/12 21:59:37 [NOTICE] Download complete: D:/OSDownload/x\n\nDownload Results:\n"
+            "gid   |stat|avg speed  |path/URI\n======+====+===========+=======================\n";
+        finished(completed ? summary +
+                                 "8a1b2c|OK  |   1.2MiB/s|D:/OSDownload/x\n\nStatus Legend:\n"
+                                 "(OK):download completed.\n"
+                           : summary +
+                                 "8a1b2c|ERR |       0B/s|http://127.0.0.1:9/x\n\nStatus Legend:\n"
+                                 "(ERR):error occurred.\n");
+    }
+
+  private:
+    Log& m_log;
+    std::optional<FinishedHandler> m_pending;
+    int m_starts = 0;
+};
+
+// Records pages and messages; the test closes each message box and ticks the check box.
+class RecordingReporter : public DownloadReporter {
+  public:
+    explicit RecordingReporter(Log& log) : m_log(log) {}
+
+    void selectPage(int page) override { m_log.push_back("page " + std::to_string(page)); }
+    void setLabel(std::string_view, const std::string&) override {}
+    void showMessage(const std::string& text, MessageIcon icon, bool topMost,
+                     std::function<void()> closed) override {
+        if (!m_open.empty()) {
+            ADD_FAILURE() << "a second message box while one is open: " << text;
+        }
+        const char* iconName = icon == MessageIcon::Error     ? "error"
+                               : icon == MessageIcon::Warning ? "warning"
+                                                              : "information";
+        m_log.push_back(std::string("message[") + iconName + (topMost ? ",top] " : "] ") + text);
+        m_open.push_back(std::move(closed));
+    }
+    bool runAfterDownload() const override { return ticked; }
+    void progressStarted() override {}
+    void showOutputChunk(const std::string&) override {}
+    void progressStopped() override {}
+
+    bool messageOpen() const { return !m_open.empty(); }
+    void closeMessage() {
+        ASSERT_FALSE(m_open.empty()) << "no message is open";
+        std::function<void()> closed = std::move(m_open.front());
+        m_open.pop_front();
+        if (closed) {
+            closed();
+        }
+    }
+
+    bool ticked = false;
+
+  private:
+    Log& m_log;
+    std::deque<std::function<void()>> m_open;
+};
+
+// Records every start and open; the test says which files are programs and whether the
+// system manages to start or open them.
+class RecordingLauncher : public Launcher {
+  public:
+    explicit RecordingLauncher(Log& log) : m_log(log) {}
+
+    bool isExecutable(const std::string& path) const override { return executables.contains(path); }
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments) override {
+        std::string line = "start " + program + " [";
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            line += (i ? "|" : "") + arguments[i];
+        }
+        m_log.push_back(line + "]");
+        return startSucceeds;
+    }
+    bool openWithDefaultApplication(const std::string& path) override {
+        m_log.push_back("open " + path);
+        return openSucceeds;
+    }
+
+    std::set<std::string> executables;
+    bool startSucceeds = true;
+    bool openSucceeds = true;
+
+  private:
+    Log& m_log;
+};
+
+constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
+const std::string kFolder = "D:\\OSDownload";
+
+std::string brokenLink(const std::string& name) {
+    return "message[warning,top] " + name +
+           " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足";
+}
+
+class RunAfterDownload : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(catalogueCopy)
+            << "[A]\r\nSoftUrl=http://127.0.0.1:9/a.exe\r\nFile=a.exe\r\nparameter=/S\r\n"
+               "[B]\r\nSoftUrl=http://127.0.0.1:9/b.exe\r\nFile=b.exe\r\nparameter=/B\r\n"
+               "[C]\r\nSoftUrl=http://127.0.0.1:9/c.exe\r\nFile=c.exe\r\n"
+               "parameter=\"/D=C:\\Program Files\\c\"  -q\r\n"
+               "[Win 11]\r\nSoftUrl=http://127.0.0.1:9/win.iso\r\nFile=win.iso\r\n"
+               "parameter=/iso\r\n"
+               "[系统工具]\r\nSoftUrl=http://127.0.0.1:9/tool.exe\r\nFile=tool.exe\r\n"
+               "parameter=\r\n";
+        files.addDrive('D');
+        volumes.addDrive('D', platform::DriveType::Fixed, "NTFS", 50 * GiB);
+        launcher.executables = {kFolder + "\\a.exe", kFolder + "\\b.exe", kFolder + "\\c.exe",
+                                kFolder + "\\tool.exe"};
+        queue = std::make_unique<DownloadQueue>(
+            DownloadEnvironment{catalogueCopy, "/unused/KwuAria2c.exe", [] { return kFolder; }, system, files,
+                                volumes, launcher, ini, jobs},
+            runner, reporter, monitor);
+    }
+
+    testing::TempDir dir;
+    const std::string catalogueCopy = dir.file("dir.dll");
+    Log log;
+    platform::FakeSystemInfo system = platform::FakeSystemInfo::windows10_64();
+    platform::FakeFileSystem files;
+    platform::FakeVolumes volumes;
+    RecordingLauncher launcher{log};
+    catalogue::IniFile ini;
+    JobQueue jobs;
+    ScriptedRunner runner{log};
+    RecordingReporter reporter{log};
+    ProgressMonitor monitor;
+    std::unique_ptr<DownloadQueue> queue;
+};
+
+// Three ticked entries, the second fails with plenty of space: its warning comes with the
+// download page still shown, the third job waits for the box to be closed and still runs, and
+// no completion message follows. Each finished file is started with its own entry's arguments
+// when the check box is ticked at the moment that job ends, whatever it was before.
+TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEachEnds) {
+    const struct {
+        const char* name;
+        bool tickedAtRequest;
+        bool tickedWhenAEnds;
+        bool tickedWhenCEnds;
+    } cases[] = {
+        {"ticked throughout", true, true, true},
+        {"unticked before A ends, ticked again before C ends", true, false, true},
+        {"ticked before A ends, unticked before C ends", false, true, false},
+        {"never ticked", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        reporter.ticked = c.tickedAtRequest;
+        queue->startBatchDownload({"A", "B", "C"});
+        reporter.ticked = c.tickedWhenAEnds;
+        runner.finish(true);
+        reporter.ticked = true;  // a failed job is never started
+        runner.finish(false);
+        ASSERT_TRUE(reporter.messageOpen());
+        EXPECT_FALSE(runner.running()) << "the third job waits for the warning to be closed";
+        reporter.closeMessage();
+        reporter.ticked = c.tickedWhenCEnds;
+        runner.finish(true);
+
+        Log expected = {"page 1", "aria2 http://127.0.0.1:9/a.exe"};
+        if (c.tickedWhenAEnds) {
+            expected.push_back("start D:\\OSDownload\\a.exe [/S]");
+        }
+        expected.push_back("aria2 http://127.0.0.1:9/b.exe");
+        expected.push_back(brokenLink("B"));
+        expected.push_back("aria2 http://127.0.0.1:9/c.exe");
+        if (c.tickedWhenCEnds) {
+            expected.push_back("start D:\\OSDownload\\c.exe [/D=C:\\Program Files\\c|-q]");
+        }
+        expected.push_back("page 0");
+        EXPECT_EQ(log, expected);
+        EXPECT_FALSE(reporter.messageOpen());
+        EXPECT_FALSE(queue->isRunning());
+    }
+}
+
+// A batch where everything succeeds: programs are started, a disk image is opened with the
+// default application, and a file the system refuses to open is passed over without a word;
+// "下载完成！" follows the last job either way.
+TEST_F(RunAfterDownload, BatchOfSuccessesOpensDiskImagesAndIgnoresWhatCannotBeOpened) {
+    for (const bool openSucceeds : {true, false}) {
+        SCOPED_TRACE(openSucceeds ? "the image opens" : "the image cannot be opened");
+        log.clear();
+        launcher.openSucceeds = openSucceeds;
+        reporter.ticked = true;
+        queue->startBatchDownload({"Win 11", "A"});
+        runner.finish(true);
+        runner.finish(true);
+        EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/win.iso", "open D:\\OSDownload\\win.iso",
+                            "aria2 http://127.0.0.1:9/a.exe", "start D:\\OSDownload\\a.exe [/S]", "page 0",
+                            "message[information,top] 下载完成！"}));
+        reporter.closeMessage();
+        EXPECT_FALSE(queue->isRunning());
+    }
+}
+
+// Normal mode: after a completed download the file is started (when the box is ticked at
+// that moment) and only then "<name> 下载完成！" is shown, on the catalogue page.
+TEST_F(RunAfterDownload, SingleSuccessStartsOrOpensTheFileBeforeTheCompletionMessage) {
+    const struct {
+        const char* entry;
+        bool tickedAtRequest;
+        bool tickedWhenItEnds;
+        bool startSucceeds;
+        bool openSucceeds;
+        const char* launch;  // the launcher's line, or nullptr
+    } cases[] = {
+        // An empty parameter gives no arguments at all (not one empty argument).
+        {"系统工具", true, true, true, true, "start D:\\OSDownload\\tool.exe []"},
+        {"系统工具", false, true, true, true, "start D:\\OSDownload\\tool.exe []"},
+        {"系统工具", true, false, true, true, nullptr},
+        {"系统工具", true, true, false, true, "start D:\\OSDownload\\tool.exe []"},
+        {"Win 11", true, true, true, true, "open D:\\OSDownload\\win.iso"},
+        {"Win 11", true, true, true, false, "open D:\\OSDownload\\win.iso"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.tickedAtRequest ? " ticked" : " unticked") + " at request, " +
+                     (c.tickedWhenItEnds ? "ticked" : "unticked") + " at the end, start " +
+                     (c.startSucceeds ? "works" : "fails") + ", open " +
+                     (c.openSucceeds ? "works" : "fails"));
+        log.clear();
+        launcher.startSucceeds = c.startSucceeds;
+        launcher.openSucceeds = c.openSucceeds;
+        reporter.ticked = c.tickedAtRequest;
+        queue->startSingleDownload(c.entry);
+        reporter.ticked = c.tickedWhenItEnds;
+        runner.finish(true);
+
+        Log expected = {"page 1",
+                        std::string("aria2 http://127.0.0.1:9/") +
+                            (std::string(c.entry) == "Win 11" ? "win.iso" : "tool.exe"),
+                        "page 0"};
+        if (c.launch) {
+            expected.push_back(c.launch);
+        }
+        expected.push_back(std::string("message[information,top] ") + c.entry + " 下载完成！");
+        EXPECT_EQ(log, expected);
+        reporter.closeMessage();
+        EXPECT_FALSE(reporter.messageOpen());
+        EXPECT_FALSE(queue->isRunning());
+    }
+}
+
+// Normal mode: a failed download is explained, and nothing is started or announced as done,
+// although the box is ticked.
+TEST_F(RunAfterDownload, SingleFailureStartsNothingAndShowsNoCompletion) {
+    reporter.ticked = true;
+    queue->startSingleDownload("系统工具");
+    runner.finish(false);
+    EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/tool.exe", brokenLink("系统工具")}));
+    reporter.closeMessage();
+    EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/tool.exe", brokenLink("系统工具"), "page 0"}));
+    EXPECT_FALSE(reporter.messageOpen());
+    EXPECT_FALSE(queue->isRunning());
+    EXPECT_EQ(runner.starts(), 1);
+}
+
+}  // namespace
+}  // namespace ovelin::download
