@@ -17,7 +17,9 @@ namespace ovelin::app {
 // window opens and released when the program ends. The objects are declared (and so
 // constructed) in the order the program needs: the INI reader, the grid, the job queue, then the
 // tree painter. The download queue works on `jobQueue` and reads the catalogue through `ini`; the
-// catalogue loader (the loader thread) is built by the composition root with the main window.
+// close flows record `abandonedProcessId`; each load settles `catalogueSource`. The catalogue
+// loader (the loader thread, which keeps the fetched bytes only while it writes them to the
+// catalogue copy) is built by the composition root once the work folder exists.
 class AppState {
   public:
     AppState();
@@ -33,7 +35,7 @@ class AppState {
     storage::DownloadFolder downloadDir;              // settled by every load, changed by the user
     std::atomic<int> downloadMode = 0;                // 1 tiles, 2 check list; read by the loader
     std::string gridFontName = "simsun";
-    std::uint32_t imagingToken = 0;
+    std::uint32_t imagingToken = 0;  // Qt needs no imaging start-up: stays 0
     std::uint32_t abandonedProcessId = 0;
 
     catalogue::IniFile ini;  // the process's one INI reader

@@ -38,7 +38,7 @@ struct Application::Parts {
           folderUi(&window),
           location(volumes, fileSystem, settings),
           chooser(volumes, location, settings, state.downloadDir, folderUi),
-          shutdown(&window, processes, messageBox, [this] { stopLoader(); }) {
+          shutdown(&window, processes, messageBox, state.abandonedProcessId, [this] { stopLoader(); }) {
         state.productTitle = SettleProductTitle(setup.supply.title);
         supply = std::move(setup.supply);
     }
@@ -60,8 +60,8 @@ struct Application::Parts {
     storage::FolderChooser chooser;
     QtMessageBox messageBox;
     ShutdownController shutdown;
-    // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it
-    // owns the job queue and the current job.
+    // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it works
+    // on the state's job queue.
     std::unique_ptr<DownloadController> downloads;
     // Made once the work folder exists; destroyed first, which joins its thread.
     std::unique_ptr<catalogue::CatalogueLoader> loader;
@@ -75,7 +75,11 @@ struct Application::Parts {
         if (!loader) {
             loader = std::make_unique<catalogue::CatalogueLoader>(
                 state.workDir, http, [this] { location.ResolveDownloadDir(state.downloadDir); },
-                [this] { return SettleCatalogueSource(supply.catalogue, programDirectory); },
+                [this] {
+                    // Settled anew at every load; only the loader reads it.
+                    state.catalogueSource = SettleCatalogueSource(supply.catalogue, programDirectory);
+                    return state.catalogueSource;
+                },
                 [this] { return state.downloadMode.load(); }, view, state.ini);
         }
         loader->StartLoad();

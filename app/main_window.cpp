@@ -275,6 +275,7 @@ void MainWindow::OnMainWindowCreated() {
     // Windows colour values: white text on RGB(26, 155, 249).
     m_state.painter.SetSelectedColors(0x00FFFFFF, 0x00F99B1A);
     m_state.grid.Bind(this, m_tileList);
+    m_state.grid.SetFontName(m_state.gridFontName);
     m_state.grid.SetButtonHandler([this](int index) {
         if (index < 0 || index >= m_state.grid.tileCount() || !m_actions.startSingleDownload) {
             return;

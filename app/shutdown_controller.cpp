@@ -8,12 +8,14 @@
 namespace ovelin::app {
 
 ShutdownController::ShutdownController(QWidget* mainWindow, platform::ProcessTable& processes,
-                                       MessageBox& messageBox, std::function<void()> stopLoader)
+                                       MessageBox& messageBox, std::uint32_t& abandonedProcessId,
+                                       std::function<void()> stopLoader)
     : QObject(mainWindow),
       m_window(mainWindow),
       m_processes(processes),
       m_messageBox(messageBox),
-      m_stopLoader(std::move(stopLoader)) {}
+      m_stopLoader(std::move(stopLoader)),
+      m_abandonedProcessId(abandonedProcessId) {}
 
 void ShutdownController::abandonDownload() {
     m_abandonedProcessId = platform::FindProcessId(m_processes, download::kAria2ProcessName);

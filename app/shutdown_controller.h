@@ -18,8 +18,9 @@ class ShutdownController : public QObject {
     Q_OBJECT
   public:
     // `stopLoader` asks the catalogue loader to stop (cooperatively; it is never killed).
+    // `abandonedProcessId` is the process-wide record of the aria2 process a close abandoned.
     ShutdownController(QWidget* mainWindow, platform::ProcessTable& processes, MessageBox& messageBox,
-                       std::function<void()> stopLoader);
+                       std::uint32_t& abandonedProcessId, std::function<void()> stopLoader);
 
     // The window's close request; false keeps the window open.
     bool OnCloseRequest();
@@ -38,7 +39,7 @@ class ShutdownController : public QObject {
     platform::ProcessTable& m_processes;
     MessageBox& m_messageBox;
     std::function<void()> m_stopLoader;
-    std::uint32_t m_abandonedProcessId = 0;
+    std::uint32_t& m_abandonedProcessId;
     bool m_closing = false;
 };
 

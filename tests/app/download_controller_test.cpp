@@ -269,7 +269,8 @@ TEST_F(DownloadControllerTest, DroppedConnectionFailsAndLeavesNoSmallTarget) {
 
 TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryContinues) {
     writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000") + "\nFile=big.bin\n");
-    ShutdownController shutdown(&m_window, m_processes, m_boxes, {});
+    std::uint32_t abandoned = 0;
+    ShutdownController shutdown(&m_window, m_processes, m_boxes, abandoned, {});
     controller().StartSingleDownload("Big");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 10000));

@@ -266,6 +266,7 @@ TEST_F(AppTest, BothModesFillFromTheSameCatalogue) {
 TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
+    EXPECT_EQ(m_app->state().catalogueSource, m_server->url("Soft.html"));  // settled by the load
     ASSERT_EQ(tiles(), 5);
     QTreeWidget* tree = window().categoryTree();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));

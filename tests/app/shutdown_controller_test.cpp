@@ -58,7 +58,9 @@ class ShutdownTest : public ::testing::Test {
     QTimer* m_timer = new QTimer(&m_window);
     QProcess m_aria2;
     int m_loaderStops = 0;
-    ShutdownController m_shutdown{&m_window, m_processes, m_questions, [this] { ++m_loaderStops; }};
+    std::uint32_t m_abandoned = 0;
+    ShutdownController m_shutdown{&m_window, m_processes, m_questions, m_abandoned,
+                                  [this] { ++m_loaderStops; }};
 };
 
 TEST_F(ShutdownTest, WithoutADownloadNothingIsAsked) {
@@ -84,6 +86,7 @@ TEST_F(ShutdownTest, CloseButtonNoKeepsEverythingYesEndsAria2AndCloses) {
     m_questions.answerYes = true;
     m_shutdown.OnCloseClicked();
     EXPECT_EQ(m_shutdown.abandonedProcessId(), static_cast<std::uint32_t>(m_aria2.processId()));
+    EXPECT_EQ(m_abandoned, m_shutdown.abandonedProcessId());  // recorded in the process-wide state
     EXPECT_FALSE(m_window.isVisible());
     EXPECT_FALSE(m_timer->isActive());
     ASSERT_TRUE(m_aria2.waitForFinished(5000));
