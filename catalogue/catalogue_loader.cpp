@@ -182,7 +182,8 @@ CategoryFill CatalogueLoader::FillCategory(const std::string& category, std::sto
         if (!equalsIgnoringCase(catalogue->value(name, "Type"), category)) continue;
         const int kind = trimBlanks(catalogue->value(name, "SoftUrl")).empty() ? 3 : 4;
         fill.found = true;
-        std::string picture = m_icons.ResolveEntryIcon(*catalogue, name, kind, stop);
+        std::string picture;
+        if (m_iconsWanted) picture = m_icons.ResolveEntryIcon(*catalogue, name, kind, stop);
         if (stop.stop_requested()) {  // an aborted fetch must not be taken for an empty one
             fill.stopped = true;
             return fill;
@@ -205,7 +206,7 @@ CategoryFill CatalogueLoader::FillCategory(const std::string& category, std::sto
         // which gets the default icon when there is none yet.
         if (equalsIgnoringCase(catalogue->value(name, "Icon"), "Info")) continue;
         EntryRow row;
-        if (const auto cache = m_icons.cacheFile(name)) {
+        if (const auto cache = m_iconsWanted ? m_icons.cacheFile(name) : std::nullopt) {
             std::error_code ec;
             if (std::filesystem::exists(*cache, ec) ||
                 writeFileReplacing(*cache, assets::assetBytes("default_icon.png"))) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,11 @@ class CatalogueLoader {
     std::filesystem::path copyPath() const { return m_workDir / "dir.dll"; }
     EntryIcons& icons() { return m_icons; }
 
+    // Whether fills resolve entry pictures (the default). Without them no picture is fetched
+    // and no icon cache file is read or written: tiles carry empty icon bytes and rows no icon
+    // file. For the commands, which print text only.
+    void SetIconsWanted(bool wanted) { m_iconsWanted = wanted; }
+
   private:
     void run(std::stop_token stop);
 
@@ -84,6 +90,7 @@ class CatalogueLoader {
     CatalogueView& m_view;
     IniFile& m_ini;
     EntryIcons m_icons;
+    std::atomic<bool> m_iconsWanted = true;
 
     mutable std::mutex m_mutex;
     std::condition_variable_any m_wake;

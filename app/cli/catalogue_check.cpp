@@ -143,7 +143,9 @@ class Checker {
         }
         if (equalsIgnoringCase(icon, "Info")) return;  // announcements carry no download
         if (!anyAddress) {
-            add(name, "SoftUrl", "no download address");
+            // Without any address key and without "File" the entry is an information tile,
+            // which is fine; a "File" or a blank address key says a download was meant.
+            if (looksDownloadable(name)) add(name, "SoftUrl", "no download address");
             return;
         }
         const std::string file = m_doc.value(name, "File");
@@ -152,6 +154,24 @@ class Checker {
                 file.empty() ? std::string("empty: nothing can be saved")
                              : "\"" + file + "\" is absolute or leaves the download folder");
         }
+    }
+
+    bool hasKey(const std::string& section, std::string_view key) const {
+        for (const std::string& line : m_doc.sectionLines(section)) {
+            const std::size_t eq = line.find('=');
+            if (eq != std::string::npos &&
+                equalsIgnoringCase(trimBlanks(std::string_view(line).substr(0, eq)), key))
+                return true;
+        }
+        return false;
+    }
+
+    bool looksDownloadable(const std::string& name) const {
+        if (!download::IsBlank(m_doc.value(name, "File"))) return true;
+        for (std::string_view key : kAddressKeys) {
+            if (hasKey(name, key)) return true;
+        }
+        return false;
     }
 
     IniDocument m_doc;

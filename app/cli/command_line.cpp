@@ -20,10 +20,12 @@
 #include "app/cli/silent_view.h"
 #include "app/cli/terminal_download.h"
 #include "app/deployment_settings.h"
+#include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
 #include "platform/http_get.h"
 #include "platform/linux/curl_http_client.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_system_info.h"
 
 namespace ovelin::cli {
@@ -77,11 +79,11 @@ constexpr const char* kQueryUsage =
     "A missing value prints an empty line.\n";
 
 constexpr const char* kCheckUsage =
-    "Usage: ovelin-store check SRC\n"
+    "Usage: ovelin-store check [SRC | --catalogue SRC]\n"
     "\n"
-    "Lints the catalogue SRC (a web address or a file) and prints one finding per line as\n"
-    "\"[section] key: problem\". Exit codes: 0 no findings, 1 findings, 2 bad command line or\n"
-    "SRC could not be read.\n";
+    "Lints the catalogue SRC (a web address or a file; without it the catalogue source the\n"
+    "window would use) and prints one finding per line as \"[section] key: problem\".\n"
+    "Exit codes: 0 no findings, 1 findings, 2 bad command line or SRC could not be read.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "ovelin-store: " << message << " (see ovelin-store --help)\n";
@@ -153,13 +155,18 @@ std::string catalogueSource(const Arguments& args, const platform::SystemInfo& s
 int runList(const Arguments& args) {
     if (!args.words.empty()) return usageError("list takes no names: " + args.words.front());
     platform::LinuxSystemInfo system;
+    platform::LinuxFileSystem fileSystem;
     platform::CurlHttpClient http;
     SilentView view;
     const std::string source = catalogueSource(args, system);
     catalogue::IniFile ini;
+    // The work folder as the window prepares it (private), without the aria2 copy: list runs
+    // no download.
+    const std::string workDir = app::PrepareWorkDir(system, fileSystem, "");
+    // No download folder is settled and no picture is fetched: list prints text only.
     catalogue::CatalogueLoader loader(
-        system.workDirectory(), http, [] {}, [&] { return source; }, [] { return 1; }, view, ini);
-    std::filesystem::create_directories(system.workDirectory());
+        workDir, http, {}, [&] { return source; }, [] { return 1; }, view, ini);
+    loader.SetIconsWanted(false);
     const catalogue::LoadResult result = loader.LoadNow();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
@@ -167,13 +174,16 @@ int runList(const Arguments& args) {
     }
     const std::string copy = loader.copyPath().string();
     for (const std::string& category : result.categories) {
-        std::cout << "[" << category << "]\n";
+        // Every text from the catalogue goes through escapeBytes, so that a tab or line break
+        // inside a value cannot break the tab-separated lines.
+        std::cout << "[" << escapeBytes(category) << "]\n";
         const catalogue::CategoryFill fill = loader.FillCategory(category);
         if (fill.tiles.empty()) std::cout << catalogue::kEmptyText << "\n";
         for (const catalogue::EntryTile& tile : fill.tiles) {
-            std::cout << tile.title << '\t' << tile.kind << '\t' << ini.ReadIniValue(copy, tile.title, "Time")
-                      << '\t' << ini.ReadIniValue(copy, tile.title, "Bit") << '\t'
-                      << ini.ReadIniValue(copy, tile.title, "describe") << "\n";
+            std::cout << escapeBytes(tile.title) << '\t' << tile.kind << '\t'
+                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "Time")) << '\t'
+                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "Bit")) << '\t'
+                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "describe")) << "\n";
         }
     }
     return 0;
@@ -206,8 +216,16 @@ int runQuery(const Arguments& args) {
 }
 
 int runCheck(const Arguments& args) {
-    if (args.words.size() != 1) return usageError("check needs exactly one SRC");
-    const std::string& source = args.words[0];
+    if (args.words.size() > 1) return usageError("check takes one SRC: " + args.words[1]);
+    if (!args.words.empty() && args.catalogue) return usageError("check takes either SRC or --catalogue SRC");
+    std::string source;
+    if (!args.words.empty()) {
+        source = args.words[0];
+    } else {
+        platform::LinuxSystemInfo system;
+        source = catalogueSource(args, system);
+        if (source.empty()) return usageError("no catalogue source is set");
+    }
     std::string bytes;
     std::error_code ec;
     if (std::filesystem::is_regular_file(source, ec)) {
@@ -237,7 +255,55 @@ int runDownload(int argc, char** argv, const Arguments& args) {
     return RunDownloadCommand(command, system);
 }
 
+// Qt's own single-dash options that take the next argument as their value (QGuiApplication,
+// QApplication and the X11 platform); "-option=value" forms carry it themselves.
+constexpr std::string_view kQtOptionsWithValue[] = {"-platform",
+                                                    "-platformpluginpath",
+                                                    "-platformtheme",
+                                                    "-plugin",
+                                                    "-qwindowgeometry",
+                                                    "-geometry",
+                                                    "-qwindowicon",
+                                                    "-icon",
+                                                    "-qwindowtitle",
+                                                    "-title",
+                                                    "-session",
+                                                    "-display",
+                                                    "-name",
+                                                    "-style",
+                                                    "-stylesheet",
+                                                    "-visual"};
+
+bool qtTakesValue(std::string_view option) {
+    for (std::string_view known : kQtOptionsWithValue) {
+        if (known == option) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+int ValidateWindowArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--title" || word == "--catalogue") {
+            if (i + 1 >= argc) return usageError("option " + std::string(word) + " needs a value");
+            ++i;
+        } else if (word.starts_with("--title=") || word.starts_with("--catalogue=")) {
+            continue;
+        } else if (word.starts_with("--")) {
+            return usageError("unknown option " + std::string(word));
+        } else if (word.starts_with("-") && word.size() > 1) {
+            if (qtTakesValue(word)) {
+                if (i + 1 >= argc) return usageError("option " + std::string(word) + " needs a value");
+                ++i;
+            }
+        } else {
+            return usageError("unexpected argument \"" + std::string(word) + "\"");
+        }
+    }
+    return 0;
+}
 
 bool IsCommandLineInvocation(int argc, char** argv) {
     if (argc < 2) return false;
@@ -269,6 +335,7 @@ int RunCommandLine(int argc, char** argv) {
         allowed = {"--sections", "--section"};
         usage = kQueryUsage;
     } else {
+        allowed = {"--catalogue"};
         usage = kCheckUsage;
     }
     std::string error;

@@ -156,22 +156,17 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     storage::DownloadLocation location(volumes, fileSystem, settings);
     SilentView view;
 
-    // As at every start of the window: the work folder with a fresh aria2 copy.
-    std::string workDir = app::PrepareWorkDir(
-        system, fileSystem, app::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH")));
+    // The private work folder for the catalogue copy; the aria2 copy follows once the names are
+    // known to be good.
+    std::string workDir = app::PrepareWorkDir(system, fileSystem, "");
     if (!workDir.empty() && workDir.back() == '/') workDir.pop_back();
     catalogue::IniFile ini;
     download::JobQueue jobs;
+    // The download folder is settled only after the names have been checked (settling it may
+    // store it), and the command shows no pictures, so none is fetched or cached.
     catalogue::CatalogueLoader loader(
-        workDir, http,
-        [&] {
-            if (command.dirOverride) {
-                downloadDir.set(fileSystem.qualify(*command.dirOverride));
-            } else {
-                location.ResolveDownloadDir(downloadDir);
-            }
-        },
-        [&] { return command.catalogueSource; }, [] { return 1; }, view, ini);
+        workDir, http, {}, [&] { return command.catalogueSource; }, [] { return 1; }, view, ini);
+    loader.SetIconsWanted(false);
     const catalogue::LoadResult result = loader.LoadNow();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
@@ -185,6 +180,14 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
             return 2;
         }
     }
+    if (command.dirOverride) {
+        downloadDir.set(fileSystem.qualify(*command.dirOverride));
+    } else {
+        location.ResolveDownloadDir(downloadDir);
+    }
+    // As at every start of the window: a fresh aria2 copy in the work folder.
+    app::PrepareWorkDir(system, fileSystem,
+                        app::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH")));
 
     app::Aria2ProcessRunner aria2;
     app::ProcessLauncher launcher;
@@ -207,6 +210,16 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         queue.startSingleDownload(command.names.front());
     } else {
         queue.startBatchDownload(command.names);
+        // A batch leaves entries without an address out without a word, as the window does;
+        // here each one is named, since the exit code alone would not say which.
+        std::size_t next = 0;
+        for (const std::string& name : command.names) {
+            if (next < queue.jobs().size() && queue.jobs()[next].entryName == name) {
+                ++next;
+            } else {
+                std::cerr << "ovelin-store: \"" << name << "\" has no download address; skipped\n";
+            }
+        }
     }
     // A request refused at once (no address) has shown its message and never started.
     if (queue.isRunning()) QCoreApplication::exec();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -40,9 +41,11 @@ void writeFile(const std::string& path, const std::string& bytes) {
 // or written.
 class CommandLineTest : public ::testing::Test {
   protected:
-    CliRun run(const std::vector<std::string>& args) {
+    CliRun run(const std::vector<std::string>& args, const std::string& program = OVELIN_EXECUTABLE,
+               const std::vector<std::pair<QString, QString>>& extraEnv = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : extraEnv) env.insert(name, value);
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_home.file("config")));
         env.insert("XDG_CACHE_HOME", QString::fromStdString(m_home.file("cache")));
         env.insert("XDG_DOWNLOAD_DIR", QString::fromStdString(m_home.file("downloads")));
@@ -50,7 +53,7 @@ class CommandLineTest : public ::testing::Test {
         process.setProcessEnvironment(env);
         QStringList list;
         for (const std::string& a : args) list << QString::fromStdString(a);
-        process.start(QStringLiteral(OVELIN_EXECUTABLE), list);
+        process.start(QString::fromStdString(program), list);
         EXPECT_TRUE(process.waitForFinished(120000)) << "the program did not end";
         CliRun result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -61,6 +64,22 @@ class CommandLineTest : public ::testing::Test {
 
     std::string cacheFile(const std::string& name) const {
         return m_home.file("cache") + "/ovelin-store/" + name;
+    }
+
+    // The files below the program's configuration folder, and the icon cache files in its work
+    // folder.
+    std::vector<std::string> configFiles() const { return filesBelow(m_home.file("config"), ""); }
+    std::vector<std::string> cachedIcons() const { return filesBelow(m_home.file("cache"), ".ico"); }
+
+    static std::vector<std::string> filesBelow(const std::string& folder, const std::string& suffix) {
+        std::vector<std::string> found;
+        std::error_code ec;
+        if (!std::filesystem::exists(folder, ec)) return found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().string().ends_with(suffix))
+                found.push_back(entry.path().string());
+        }
+        return found;
     }
 
     TempDir m_home;
@@ -227,7 +246,10 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
               "[Type]\n1=Tools\n2=Lonely\n"
               "[Stray]\nType=Nowhere\nSoftUrl=http://h/x\nFile=x\n"
               "[Odd]\nType=Tools\nIcon=Vista\nSoftUrl=http://h/x\nFile=x\n"
-              "[Silent]\nType=Tools\nIcon=10\n"
+              "[Silent]\nType=Tools\nIcon=10\nSoftUrl= \n"
+              "[Unsaid]\nType=Tools\nFile=setup.exe\n"
+              "[Note]\nType=Tools\nIcon=10\ndescribe=an information entry\n"
+              "[News]\nType=Tools\nIcon=Info\nx64SoftUrl=\nFile=n.txt\n"
               "[Scheme]\nType=Tools\nSoftUrl=--all-proxy=http://evil\nFile=x\n"
               "[Climb]\nType=Tools\nSoftUrl=https://h/x\nFile=../../etc/x\n"
               "[Empty]\nType=Tools\nSoftUrl=ftp://h/x\nFile=\n"
@@ -244,6 +266,7 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
         "[Stray] Type: \"Nowhere\" names no category",
         "[Odd] Icon: unknown value \"Vista\"",
         "[Silent] SoftUrl: no download address",
+        "[Unsaid] SoftUrl: no download address",
         "[Scheme] SoftUrl: \"--all-proxy=http://evil\" is not an http, https, ftp or sftp address",
         "[Climb] File: \"../../etc/x\" is absolute or leaves the download folder",
         "[Empty] File: empty",
@@ -263,14 +286,107 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
     EXPECT_EQ(clean.out, "");
 }
 
-// The demo shows the window's handling of an unknown icon, an entry without address and an empty
-// category on purpose; those are all that the check finds in it.
+// The demo keeps an empty category on purpose, so that the window's empty state can be seen;
+// that is all the check finds in it (its information entry and lower-case icon value are fine).
 TEST_F(CommandLineTest, TheDemoCatalogueHasOnlyItsDeliberateShowcases) {
     const CliRun r = run({"check", std::string(OVELIN_SOURCE_DIR) + "/tools/demo/Soft.html.in"});
-    EXPECT_EQ(r.out,
-              "[未知图标的软件] Icon: unknown value \"Vista\": the default icon is shown\n"
-              "[使用说明] SoftUrl: no download address\n"
-              "[Type]: category \"即将上架\" has no entries\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "[Type]: category \"即将上架\" has no entries\n");
+}
+
+// check reads its catalogue from SRC, from --catalogue SRC, or from the source the window would
+// use: the deployment file beside the program, and "Soft.html" there when it names a blank one.
+TEST_F(CommandLineTest, CheckTakesItsCatalogueLikeEveryCommand) {
+    TestServer server;
+    const std::string bad =
+        "[Config]\nstate=1\n[Type]\n1=Tools\n2=Lonely\n[A]\nType=Tools\nSoftUrl=https://h/a\nFile=a\n";
+    const std::string finding = "[Type]: category \"Lonely\" has no entries\n";
+    writeFile(server.root() + "/Soft.html", bad);
+    TempDir program;
+    const std::string copy = program.file("ovelin-store");
+    std::filesystem::copy_file(OVELIN_EXECUTABLE, copy);
+    const std::string beside = program.file("Soft.html");
+    writeFile(beside, bad);
+    TempDir elsewhere;
+    writeFile(elsewhere.file("other.ini"), bad);
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string deployment;  // "deployment.ini" beside the program copy; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"file", {"check", beside}, ""},
+        {"--catalogue file", {"check", "--catalogue", beside}, ""},
+        {"--catalogue address", {"check", "--catalogue", server.url("Soft.html")}, ""},
+        {"deployment file", {"check"}, "[Deployment]\nCatalogue=" + elsewhere.file("other.ini") + "\n"},
+        {"deployment address", {"check"}, "[Deployment]\nCatalogue=" + server.url("Soft.html") + "\n"},
+        {"blank deployment source", {"check"}, "[Deployment]\nCatalogue=\n"},
+        {"--catalogue over the deployment",
+         {"check", "--catalogue", beside},
+         "[Deployment]\nCatalogue=/nonexistent/catalogue\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(program.file("deployment.ini"));
+        if (!c.deployment.empty()) writeFile(program.file("deployment.ini"), c.deployment);
+        const CliRun r = run(c.args, copy);
+        EXPECT_EQ(r.exitCode, 1) << c.label << ": " << r.err;
+        EXPECT_EQ(r.out, finding) << c.label;
+    }
+
+    // The same rule as list's: a deployment that names nothing readable is refused.
+    writeFile(program.file("deployment.ini"), "[Deployment]\nCatalogue=/nonexistent/catalogue\n");
+    const CliRun missing = run({"check"}, copy);
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("/nonexistent/catalogue"), std::string::npos) << missing.err;
+    std::filesystem::remove(beside);
+    writeFile(program.file("deployment.ini"), "[Deployment]\nCatalogue=\n");
+    const CliRun none = run({"check"}, copy);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
+}
+
+// Texts from the catalogue cannot break list's tab-separated lines, and list fetches no pictures.
+TEST_F(CommandLineTest, ListShowsControlBytesEscaped) {
+    TestServer server;
+    writeFile(server.root() + "/icon.png", "a picture");
+    writeFile(server.root() + "/Soft.html",
+              "[Config]\nstate=1\n[Type]\n1=Tab\there\n"
+              "[Two\tWords]\nType=Tab\there\nSoftUrl=http://h/x\nFile=x\nICONUrl=" +
+                  server.url("icon.png") + "\nTime=2024\tQ1\nBit=1\x01MB\ndescribe=C:\\tools\x7f\n");
+    const CliRun r = run({"list", "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "[Tab\\there]\nTwo\\tWords\t4\t2024\\tQ1\t1\\x01MB\tC:\\\\tools\\x7F\n");
+    EXPECT_EQ(cachedIcons(), std::vector<std::string>{});
+    EXPECT_EQ(configFiles(), std::vector<std::string>{});
+}
+
+// Without a command word the window's own options are checked before anything opens; a wrong
+// one is refused with one line. (OVELIN_CLOSE_AFTER_MS ends a window that opened by mistake.)
+TEST_F(CommandLineTest, WindowModeRefusesBadOptionsWithOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;  // the part of the line that names the problem
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "--bogus"},
+        {{"--title"}, "--title"},
+        {{"--title", "X", "--catalogue"}, "--catalogue"},
+        {{"--title", "X", "stray"}, "stray"},
+        {{"--title=X", "--catalogue=Y", "extra"}, "extra"},
+        {{"-platform", "offscreen", "--platform=xcb"}, "--platform=xcb"},
+        {{"-platform", "offscreen", "-style"}, "-style"},
+        {{"-reverse", "word"}, "word"},
+        {{"--catalogue", "a", "--help"}, "--help"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run(c.args, OVELIN_EXECUTABLE,
+                             {{"QT_QPA_PLATFORM", "offscreen"}, {"OVELIN_CLOSE_AFTER_MS", "2000"}});
+        EXPECT_EQ(r.exitCode, 2) << c.named;
+        EXPECT_EQ(r.out, "") << c.named;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(CommandLineTest, BadCommandLinesAreRefusedWithOneLine) {
@@ -284,6 +400,10 @@ TEST_F(CommandLineTest, BadCommandLinesAreRefusedWithOneLine) {
         {"query", target.path(), "A", "B"},
         {"check"},
         {"check", "/nonexistent/catalogue"},
+        {"check", "a.ini", "b.ini"},
+        {"check", "a.ini", "--catalogue", "b.ini"},
+        {"check", "--catalogue"},
+        {"check", "--dir", "x"},
         {"download"},
         {"download", "Alpha", "--dir"},
     };
@@ -296,15 +416,48 @@ TEST_F(CommandLineTest, BadCommandLinesAreRefusedWithOneLine) {
     EXPECT_TRUE(std::filesystem::is_empty(target.path()));
 }
 
-TEST_F(CommandLineTest, AnUnknownEntryNameDownloadsNothing) {
+// A name that is not in the catalogue stops the command before anything is settled or fetched:
+// no download folder is stored, no picture is cached, nothing is downloaded.
+TEST_F(CommandLineTest, AnUnknownEntryNameWritesAndDownloadsNothing) {
     TestServer server("", {"files/alpha.bin:64K"});
+    writeFile(server.root() + "/icon.png", "a picture");
+    writeFile(server.root() + "/Soft.html",
+              catalogue(server) + "[Pictured]\nType=工具\nSoftUrl=" + server.url("files/alpha.bin") +
+                  "\nFile=p.bin\nICONUrl=" + server.url("icon.png") + "\n");
+    TempDir target;
+    const std::vector<std::vector<std::string>> cases = {
+        {"Nobody"},
+        {"Alpha", "Nobody"},
+        {"Alpha", "Nobody", "--dir", target.path()},
+    };
+    for (std::vector<std::string> args : cases) {
+        args.insert(args.begin(), "download");
+        args.insert(args.end(), {"--catalogue", server.url("Soft.html")});
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << args.size();
+        EXPECT_EQ(r.err, "ovelin-store: no entry named \"Nobody\" in the catalogue\n");
+        EXPECT_EQ(configFiles(), std::vector<std::string>{});
+        EXPECT_EQ(cachedIcons(), std::vector<std::string>{});
+        EXPECT_TRUE(std::filesystem::is_empty(target.path()));
+        EXPECT_FALSE(std::filesystem::exists(cacheFile("KwuAria2c.exe")));
+    }
+}
+
+// A batch skips an entry without an address, as the window does, but names it; the exit code
+// says not everything was downloaded.
+TEST_F(CommandLineTest, ABatchNamesTheEntriesItSkips) {
+    TestServer server("", {"files/alpha.bin:64K", "files/delta.bin:32K"});
     writeFile(server.root() + "/Soft.html", catalogue(server));
     TempDir target;
-    const CliRun r =
-        run({"download", "Alpha", "Nobody", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("Nobody"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_empty(target.path()));
+    const CliRun r = run({"download", "Beta", "Alpha", "Delta", "--dir", target.path(), "--catalogue",
+                          server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    // Progress readouts share standard error; the skip line is there once, and only for Beta.
+    EXPECT_NE(r.err.find("ovelin-store: \"Beta\" has no download address; skipped\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("skipped"), r.err.rfind("skipped")) << r.err;
+    EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+    EXPECT_EQ(readFile(target.file("delta.bin")), readFile(server.root() + "/files/delta.bin"));
 }
 
 TEST_F(CommandLineTest, HelpAndVersion) {

@@ -365,6 +365,55 @@ TEST_F(LoaderTest, UnsafeEntryNamesGetNoCacheFile) {
     EXPECT_EQ(inTemp, (std::vector<std::string>{"work"}));
 }
 
+// Without pictures (the commands) only the catalogue itself is fetched: no icon is fetched,
+// read from or written to the cache, in either mode, and the tiles carry no picture bytes.
+TEST_F(LoaderTest, WithoutIconsNothingButTheCatalogueIsFetchedOrCached) {
+    struct CountingHttp : platform::HttpClient {
+        explicit CountingHttp(platform::HttpClient& real) : m_real(real) {}
+        std::string get(const std::string& url, std::stop_token stop) override {
+            std::lock_guard lock(m_mutex);
+            urls.push_back(url);
+            return m_real.get(url, stop);
+        }
+        platform::HttpClient& m_real;
+        std::mutex m_mutex;
+        std::vector<std::string> urls;
+    } http(m_http);
+    serveFile("e.png", "remote picture bytes");
+    writeFile(m_workDir / "Cached.ico", "an earlier cache file");
+    serve("[Config]\nstate=1\n[Type]\n1=A\n[Remote]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("e.png") +
+          "\n[Cached]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("e.png") +
+          "\n[Builtin]\nType=A\nSoftUrl=u\nIcon=10\n[Note]\nType=A\nIcon=Info\n");
+    CatalogueLoader quiet(
+        m_workDir, http, {}, [this] { return m_source; }, [this] { return m_mode.load(); }, m_view, m_ini);
+    quiet.SetIconsWanted(false);
+
+    ASSERT_EQ(quiet.LoadNow().state, PanelState::Hidden);
+    ASSERT_EQ(m_view.tiles.size(), 4u);
+    for (const EntryTile& t : m_view.tiles) EXPECT_EQ(t.icon, "") << t.title;
+    EXPECT_EQ(m_view.tiles[0].kind, 4);
+    EXPECT_EQ(m_view.tiles[3].kind, 3);
+    m_mode = 2;
+    ASSERT_EQ(quiet.LoadNow().state, PanelState::Hidden);
+    ASSERT_EQ(m_view.rows.size(), 3u);
+    for (const EntryRow& r : m_view.rows) EXPECT_EQ(r.iconFile, "") << r.name;
+
+    EXPECT_EQ(http.urls, (std::vector<std::string>{m_source, m_source}));
+    std::vector<std::string> inWork;
+    for (const auto& e : fs::directory_iterator(m_workDir)) inWork.push_back(e.path().filename().string());
+    std::sort(inWork.begin(), inWork.end());
+    EXPECT_EQ(inWork, (std::vector<std::string>{"Cached.ico", "dir.dll"}));
+    EXPECT_EQ(readFile(m_workDir / "Cached.ico"), "an earlier cache file");
+
+    // The window's default is unchanged: the same loader with pictures fetches and caches.
+    quiet.SetIconsWanted(true);
+    m_mode = 1;
+    quiet.LoadNow();
+    EXPECT_EQ(m_view.tiles.at(0).icon, "remote picture bytes");
+    EXPECT_EQ(m_view.tiles.at(1).icon, "an earlier cache file");
+    EXPECT_TRUE(fs::exists(m_workDir / "Remote.ico"));
+}
+
 // Documents that are no catalogue at all end in a panel state.
 TEST_F(LoaderTest, HugeAndBinaryDocumentsFail) {
     ovelin::testing::TestServer big({}, {"big.bin:50M", "junk.bin:300K"});
