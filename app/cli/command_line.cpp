@@ -64,7 +64,8 @@ constexpr const char* kDownloadUsage =
     "Downloads the named entries one after another with aria2, exactly as the window does.\n"
     "  --dir DIR   download into DIR for this run (the saved download folder is not changed)\n"
     "  --run       start each downloaded file (\"下载后运行软件\")\n"
-    "Progress goes to standard error; the window's messages are printed as text.\n"
+    "Progress goes to standard error; the window's messages are printed as text. An entry\n"
+    "without a download address is skipped in a batch, with one line on standard error.\n"
     "Exit codes: 0 every entry downloaded, 1 some download failed, 2 bad command line or an\n"
     "unknown entry name.\n";
 
