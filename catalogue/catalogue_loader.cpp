@@ -31,18 +31,23 @@ void CatalogueLoader::StartLoad() {
     std::lock_guard lock(m_mutex);
     if (m_loadQueued || m_loadRunning) return;
     m_loadQueued = true;
+    m_fillStop.request_stop();
     m_wake.notify_all();
 }
 
 void CatalogueLoader::ReloadForModeSwitch() {
     std::lock_guard lock(m_mutex);
     m_loadQueued = true;  // a running load may be filling the old mode: one more follows
+    m_fillStop.request_stop();
     m_wake.notify_all();
 }
 
 void CatalogueLoader::ShowCategoryAsync(const std::string& category) {
     std::lock_guard lock(m_mutex);
     m_pick = category;
+    // The user has moved on: a category still being filled (its icons fetched one after
+    // another) is abandoned instead of holding the new pick back.
+    m_fillStop.request_stop();
     m_wake.notify_all();
 }
 
@@ -82,9 +87,15 @@ void CatalogueLoader::run(std::stop_token stop) {
         } else {
             const std::string category = std::move(*m_pick);
             m_pick.reset();
+            std::stop_source fill;
+            m_fillStop = fill;
             lock.unlock();
-            ShowCategory(category, stop);
+            {
+                const std::stop_callback forward(stop, [&fill] { fill.request_stop(); });
+                ShowCategory(category, fill.get_token());
+            }
             lock.lock();
+            m_fillStop = std::stop_source(std::nostopstate);
         }
         m_running = false;
         m_idle.notify_all();

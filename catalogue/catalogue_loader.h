@@ -99,6 +99,8 @@ class CatalogueLoader {
     bool m_loadRunning = false;
     bool m_running = false;
     std::optional<std::string> m_pick;
+    // Stops the category fill that is running, when a newer pick or a load makes it pointless.
+    std::stop_source m_fillStop{std::nostopstate};
     std::jthread m_worker;  // last: started after everything above exists
 };
 

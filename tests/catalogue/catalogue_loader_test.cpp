@@ -474,3 +474,38 @@ TEST_F(LoaderTest, StopAbortsARunningFetch) {
 
 }  // namespace
 }  // namespace ovelin::catalogue
+
+namespace ovelin::catalogue {
+namespace {
+
+// A category whose icons come slowly is abandoned as soon as the user picks another one: its
+// tiles never appear, and nothing of its unfinished fetches is cached.
+TEST_F(LoaderTest, ANewerPickAbandonsASlowFill) {
+    serveFile("slow.png", asset("icon_10.png"));
+    std::string catalogue =
+        "[Config]\nstate=1\n[Type]\n1=Fast\n2=Slow\n[Quick]\nType=Fast\nSoftUrl=http://x/q\nIcon=10\n";
+    for (const char* name : {"S1", "S2", "S3"}) {
+        catalogue += std::string("[") + name + "]\nType=Slow\nSoftUrl=http://x/s\nICONUrl=" +
+                     m_server.url(std::string("slow.png?delay_ms=3000&n=") + name) + "\n";
+    }
+    serve(catalogue);
+    loader().StartLoad();
+    loader().waitIdle();
+    ASSERT_EQ(m_view.tiles.size(), 1u);
+
+    const std::size_t before = m_view.events().size();
+    loader().ShowCategoryAsync("Slow");
+    while (m_view.events().size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    loader().ShowCategoryAsync("Fast");  // while the first slow icon is still being fetched
+    loader().waitIdle();
+
+    const std::vector<std::string> events = m_view.events();
+    EXPECT_EQ(std::count(events.begin() + static_cast<long>(before), events.end(), "tiles3"), 0);
+    ASSERT_EQ(m_view.tiles.size(), 1u);
+    EXPECT_EQ(m_view.tiles[0].title, "Quick");
+    for (const char* name : {"S1", "S2", "S3"})
+        EXPECT_FALSE(fs::exists(m_workDir / (std::string(name) + ".ico")));
+}
+
+}  // namespace
+}  // namespace ovelin::catalogue
