@@ -64,16 +64,16 @@ struct Application::Parts {
     // on the state's job queue.
     std::unique_ptr<DownloadController> downloads;
     // Made once the work folder exists; destroyed first, which joins its thread.
-    std::unique_ptr<catalogue::CatalogueLoader> loader;
+    std::unique_ptr<catalogue::CatalogueLoader> loaderThread;  // the loader thread
     bool shutDown = false;
     bool destroyed = false;
 
-    void startLoader() {
+    void StartLoader() {
         if (shutDown) {
             return;
         }
-        if (!loader) {
-            loader = std::make_unique<catalogue::CatalogueLoader>(
+        if (!loaderThread) {
+            loaderThread = std::make_unique<catalogue::CatalogueLoader>(
                 state.workDir, http, [this] { location.ResolveDownloadDir(state.downloadDir); },
                 [this] {
                     // Settled anew at every load; only the loader reads it.
@@ -82,16 +82,14 @@ struct Application::Parts {
                 },
                 [this] { return state.downloadMode.load(); }, view, state.ini);
         }
-        loader->StartLoad();
+        loaderThread->StartLoad();
     }
 
     // The loader is released from any view call it waits in and asked to stop.
     void stopLoader() {
         shutDown = true;
         view.shutDown();
-        if (loader) {
-            loader->Stop();
-        }
+        catalogue::StopThread(loaderThread.get());
     }
 
     // What still runs for the window stops: the progress timer, an abandoned aria2, the loader.
@@ -115,7 +113,7 @@ struct Application::Parts {
 
     ~Parts() {
         onWindowDestroyed();
-        loader.reset();
+        loaderThread.reset();
         downloads.reset();
     }
 };
@@ -145,15 +143,15 @@ Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::mov
     };
     actions.closeRequest = [&parts] { return parts.shutdown.OnCloseRequest(); };
     actions.closeClicked = [&parts] { parts.shutdown.OnCloseClicked(); };
-    actions.startLoader = [&parts] { parts.startLoader(); };
+    actions.startLoader = [&parts] { parts.StartLoader(); };
     actions.reloadForModeSwitch = [&parts] {
-        if (parts.loader && !parts.shutDown) {
-            parts.loader->ReloadForModeSwitch();
+        if (parts.loaderThread && !parts.shutDown) {
+            parts.loaderThread->ReloadForModeSwitch();
         }
     };
     actions.showCategory = [&parts](const std::string& category) {
-        if (parts.loader && !parts.shutDown) {
-            parts.loader->ShowCategoryAsync(category);
+        if (parts.loaderThread && !parts.shutDown) {
+            parts.loaderThread->ShowCategoryAsync(category);
         }
     };
     actions.chooseDownloadFolder = [&parts] { parts.chooser.ChooseDownloadDir(); };
@@ -189,12 +187,12 @@ const std::string& Application::programDirectory() const {
 }
 
 bool Application::loading() const {
-    return m_parts->loader && m_parts->loader->busy();
+    return m_parts->loaderThread && m_parts->loaderThread->busy();
 }
 
 void Application::waitForLoader() {
-    if (m_parts->loader) {
-        m_parts->loader->waitIdle();
+    if (m_parts->loaderThread) {
+        m_parts->loaderThread->waitIdle();
     }
 }
 

@@ -58,6 +58,12 @@ void CatalogueLoader::Stop() {
     m_idle.notify_all();
 }
 
+bool StopThread(CatalogueLoader* loaderThread) {
+    if (loaderThread == nullptr) return false;
+    loaderThread->Stop();
+    return true;
+}
+
 bool CatalogueLoader::busy() const {
     std::lock_guard lock(m_mutex);
     return m_running || m_loadQueued || m_pick.has_value();

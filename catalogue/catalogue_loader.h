@@ -104,4 +104,8 @@ class CatalogueLoader {
     std::jthread m_worker;  // last: started after everything above exists
 };
 
+// Asks a loader thread to stop: a running fetch is aborted and no view call follows; the thread
+// is never killed. False when there is no loader.
+bool StopThread(CatalogueLoader* loaderThread);
+
 }  // namespace ovelin::catalogue

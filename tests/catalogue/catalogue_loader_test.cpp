@@ -509,3 +509,20 @@ TEST_F(LoaderTest, ANewerPickAbandonsASlowFill) {
 
 }  // namespace
 }  // namespace ovelin::catalogue
+
+namespace ovelin::catalogue {
+namespace {
+
+TEST_F(LoaderTest, StopThreadEndsAFetchWithoutKillingTheThread) {
+    EXPECT_FALSE(StopThread(nullptr));
+    serve(kCatalogue, "?delay_ms=600000");
+    loader().StartLoad();
+    m_view.waitFor("tree0");  // the fetch is under way
+    EXPECT_TRUE(StopThread(&loader()));
+    loader().waitIdle();  // returns: the fetch was aborted
+    const std::vector<std::string> events = m_view.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Failed"), 0) << "a stopped load shows nothing more";
+}
+
+}  // namespace
+}  // namespace ovelin::catalogue
