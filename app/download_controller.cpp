@@ -44,7 +44,7 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
 DownloadController::~DownloadController() = default;
 
 void DownloadController::StartSingleDownload(const std::string& entryName) {
-    m_queue->startSingleDownload(entryName);
+    m_queue->StartSingleDownload(entryName);
 }
 
 void DownloadController::StartBatchDownload() {
@@ -57,7 +57,7 @@ void DownloadController::StartBatchDownload() {
             }
         }
     }
-    m_queue->startBatchDownload(names);
+    m_queue->StartBatchDownload(names);
 }
 
 bool DownloadController::isRunning() const {
@@ -94,11 +94,11 @@ void DownloadController::OnProgressTimer() {
         }
     }
     if (bar) {
-        setProgressBar(*bar);
+        SetProgressBar(*bar);
     }
 }
 
-void DownloadController::setProgressBar(int percent) {
+void DownloadController::SetProgressBar(int percent) {
     auto* fill = m_window->findChild<QLabel*>(QStringLiteral("标签34"));
     const auto* frame = m_window->findChild<QWidget*>(QStringLiteral("图片框9"));
     if (fill == nullptr || frame == nullptr) {
@@ -131,7 +131,7 @@ bool DownloadController::runAfterDownload() const {
 }
 
 void DownloadController::progressStarted() {
-    setProgressBar(0);
+    SetProgressBar(0);
     if (auto* box = m_window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"))) {
         box->clear();
     }

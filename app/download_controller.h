@@ -62,7 +62,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void showOutputChunk(const std::string& chunk) override;
     void progressStopped() override;
 
-    void setProgressBar(int percent);
+    void SetProgressBar(int percent);
     QString labelText(const char* name) const;
 
     QPointer<QWidget> m_window;

@@ -19,7 +19,7 @@ DownloadJob DownloadQueue::makeJob(const std::string& entryName, const std::stri
     return DownloadJob{url, readEntry(entryName, "File"), entryName, std::string(), 1};
 }
 
-void DownloadQueue::startSingleDownload(const std::string& entryName) {
+void DownloadQueue::StartSingleDownload(const std::string& entryName) {
     // The download page hides the controls that start requests; a request that still arrives
     // must not disturb the running one.
     if (m_running) {
@@ -37,10 +37,10 @@ void DownloadQueue::startSingleDownload(const std::string& entryName) {
     m_singleName = entryName;
     m_singleParameter = readEntry(entryName, "parameter");
     m_env.jobs.push_back(makeJob(entryName, url));
-    processJobQueue(Finishing::Single);
+    ProcessJobQueue(Finishing::Single);
 }
 
-void DownloadQueue::startBatchDownload(const std::vector<std::string>& tickedEntryNames) {
+void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEntryNames) {
     if (m_running) {
         return;
     }
@@ -58,10 +58,10 @@ void DownloadQueue::startBatchDownload(const std::vector<std::string>& tickedEnt
             m_env.jobs.push_back(makeJob(name, url));
         }
     }
-    processJobQueue(Finishing::Batch);
+    ProcessJobQueue(Finishing::Batch);
 }
 
-void DownloadQueue::processJobQueue(Finishing finishing) {
+void DownloadQueue::ProcessJobQueue(Finishing finishing) {
     m_finishing = finishing;
     m_failed = false;
     m_index = 0;
@@ -88,7 +88,7 @@ void DownloadQueue::runNext() {
     const std::optional<std::string> target = JoinTargetPath(dir, job.file, m_env.fileSystem.separator());
     if (!target) {
         m_target.clear();
-        failJob(job.entryName + " 下载失败,保存的文件名无效！");
+        ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
         return;
     }
     m_target = *target;
@@ -101,7 +101,7 @@ void DownloadQueue::runNext() {
     if (!IsDownloadableAddress(job.url)) {
         m_reporter.progressStopped();
         m_failed = true;
-        failJob(failureText(job, false));
+        ReportFailedJob(failureText(job, false));
         return;
     }
     PrepareLeftover(m_target, m_env.fileSystem);
@@ -122,7 +122,7 @@ void DownloadQueue::jobEnded(const std::string& output) {
         if (!resumable) {
             m_env.fileSystem.removeFile(m_target);
         }
-        failJob(failureText(job, HasChecksumError(output)));
+        ReportFailedJob(failureText(job, HasChecksumError(output)));
         return;
     }
     if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
@@ -132,7 +132,7 @@ void DownloadQueue::jobEnded(const std::string& output) {
     runNext();
 }
 
-void DownloadQueue::failJob(const std::string& text) {
+void DownloadQueue::ReportFailedJob(const std::string& text) {
     m_failed = true;
     // The next job starts only once the user has closed the message.
     m_reporter.showMessage(text, MessageIcon::Warning, true, [this] {

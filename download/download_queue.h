@@ -40,10 +40,10 @@ class DownloadQueue {
                   const ProgressMonitor& monitor);
 
     // A tile's button: downloads one entry. Ignored while another request runs.
-    void startSingleDownload(const std::string& entryName);
+    void StartSingleDownload(const std::string& entryName);
     // The download button of the check list: downloads the ticked entries in row order.
     // Ignored while another request runs.
-    void startBatchDownload(const std::vector<std::string>& tickedEntryNames);
+    void StartBatchDownload(const std::vector<std::string>& tickedEntryNames);
 
     bool isRunning() const { return m_running; }
     const JobQueue& jobs() const { return m_env.jobs; }
@@ -52,10 +52,10 @@ class DownloadQueue {
     std::string failureText(const DownloadJob& job, bool checksumFailed) const;
 
   private:
-    void processJobQueue(Finishing finishing);
+    void ProcessJobQueue(Finishing finishing);
     void runNext();
     void jobEnded(const std::string& output);
-    void failJob(const std::string& text);
+    void ReportFailedJob(const std::string& text);
     void finishQueue();
     DownloadJob makeJob(const std::string& entryName, const std::string& url) const;
     std::string readEntry(const std::string& entryName, std::string_view key) const;

@@ -207,9 +207,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     reporter.setQueue(&queue);
 
     if (command.names.size() == 1) {
-        queue.startSingleDownload(command.names.front());
+        queue.StartSingleDownload(command.names.front());
     } else {
-        queue.startBatchDownload(command.names);
+        queue.StartBatchDownload(command.names);
         // A batch leaves entries without an address out without a word, as the window does;
         // here each one is named, since the exit code alone would not say which.
         std::size_t next = 0;

@@ -196,7 +196,7 @@ TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEach
         SCOPED_TRACE(c.name);
         log.clear();
         reporter.ticked = c.tickedAtRequest;
-        queue->startBatchDownload({"A", "B", "C"});
+        queue->StartBatchDownload({"A", "B", "C"});
         reporter.ticked = c.tickedWhenAEnds;
         runner.finish(true);
         reporter.ticked = true;  // a failed job is never started
@@ -233,7 +233,7 @@ TEST_F(RunAfterDownload, BatchOfSuccessesOpensDiskImagesAndIgnoresWhatCannotBeOp
         log.clear();
         launcher.openSucceeds = openSucceeds;
         reporter.ticked = true;
-        queue->startBatchDownload({"Win 11", "A"});
+        queue->StartBatchDownload({"Win 11", "A"});
         runner.finish(true);
         runner.finish(true);
         EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/win.iso", "open D:\\OSDownload\\win.iso",
@@ -272,7 +272,7 @@ TEST_F(RunAfterDownload, SingleSuccessStartsOrOpensTheFileBeforeTheCompletionMes
         launcher.startSucceeds = c.startSucceeds;
         launcher.openSucceeds = c.openSucceeds;
         reporter.ticked = c.tickedAtRequest;
-        queue->startSingleDownload(c.entry);
+        queue->StartSingleDownload(c.entry);
         reporter.ticked = c.tickedWhenItEnds;
         runner.finish(true);
 
@@ -295,7 +295,7 @@ TEST_F(RunAfterDownload, SingleSuccessStartsOrOpensTheFileBeforeTheCompletionMes
 // although the box is ticked.
 TEST_F(RunAfterDownload, SingleFailureStartsNothingAndShowsNoCompletion) {
     reporter.ticked = true;
-    queue->startSingleDownload("系统工具");
+    queue->StartSingleDownload("系统工具");
     runner.finish(false);
     EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/tool.exe", brokenLink("系统工具")}));
     reporter.closeMessage();
