@@ -34,12 +34,12 @@ struct Application::Parts {
                           : setup.aria2Source),
           settings(system),
           window(state, programDirectory + "/config.ini"),
-          view(window, state.grid),
+          view(window, state.Grid),
           folderUi(&window),
           location(volumes, fileSystem, settings),
-          chooser(volumes, location, settings, state.downloadDir, folderUi),
+          chooser(volumes, location, settings, state.DownloadDir, folderUi),
           shutdown(&window, processes, messageBox, state.abandonedProcessId, [this] { stopLoader(); }) {
-        state.productTitle = SettleProductTitle(setup.supply.title);
+        state.ProductTitle = SettleProductTitle(setup.supply.title);
         supply = std::move(setup.supply);
     }
 
@@ -74,13 +74,13 @@ struct Application::Parts {
         }
         if (!loaderThread) {
             loaderThread = std::make_unique<catalogue::CatalogueLoader>(
-                state.workDir, http, [this] { location.ResolveDownloadDir(state.downloadDir); },
+                state.WorkDir, http, [this] { location.ResolveDownloadDir(state.DownloadDir); },
                 [this] {
                     // Settled anew at every load; only the loader reads it.
-                    state.catalogueSource = SettleCatalogueSource(supply.catalogue, programDirectory);
-                    return state.catalogueSource;
+                    state.CatalogueSource = SettleCatalogueSource(supply.catalogue, programDirectory);
+                    return state.CatalogueSource;
                 },
-                [this] { return state.downloadMode.load(); }, view, state.ini);
+                [this] { return state.DownloadMode.load(); }, view, state.Ini);
         }
         loaderThread->StartLoad();
     }
@@ -103,11 +103,11 @@ struct Application::Parts {
     }
 
     void prepareWorkDir() {
-        state.workDir = PrepareWorkDir(system, fileSystem, aria2Source);
+        state.WorkDir = PrepareWorkDir(system, fileSystem, aria2Source);
         downloads = std::make_unique<DownloadController>(
             &window,
-            DownloadSetup{state.workDir, [this] { return state.downloadDir.get(); }, system, fileSystem,
-                          volumes, processes, state.ini, state.jobQueue},
+            DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
+                          volumes, processes, state.Ini, state.JobQueue},
             messageBox);
     }
 

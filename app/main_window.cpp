@@ -76,7 +76,7 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     m_tree->setColumnCount(1);
     m_tree->viewport()->installEventFilter(this);
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentCategoryChanged(current); });
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTreeSelectionChanged(current); });
 
     m_runAfter = new QCheckBox(QStringLiteral("下载后运行软件"), this);
     m_runAfter->setObjectName(QStringLiteral("选择框2"));
@@ -271,26 +271,26 @@ void MainWindow::buildDownloadPage() {
 }
 
 void MainWindow::OnMainWindowCreated() {
-    m_state.painter.Attach(m_tree);
+    m_state.Painter.Attach(m_tree);
     // Windows colour values: white text on RGB(26, 155, 249).
-    m_state.painter.SetSelectedColors(0x00FFFFFF, 0x00F99B1A);
-    m_state.grid.Bind(this, m_tileList);
-    m_state.grid.SetFontName(m_state.gridFontName);
-    m_state.grid.SetButtonHandler([this](int index) {
-        if (index < 0 || index >= m_state.grid.tileCount() || !m_actions.startSingleDownload) {
+    m_state.Painter.SetSelectedColors(0x00FFFFFF, 0x00F99B1A);
+    m_state.Grid.Bind(this, m_tileList);
+    m_state.Grid.SetFontName(m_state.GridFontName);
+    m_state.Grid.SetButtonHandler([this](int index) {
+        if (index < 0 || index >= m_state.Grid.tileCount() || !m_actions.startSingleDownload) {
             return;
         }
-        m_actions.startSingleDownload(m_state.grid.GetTile(index).title);
+        m_actions.startSingleDownload(m_state.Grid.GetTile(index).title);
     });
-    m_state.grid.SetLinkHandler([](int) {});
+    m_state.Grid.SetLinkHandler([](int) {});
 
-    m_state.downloadMode = ReadDownloadMode(m_state.ini, m_configFile);
-    ApplyMode(m_state.downloadMode);
+    m_state.DownloadMode = ReadDownloadMode(m_state.Ini, m_configFile);
+    ApplyMode(m_state.DownloadMode);
 
     m_panel->setPlacement(ui::StatusPanel::Placement::Full);
     m_panel->raise();
 
-    const QString title = QString::fromStdString(m_state.productTitle);
+    const QString title = QString::fromStdString(m_state.ProductTitle);
     setWindowTitle(title);
     m_banner->setText(title);
 
@@ -312,8 +312,8 @@ void MainWindow::ApplyMode(int mode) {
 }
 
 void MainWindow::OnSwitchModeSelected() {
-    m_state.downloadMode = m_switchMode->text() == QString::fromUtf8(kToMultiTask) ? 2 : 1;
-    ApplyMode(m_state.downloadMode);
+    m_state.DownloadMode = m_switchMode->text() == QString::fromUtf8(kToMultiTask) ? 2 : 1;
+    ApplyMode(m_state.DownloadMode);
     if (m_actions.reloadForModeSwitch) {
         m_actions.reloadForModeSwitch();
     }
@@ -354,7 +354,7 @@ void MainWindow::BeginWindowMove() {
     }
 }
 
-void MainWindow::onCurrentCategoryChanged(QTreeWidgetItem* current) {
+void MainWindow::OnTreeSelectionChanged(QTreeWidgetItem* current) {
     // Only a mouse click picks a category; keyboard moves and the program's own selection
     // leave the view as it is.
     if (!m_mouseOnTree || current == nullptr || !m_actions.showCategory) {

@@ -81,7 +81,7 @@ class MainWindow : public QWidget {
     void buildCatalogueViews();
     void buildDownloadPage();
     void layoutCataloguePage();
-    void onCurrentCategoryChanged(QTreeWidgetItem* current);
+    void OnTreeSelectionChanged(QTreeWidgetItem* current);
 
     AppState& m_state;
     std::string m_configFile;

@@ -65,7 +65,7 @@ void runLoad(benchmark::State& state, int mode) {
         work, http, [] {}, [] { return std::string("http://127.0.0.1/Softv2.html"); },
         [mode] { return mode; }, view, ini);
     for (auto _ : state) {
-        const LoadResult result = loader.LoadNow();
+        const LoadResult result = loader.LoadCatalogue();
         if (view.shown != 1000 || result.state != PanelState::Hidden) {
             state.SkipWithError(("wrong fill: " + std::to_string(view.shown)).c_str());
             break;

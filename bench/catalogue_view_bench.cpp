@@ -29,7 +29,7 @@ constexpr int kEntries = 1000;
 struct Window {
     ovelin::app::AppState state;
     ovelin::app::MainWindow window{state, "/nonexistent/config.ini"};
-    ovelin::app::QtCatalogueView view{window, state.grid};
+    ovelin::app::QtCatalogueView view{window, state.Grid};
     Window() {
         window.OnMainWindowCreated();  // binds the grid and the tree painter
         window.show();
@@ -69,7 +69,7 @@ void BM_ShowTilesOnWindowThread(benchmark::State& state) {
         w.view.showTiles(tiles);
         QCoreApplication::processEvents();  // the list lays out and paints what it shows
     }
-    state.counters["tiles"] = w.state.grid.tileCount();
+    state.counters["tiles"] = w.state.Grid.tileCount();
 }
 BENCHMARK(BM_ShowTilesOnWindowThread)->Unit(benchmark::kMillisecond);
 

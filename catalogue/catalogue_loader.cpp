@@ -87,7 +87,7 @@ void CatalogueLoader::run(std::stop_token stop) {
             m_loadRunning = true;
             m_pick.reset();
             lock.unlock();
-            LoadNow(stop);
+            LoadCatalogue(stop);
             lock.lock();
             m_loadRunning = false;
         } else {
@@ -110,7 +110,7 @@ void CatalogueLoader::run(std::stop_token stop) {
     m_idle.notify_all();
 }
 
-LoadResult CatalogueLoader::LoadNow(std::stop_token stop) {
+LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop) {
     LoadResult result;
     result.stopped = true;  // until the end is reached
     m_view.setPanelGeometry(PanelGeometry::Full);

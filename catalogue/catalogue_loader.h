@@ -64,7 +64,7 @@ class CatalogueLoader {
     void waitIdle();
 
     // The same work, on the calling thread (the command line, benchmarks).
-    LoadResult LoadNow(std::stop_token stop = {});
+    LoadResult LoadCatalogue(std::stop_token stop = {});
     // Fills the view with one category: the panel moves to the right geometry, the list is
     // computed whole and handed over at once, then the panel is hidden or shows Empty.
     CategoryFill ShowCategory(const std::string& category, std::stop_token stop = {});

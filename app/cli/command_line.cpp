@@ -168,7 +168,7 @@ int runList(const Arguments& args) {
     catalogue::CatalogueLoader loader(
         workDir, http, {}, [&] { return source; }, [] { return 1; }, view, ini);
     loader.SetIconsWanted(false);
-    const catalogue::LoadResult result = loader.LoadNow();
+    const catalogue::LoadResult result = loader.LoadCatalogue();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
         return 2;

@@ -167,7 +167,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     catalogue::CatalogueLoader loader(
         workDir, http, {}, [&] { return command.catalogueSource; }, [] { return 1; }, view, ini);
     loader.SetIconsWanted(false);
-    const catalogue::LoadResult result = loader.LoadNow();
+    const catalogue::LoadResult result = loader.LoadCatalogue();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
         return 2;

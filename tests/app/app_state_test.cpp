@@ -30,16 +30,16 @@ std::string readFile(const std::string& path) {
 
 TEST(AppStateTest, StartsWithTheInitialValues) {
     AppState state;
-    EXPECT_EQ(state.productTitle, "Ovelin软件商店");
-    EXPECT_EQ(state.catalogueSource, "");
-    EXPECT_EQ(state.workDir, "");
-    EXPECT_EQ(state.downloadDir.get(), "");
-    EXPECT_EQ(state.downloadMode.load(), 0);
-    EXPECT_EQ(state.gridFontName, "simsun");
-    EXPECT_EQ(state.imagingToken, 0u);
+    EXPECT_EQ(state.ProductTitle, "Ovelin软件商店");
+    EXPECT_EQ(state.CatalogueSource, "");
+    EXPECT_EQ(state.WorkDir, "");
+    EXPECT_EQ(state.DownloadDir.get(), "");
+    EXPECT_EQ(state.DownloadMode.load(), 0);
+    EXPECT_EQ(state.GridFontName, "simsun");
+    EXPECT_EQ(state.ImagingToken, 0u);
     EXPECT_EQ(state.abandonedProcessId, 0u);
-    EXPECT_EQ(state.grid.tileCount(), 0);
-    EXPECT_TRUE(state.jobQueue.empty());
+    EXPECT_EQ(state.Grid.tileCount(), 0);
+    EXPECT_TRUE(state.JobQueue.empty());
 }
 
 struct TitleCase {

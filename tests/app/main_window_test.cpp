@@ -118,7 +118,7 @@ class AppTest : public ::testing::Test {
     MainWindow& window() { return m_app->window(); }
     ui::StatusPanel& panel() { return *window().statusPanel(); }
     bool panelShown() { return panel().isVisibleTo(&window()); }
-    int tiles() { return m_app->state().grid.tileCount(); }
+    int tiles() { return m_app->state().Grid.tileCount(); }
 
     void clickCategory(int index) {
         QTreeWidget* tree = window().categoryTree();
@@ -222,12 +222,12 @@ TEST_F(AppTest, BothModesFillFromTheSameCatalogue) {
     ASSERT_EQ(window().categoryTree()->topLevelItemCount(), 4);
     EXPECT_EQ(window().categoryTree()->topLevelItem(0)->text(0), QStringLiteral("常用软件"));
     EXPECT_EQ(tiles(), 5);  // four downloads and one information entry
-    EXPECT_EQ(m_app->state().grid.GetTile(0).title, "7-Zip 压缩工具");
-    EXPECT_EQ(m_app->state().grid.GetTile(0).kind, 4);
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, "7-Zip 压缩工具");
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).kind, 4);
     // An icon address that answers with nothing: the unavailable picture, and nothing cached.
-    EXPECT_EQ(m_app->state().grid.GetTile(1).icon, std::string(assets::assetBytes("unavailable_icon.png")));
+    EXPECT_EQ(m_app->state().Grid.GetTile(1).icon, std::string(assets::assetBytes("unavailable_icon.png")));
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("cache/ovelin-store/远程图标失效的工具.ico")));
-    EXPECT_EQ(m_app->state().grid.GetTile(4).kind, 3);
+    EXPECT_EQ(m_app->state().Grid.GetTile(4).kind, 3);
     EXPECT_TRUE(window().tileList()->isVisibleTo(&window()));
     EXPECT_FALSE(window().checkList()->isVisibleTo(&window()));
     EXPECT_EQ(window().checkList()->topLevelItemCount(), 0);
@@ -266,7 +266,7 @@ TEST_F(AppTest, BothModesFillFromTheSameCatalogue) {
 TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
-    EXPECT_EQ(m_app->state().catalogueSource, m_server->url("Soft.html"));  // settled by the load
+    EXPECT_EQ(m_app->state().CatalogueSource, m_server->url("Soft.html"));  // settled by the load
     ASSERT_EQ(tiles(), 5);
     QTreeWidget* tree = window().categoryTree();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
@@ -279,7 +279,7 @@ TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
 
     clickCategory(2);
     EXPECT_EQ(tiles(), 1);
-    EXPECT_EQ(m_app->state().grid.GetTile(0).title, "公告");
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, "公告");
     clickCategory(1);
     EXPECT_EQ(tiles(), 5);
 
@@ -363,9 +363,9 @@ TEST_F(AppTest, UiTypeTwoOpensTheCheckListAndTheSwitchReloads) {
     EXPECT_FALSE(shown("图形按钮1"));
     EXPECT_TRUE(shown("选择列表框1"));
     waitForLoader();
-    EXPECT_EQ(m_app->state().downloadMode.load(), 1);
+    EXPECT_EQ(m_app->state().DownloadMode.load(), 1);
     ASSERT_EQ(tiles(), 1);
-    EXPECT_EQ(m_app->state().grid.GetTile(0).title, "n1");
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, "n1");
     EXPECT_EQ(window().categoryTree()->topLevelItem(0)->text(0), QStringLiteral("New"));
     // Not saved: the settings file still opens the check list.
     EXPECT_EQ(readFile(programDir() + "/config.ini"), "[Config]\nUIType=2\n");
@@ -513,12 +513,12 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     serve("Soft.html", demoCatalogue(files.port()));
     start(files.url("Soft.html"));
     clickCategory(1);
-    ASSERT_EQ(m_app->state().grid.GetTile(1).title, "Windows 10 企业版");
+    ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
 
     QMessageBox* finished = nullptr;
     QListWidget* list = window().tileList();
     list->repaint();  // the grid places each tile's button when it paints the tile
-    const QRect button = m_app->state().grid.GetTile(1).buttonRect;
+    const QRect button = m_app->state().Grid.GetTile(1).buttonRect;
     ASSERT_FALSE(button.isEmpty());
     const QPoint onButton = list->visualItemRect(list->item(1)).topLeft() + button.center();
     QTest::mouseMove(list->viewport(), onButton);

@@ -173,7 +173,7 @@ class LoadOutcome : public LoaderTest, public ::testing::WithParamInterface<Outc
 TEST_P(LoadOutcome, PanelSequence) {
     const OutcomeCase& c = GetParam();
     serve(c.content, c.query);
-    const LoadResult result = loader().LoadNow();
+    const LoadResult result = loader().LoadCatalogue();
     EXPECT_EQ(m_view.events(), c.events) << c.label;
     EXPECT_EQ(m_view.events().back(), stateName(result.state));
     EXPECT_EQ(m_downloadDirSettled, 1);
@@ -203,14 +203,14 @@ TEST_F(LoaderTest, UnreachableServerFails) {
     ovelin::testing::TestServer gone;
     m_source = gone.url("Softv2.html");
     gone.stop();
-    EXPECT_EQ(loader().LoadNow().state, PanelState::Failed);
+    EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed);
     EXPECT_EQ(m_view.events(), startThen({"Failed"}));
 }
 
 TEST_F(LoaderTest, EmptySourceFailsAndStillWritesTheCopy) {
     writeFile(m_workDir / "dir.dll", "[Config]\nstate=1\n");  // from an earlier run
     m_source = "";
-    EXPECT_EQ(loader().LoadNow().state, PanelState::Failed);
+    EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed);
     EXPECT_EQ(m_view.events(), startThen({"Failed"}));
     EXPECT_TRUE(fs::exists(m_workDir / "dir.dll"));
     EXPECT_EQ(fs::file_size(m_workDir / "dir.dll"), 0u);
@@ -219,13 +219,13 @@ TEST_F(LoaderTest, EmptySourceFailsAndStillWritesTheCopy) {
 TEST_F(LoaderTest, LocalFileSourceIsCopied) {
     m_source = m_temp.file("Soft.html");
     writeFile(m_source, kCatalogue);
-    EXPECT_EQ(loader().LoadNow().state, PanelState::Hidden);
+    EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
     EXPECT_EQ(readFile(m_workDir / "dir.dll"), kCatalogue);
 }
 
 TEST_F(LoaderTest, TilesOfTheFirstCategory) {
     serve(kCatalogue);
-    loader().LoadNow();
+    loader().LoadCatalogue();
     EXPECT_EQ(m_view.categories, (std::vector<std::string>{"系统", "工具", "空的"}));
     ASSERT_EQ(m_view.tiles.size(), 3u);  // "config" is never an entry
     EXPECT_EQ(m_view.tiles[0].title, "Windows 10");
@@ -245,7 +245,7 @@ TEST_F(LoaderTest, TilesOfTheFirstCategory) {
 TEST_F(LoaderTest, RowsOfTheSameCatalogueLeaveAnnouncementsOut) {
     serve(kCatalogue);
     m_mode = 2;
-    loader().LoadNow();
+    loader().LoadCatalogue();
     ASSERT_EQ(m_view.rows.size(), 2u);
     EXPECT_EQ(m_view.rows[0].name, "Windows 10");
     EXPECT_EQ(m_view.rows[0].time, "2024-01-02");
@@ -260,7 +260,7 @@ TEST_F(LoaderTest, RowsOfTheSameCatalogueLeaveAnnouncementsOut) {
 
 TEST_F(LoaderTest, CategoryPickFillsTheRightGeometry) {
     serve(kCatalogue);
-    loader().LoadNow();
+    loader().LoadCatalogue();
     const CategoryFill fill = loader().ShowCategory("工具");
     ASSERT_EQ(fill.tiles.size(), 1u);
     EXPECT_EQ(fill.tiles[0].icon, asset("icon_xp.png"));
@@ -291,7 +291,7 @@ TEST_P(IconRules, PictureAndCache) {
     }
     serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\n" + keys);
     m_mode = c.mode;
-    loader().LoadNow();
+    loader().LoadCatalogue();
     const std::string expected = c.expected == "served" ? "remote picture bytes" : asset(c.expected);
     if (c.mode == 1) {
         ASSERT_EQ(m_view.tiles.size(), 1u);
@@ -328,11 +328,11 @@ TEST_F(LoaderTest, CachedIconIsNeverFetchedAgain) {
     serveFile("a.png", "first");
     serveFile("b.png", "second");
     serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("a.png") + "\n");
-    loader().LoadNow();
+    loader().LoadCatalogue();
     ASSERT_EQ(m_view.tiles.at(0).icon, "first");
     serveFile("a.png", "changed");
     serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("b.png") + "\n");
-    loader().LoadNow();
+    loader().LoadCatalogue();
     EXPECT_EQ(m_view.tiles.at(0).icon, "first");
 }
 
@@ -347,11 +347,11 @@ TEST_F(LoaderTest, UnsafeEntryNamesGetNoCacheFile) {
     content += "[ok]\nType=A\nSoftUrl=u\nICONUrl=" + url + "\n";
     serve(content);
 
-    loader().LoadNow();
+    loader().LoadCatalogue();
     ASSERT_EQ(m_view.tiles.size(), names.size() + 1);
     for (const EntryTile& t : m_view.tiles) EXPECT_EQ(t.icon, "remote") << t.title;  // still shown
     m_mode = 2;
-    loader().LoadNow();
+    loader().LoadCatalogue();
     ASSERT_EQ(m_view.rows.size(), names.size() + 1);
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(m_view.rows[i].iconFile, "") << names[i];
     EXPECT_EQ(m_view.rows.back().iconFile, (m_workDir / "ok.ico").string());
@@ -388,13 +388,13 @@ TEST_F(LoaderTest, WithoutIconsNothingButTheCatalogueIsFetchedOrCached) {
         m_workDir, http, {}, [this] { return m_source; }, [this] { return m_mode.load(); }, m_view, m_ini);
     quiet.SetIconsWanted(false);
 
-    ASSERT_EQ(quiet.LoadNow().state, PanelState::Hidden);
+    ASSERT_EQ(quiet.LoadCatalogue().state, PanelState::Hidden);
     ASSERT_EQ(m_view.tiles.size(), 4u);
     for (const EntryTile& t : m_view.tiles) EXPECT_EQ(t.icon, "") << t.title;
     EXPECT_EQ(m_view.tiles[0].kind, 4);
     EXPECT_EQ(m_view.tiles[3].kind, 3);
     m_mode = 2;
-    ASSERT_EQ(quiet.LoadNow().state, PanelState::Hidden);
+    ASSERT_EQ(quiet.LoadCatalogue().state, PanelState::Hidden);
     ASSERT_EQ(m_view.rows.size(), 3u);
     for (const EntryRow& r : m_view.rows) EXPECT_EQ(r.iconFile, "") << r.name;
 
@@ -408,7 +408,7 @@ TEST_F(LoaderTest, WithoutIconsNothingButTheCatalogueIsFetchedOrCached) {
     // The window's default is unchanged: the same loader with pictures fetches and caches.
     quiet.SetIconsWanted(true);
     m_mode = 1;
-    quiet.LoadNow();
+    quiet.LoadCatalogue();
     EXPECT_EQ(m_view.tiles.at(0).icon, "remote picture bytes");
     EXPECT_EQ(m_view.tiles.at(1).icon, "an earlier cache file");
     EXPECT_TRUE(fs::exists(m_workDir / "Remote.ico"));
@@ -418,10 +418,10 @@ TEST_F(LoaderTest, WithoutIconsNothingButTheCatalogueIsFetchedOrCached) {
 TEST_F(LoaderTest, HugeAndBinaryDocumentsFail) {
     ovelin::testing::TestServer big({}, {"big.bin:50M", "junk.bin:300K"});
     m_source = big.url("big.bin");
-    EXPECT_EQ(loader().LoadNow().state, PanelState::Failed);
+    EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed);
     EXPECT_EQ(fs::file_size(m_workDir / "dir.dll"), 50u << 20);
     m_source = big.url("junk.bin");
-    EXPECT_EQ(loader().LoadNow().state, PanelState::Failed);
+    EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed);
     EXPECT_EQ(m_view.events().back(), "Failed");
 }
 
