@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTreeWidget>
 #include <cstdlib>
 
@@ -20,6 +21,7 @@
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_system_info.h"
 #include "platform/linux/linux_volumes.h"
+#include "platform/termination_requests.h"
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
 
@@ -169,6 +171,17 @@ void Application::start() {
 }
 
 int Application::run() {
+    // A request from outside to end the program (a logout, `kill`) is a close request of the
+    // window: it asks first when a download runs, like Alt+F4.
+    const int requests = platform::WatchTerminationRequests();
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (requests >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(requests, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &window(), [this, requests] {
+            platform::AcknowledgeTerminationRequest(requests);
+            window().close();
+        });
+    }
     start();
     QApplication::exec();
     return 0;

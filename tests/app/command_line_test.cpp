@@ -362,7 +362,7 @@ TEST_F(CommandLineTest, ListShowsControlBytesEscaped) {
 }
 
 // Without a command word the window's own options are checked before anything opens; a wrong
-// one is refused with one line. (OVELIN_CLOSE_AFTER_MS ends a window that opened by mistake.)
+// one is refused with one line.
 TEST_F(CommandLineTest, WindowModeRefusesBadOptionsWithOneLine) {
     struct Case {
         std::vector<std::string> args;
@@ -380,8 +380,7 @@ TEST_F(CommandLineTest, WindowModeRefusesBadOptionsWithOneLine) {
         {{"--catalogue", "a", "--help"}, "--help"},
     };
     for (const Case& c : cases) {
-        const CliRun r = run(c.args, OVELIN_EXECUTABLE,
-                             {{"QT_QPA_PLATFORM", "offscreen"}, {"OVELIN_CLOSE_AFTER_MS", "2000"}});
+        const CliRun r = run(c.args, OVELIN_EXECUTABLE, {{"QT_QPA_PLATFORM", "offscreen"}});
         EXPECT_EQ(r.exitCode, 2) << c.named;
         EXPECT_EQ(r.out, "") << c.named;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
