@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_system_info.h"
 #include "platform/linux/linux_volumes.h"
+#include "tests/support/test_server.h"
 
 extern char** environ;
 
@@ -77,10 +79,9 @@ struct Setup {
     std::string work;      // "dir.dll" and "KwuAria2c.exe"
     std::string download;  // the download folder
     std::string served;    // the server's root
-    pid_t server = -1;
-    int port = 0;
+    std::unique_ptr<ovelin::testing::TestServer> server;
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/" + kFile; }
+    std::string url() const { return server->url(kFile); }
     std::string target() const { return download + "/" + kFile; }
 
     bool start(std::string& error) {
@@ -110,25 +111,11 @@ struct Setup {
         }
         fs::copy_file(aria2.toStdString(), work + "/" + std::string(ovelin::download::kAria2FileName));
 
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        server = ::fork();
-        if (server == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            const std::string generate = std::string(kFile) + ":1G";
-            ::execl(OVELIN_TEST_SERVER, OVELIN_TEST_SERVER, "--root", served.c_str(), "--generate",
-                    generate.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string line;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(fds[0]);
-        if (line.rfind("PORT ", 0) == 0) port = std::atoi(line.c_str() + 5);
-        if (port <= 0) {
-            error = std::string("cannot start ") + OVELIN_TEST_SERVER;
+        try {
+            server = std::make_unique<ovelin::testing::TestServer>(
+                served, std::vector<std::string>{std::string(kFile) + ":1G"});
+        } catch (const std::exception& e) {
+            error = e.what();
             return false;
         }
         std::ofstream(work + "/dir.dll")
@@ -161,10 +148,7 @@ struct Setup {
     }
 
     ~Setup() {
-        if (server > 0) {
-            ::kill(server, SIGTERM);
-            ::waitpid(server, nullptr, 0);
-        }
+        server.reset();
         std::error_code ec;
         if (!base.empty()) fs::remove_all(base, ec);
     }

@@ -13,54 +13,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/http_get.h"
+#include "tests/support/test_server.h"
 
 namespace {
 
 constexpr std::int64_t kBodyBytes = 100LL << 20;
 
-struct Server {
-    std::string root;
-    pid_t pid = -1;
-    int port = 0;
-
-    bool start() {
-        char pattern[] = "/tmp/ovelin-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) return false;
-        root = pattern;
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::execl(OVELIN_TEST_SERVER, OVELIN_TEST_SERVER, "--root", root.c_str(), "--generate",
-                    "body.bin:100M", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string line;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(fds[0]);
-        if (line.rfind("PORT ", 0) == 0) port = std::atoi(line.c_str() + 5);
-        return port > 0;
-    }
-    ~Server() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/body.bin"; }
-};
-
-Server g_server;
+std::unique_ptr<ovelin::testing::TestServer> g_server;  // serves a generated 100 MiB body
 double g_httpGetRate = 0;
 double g_curlRate = 0;
 long g_peakKiB = 0;
@@ -77,7 +41,7 @@ bool runCurl(const std::string& url) {
 }
 
 void BM_HttpGet(benchmark::State& state) {
-    const std::string url = g_server.url();
+    const std::string url = g_server->url("body.bin");
     for (auto _ : state) {
         const std::string body = ovelin::platform::HttpGet(url);
         if (static_cast<std::int64_t>(body.size()) != kBodyBytes) {
@@ -94,7 +58,7 @@ void BM_HttpGet(benchmark::State& state) {
 }
 
 void BM_CurlCommand(benchmark::State& state) {
-    const std::string url = g_server.url();
+    const std::string url = g_server->url("body.bin");
     for (auto _ : state) {
         if (!runCurl(url)) {
             state.SkipWithError("curl failed");
@@ -107,7 +71,7 @@ void BM_CurlCommand(benchmark::State& state) {
 // The machine is shared, so the two are also measured in alternation: each round fetches once with
 // HttpGet and once with curl, and the ratio of the summed times is the figure to trust.
 void BM_Alternating(benchmark::State& state) {
-    const std::string url = g_server.url();
+    const std::string url = g_server->url("body.bin");
     double httpGetSeconds = 0;
     double curlSeconds = 0;
     for (auto _ : state) {
@@ -154,8 +118,11 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!g_server.start()) {
-        std::fprintf(stderr, "cannot start %s\n", OVELIN_TEST_SERVER);
+    try {
+        g_server =
+            std::make_unique<ovelin::testing::TestServer>("", std::vector<std::string>{"body.bin:100M"});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     RateReporter reporter;

@@ -8,13 +8,11 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ascii_case.h"
+
 namespace ovelin::catalogue {
 
 namespace {
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\r' || c == '\n';
@@ -25,7 +23,7 @@ bool isBlank(char c) {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) return false;
+        if (platform::AsciiUpper(a[i]) != platform::AsciiUpper(b[i])) return false;
     }
     return true;
 }

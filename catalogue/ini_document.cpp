@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
 #include "platform/text_codec.h"
 
 namespace ovelin::catalogue {
@@ -19,11 +20,7 @@ std::string_view trimLine(std::string_view s) {
 }
 
 std::string foldCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return platform::AsciiLower(s);
 }
 
 // Length of the UTF-8 sequence a lead byte announces (1 for anything that is not a lead).

@@ -4,14 +4,11 @@
 #include <array>
 
 #include "download/url_resolver.h"
+#include "platform/ascii_case.h"
 
 namespace ovelin::download {
 
 namespace {
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
@@ -29,7 +26,7 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
     for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
         bool same = true;
         for (std::size_t j = 0; j < needle.size(); ++j) {
-            if (lowerAscii(text[i + j]) != lowerAscii(needle[j])) {
+            if (platform::AsciiLower(text[i + j]) != platform::AsciiLower(needle[j])) {
                 same = false;
                 break;
             }

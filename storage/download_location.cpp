@@ -6,17 +6,13 @@
 #include <random>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/registry.h"
 #include "storage/path_utils.h"
 
 namespace ovelin::storage {
 
 namespace {
-
-std::string upperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Stored values come from outside the program; anything that is not well-formed UTF-8 cannot be
 // shown or passed on faithfully and is treated as no folder at all.
@@ -127,7 +123,7 @@ std::string DownloadLocation::ChooseDefaultDrive() const {
     std::int64_t best = -1;
     for (const platform::Volume& drive : drives) {
         // Tested in this order; a plain "FAT" is no reason to skip here.
-        const std::string name = upperCase(drive.fileSystem);
+        const std::string name = platform::AsciiUpper(drive.fileSystem);
         if (name == "FAT16" || name == "FAT32") continue;
         if (drive.isSystemDrive) continue;
         if (!ProbeDriveWritable(drive.root)) continue;
@@ -186,7 +182,7 @@ bool DownloadLocation::probeFolder(const std::string& folder) const {
 
 std::string DownloadLocation::FileSystemName(std::string_view path) const {
     const std::optional<platform::Volume> volume = m_volumes.volumeOf(path);
-    return volume ? upperCase(volume->fileSystem) : std::string{};
+    return volume ? platform::AsciiUpper(volume->fileSystem) : std::string{};
 }
 
 bool DownloadLocation::IsWindowsDrive(std::string_view path) const {

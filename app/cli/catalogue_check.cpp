@@ -8,6 +8,7 @@
 #include "catalogue/ini_document.h"
 #include "download/aria2_command.h"
 #include "download/url_resolver.h"
+#include "platform/ascii_case.h"
 
 namespace ovelin::cli {
 namespace {
@@ -17,11 +18,7 @@ using catalogue::IniDocument;
 using catalogue::trimBlanks;
 
 std::string folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+    return platform::AsciiUpper(text);
 }
 
 bool isSpecialSection(std::string_view name) {

@@ -3,13 +3,11 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace ovelin::platform {
 
 namespace {
-
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
 
 bool isDriveLetter(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
@@ -34,15 +32,15 @@ std::vector<std::string> pieces(std::string_view path) {
 
 void FakeFileSystem::addDrive(char letter) {
     std::lock_guard lock(m_mutex);
-    m_nodes[std::string{upper(letter), ':'}] = Node{true, {}};
+    m_nodes[std::string{AsciiUpper(letter), ':'}] = Node{true, {}};
 }
 
 void FakeFileSystem::setRootWritable(char letter, bool writable) {
     std::lock_guard lock(m_mutex);
     if (writable) {
-        m_readOnlyRoots.erase(upper(letter));
+        m_readOnlyRoots.erase(AsciiUpper(letter));
     } else {
-        m_readOnlyRoots.insert(upper(letter));
+        m_readOnlyRoots.insert(AsciiUpper(letter));
     }
 }
 
@@ -68,12 +66,12 @@ std::string FakeFileSystem::key(std::string_view path) const {
     std::string drive;
     std::string_view rest;
     if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
-        drive = std::string{upper(path[0]), ':'};
+        drive = std::string{AsciiUpper(path[0]), ':'};
         rest = path.substr(2);
     } else if (path.starts_with("\\\\")) {
         return {};  // network paths: no such place here
     } else if (path.starts_with('\\')) {
-        drive = std::string{upper(m_currentDirectory[0]), ':'};
+        drive = std::string{AsciiUpper(m_currentDirectory[0]), ':'};
         rest = path;
     } else {
         return {};
@@ -81,7 +79,7 @@ std::string FakeFileSystem::key(std::string_view path) const {
     std::string result = drive;
     for (const std::string& piece : pieces(rest)) {
         result.push_back('\\');
-        for (char c : piece) result.push_back(upper(c));
+        for (char c : piece) result.push_back(AsciiUpper(c));
     }
     return result;
 }

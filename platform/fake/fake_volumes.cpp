@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii_case.h"
+
 namespace ovelin::platform {
 
-namespace {
-
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Volume* FakeVolumes::find(char letter) {
     auto it = std::find_if(m_drives.begin(), m_drives.end(),
-                           [&](const Volume& v) { return v.root[0] == upper(letter); });
+                           [&](const Volume& v) { return v.root[0] == AsciiUpper(letter); });
     return it == m_drives.end() ? nullptr : &*it;
 }
 
@@ -23,7 +19,7 @@ void FakeVolumes::addDrive(char letter, DriveType type, std::string fileSystem,
                            std::optional<std::uint64_t> freeBytes, bool isSystemDrive) {
     std::lock_guard lock(m_mutex);
     Volume volume;
-    volume.root = std::string{upper(letter), ':', '\\'};
+    volume.root = std::string{AsciiUpper(letter), ':', '\\'};
     volume.type = type;
     volume.fileSystem = std::move(fileSystem);
     volume.freeBytes = freeBytes;
@@ -55,12 +51,12 @@ void FakeVolumes::setFileSystem(char letter, std::string fileSystem) {
 
 void FakeVolumes::setSystemDrive(char letter) {
     std::lock_guard lock(m_mutex);
-    for (Volume& v : m_drives) v.isSystemDrive = v.root[0] == upper(letter);
+    for (Volume& v : m_drives) v.isSystemDrive = v.root[0] == AsciiUpper(letter);
 }
 
 void FakeVolumes::removeDrive(char letter) {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_drives, [&](const Volume& v) { return v.root[0] == upper(letter); });
+    std::erase_if(m_drives, [&](const Volume& v) { return v.root[0] == AsciiUpper(letter); });
 }
 
 std::vector<Volume> FakeVolumes::list() const {
@@ -72,7 +68,7 @@ std::optional<Volume> FakeVolumes::volumeOf(std::string_view path) const {
     std::lock_guard lock(m_mutex);
     if (path.empty()) return std::nullopt;
     for (const Volume& v : m_drives) {
-        if (v.root[0] == upper(path[0])) return v;
+        if (v.root[0] == AsciiUpper(path[0])) return v;
     }
     return std::nullopt;
 }

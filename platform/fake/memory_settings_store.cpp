@@ -1,14 +1,13 @@
 #include "platform/fake/memory_settings_store.h"
 
+#include "platform/ascii_case.h"
+
 namespace ovelin::platform {
 
 namespace {
 
 std::string folded(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
+    return AsciiLower(text);
 }
 
 }  // namespace

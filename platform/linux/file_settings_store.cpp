@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/linux/linux_system_info.h"
 
 namespace ovelin::platform {
@@ -17,10 +18,7 @@ namespace ovelin::platform {
 namespace {
 
 std::string folded(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
+    return AsciiLower(text);
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/ascii_case.h"
+
 namespace ovelin::platform {
 
 namespace {
@@ -47,9 +49,7 @@ std::string unescapeOctal(std::string_view field) {
 std::string fileSystemName(std::string_view type) {
     if (type == "vfat") return "FAT32";
     if (type == "msdos") return "FAT";
-    std::string name(type);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+    return AsciiUpper(type);
 }
 
 std::string readFirstLine(const std::filesystem::path& file) {
