@@ -17,10 +17,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://store.ovelin.net/")
 # The summary becomes the first line of the package description.
-set(CPACK_PACKAGE_DESCRIPTION
-    "Ovelin Store shows a remote catalogue of operating-system images and application "
-    "installers by category, as tiles or as a check list, downloads the chosen entries one "
-    "after another with aria2 and can start the downloaded files. The same catalogue and "
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Ovelin Store shows a remote catalogue of operating-system images and application\n"
+    "installers by category, as tiles or as a check list, downloads the chosen entries one\n"
+    "after another with aria2 and can start the downloaded files. The same catalogue and\n"
     "download engine are available from the command line.")
 # Libraries from scanning the program; aria2 does every download, xdg-utils opens files and
 # folders, the CJK font and Qt's Chinese translations make the window readable.
