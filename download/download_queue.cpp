@@ -115,7 +115,7 @@ void DownloadQueue::runNext() {
     PrepareLeftover(m_target, m_env.fileSystem);
     const std::vector<std::string> args = BuildAria2Arguments(*output, job.url, job.md5);
     m_runner.start(
-        m_env.aria2Executable, args, output->directory,
+        m_env.aria2Executable, args, dir,
         [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
         [this](const std::string& output) { jobEnded(output); });
 }
