@@ -127,9 +127,9 @@ class EndingRunner : public download::JobRunner {
   public:
     EndingRunner(download::JobRunner& inner, TerminalReporter& reporter)
         : m_inner(inner), m_reporter(reporter) {}
-    void start(const std::string& executable, const std::vector<std::string>& arguments, ChunkSink sink,
-               FinishedHandler finished) override {
-        m_inner.start(executable, arguments, std::move(sink),
+    void start(const std::string& executable, const std::vector<std::string>& arguments,
+               const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) override {
+        m_inner.start(executable, arguments, workingDirectory, std::move(sink),
                       [this, finished = std::move(finished)](const std::string& output) {
                           finished(output);
                           m_reporter.quitWhenDone();

@@ -244,18 +244,27 @@ TEST_F(DownloadControllerTest, HostileEntriesNeverReachOutsideTheDownloadFolder)
     std::ofstream(outside) << "precious";
     writeCatalogue("[Climb]\nSoftUrl=" + m_server.url("small.bin") +
                    "\nFile=../keep.txt\n[Absolute]\nSoftUrl=" + m_server.url("small.bin") +
-                   "\nFile=" + outside + "\n[Option]\nSoftUrl=--dir=/tmp\nFile=o.bin\n");
-    for (const char* name : {"Climb", "Absolute", "Option"}) {
+                   "\nFile=" + outside + "\n[Option]\nSoftUrl=--dir=/tmp\nFile=o.bin\n" +
+                   // Too long for any path: aria2 would get no folder and write where it runs.
+                   "[Long]\nSoftUrl=" + m_server.url("small.bin") + "\nFile=" + std::string(4080, 'a') +
+                   "/.bashrc\n" +
+                   // Nothing but quotes climbs out once aria2's name loses them.
+                   "[Quoted]\nSoftUrl=" + m_server.url("small.bin") + "\nFile=\"..\n");
+    for (const char* name : {"Climb", "Absolute", "Option", "Long", "Quoted"}) {
         m_window.addRow(name, true);
     }
     controller().StartBatchDownload();
     waitUntilIdle();
-    ASSERT_EQ(m_boxes.shown.size(), 3u);
+    ASSERT_EQ(m_boxes.shown.size(), 5u);
     EXPECT_EQ(m_boxes.shown[0].text, "Climb 下载失败,保存的文件名无效！");
     EXPECT_EQ(m_boxes.shown[1].text, "Absolute 下载失败,保存的文件名无效！");
     EXPECT_TRUE(m_boxes.shown[2].text.starts_with("Option 下载失败,请重试！")) << m_boxes.shown[2].text;
+    EXPECT_EQ(m_boxes.shown[3].text, "Long 下载失败,保存的文件名无效！");
+    EXPECT_EQ(m_boxes.shown[4].text, "Quoted 下载失败,保存的文件名无效！");
     EXPECT_EQ(readAll(outside), "precious");
     EXPECT_FALSE(fs::exists(m_folders.file("o.bin")));
+    EXPECT_FALSE(fs::exists(fs::current_path() / ".bashrc"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "small.bin"));
 }
 
 TEST_F(DownloadControllerTest, MissingAria2FailsTheJob) {

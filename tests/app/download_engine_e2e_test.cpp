@@ -176,8 +176,9 @@ TEST_P(LeftoverTest, SmallLeftoverIsDeletedAndLargeOneIsContinued) {
     {
         Aria2ProcessRunner earlier;
         earlier.start(aria2(),
-                      download::BuildAria2Arguments(path, m_server.url("image.bin?rate=1M"), "", m_fs), {},
-                      {});
+                      download::BuildAria2Arguments(*download::ResolveAria2Output(path, m_fs),
+                                                    m_server.url("image.bin?rate=1M"), ""),
+                      m_downloadDir, {}, {});
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return m_fs.fileSize(path).value_or(0) >= c.stopAfter || !earlier.isRunning(); }, 30000));
         ASSERT_TRUE(earlier.isRunning());
@@ -249,8 +250,10 @@ TEST_F(EngineTest, Md5IsCheckedByAria2AndAMismatchUsesTheChecksumWording) {
                                       runner, reporter, monitor);
         std::optional<std::string> output;
         runner.start(
-            aria2(), download::BuildAria2Arguments(path, m_server.url("sum.bin"), md5, m_fs),
-            [&](const std::string& chunk) { monitor.onProgressTimer(true, chunk, labels); },
+            aria2(),
+            download::BuildAria2Arguments(*download::ResolveAria2Output(path, m_fs), m_server.url("sum.bin"),
+                                          md5),
+            m_downloadDir, [&](const std::string& chunk) { monitor.onProgressTimer(true, chunk, labels); },
             [&](const std::string& all) { output = all; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return output.has_value(); }, 60000));
 
