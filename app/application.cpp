@@ -38,6 +38,7 @@ struct Application::Parts {
                           : setup.aria2Source),
           configFolders(setup.configFolders.empty() ? std::vector<std::string>{programDirectory}
                                                     : setup.configFolders),
+          volumes(setup.mountTable, setup.sysRoot),
           settings(system),
           window(state, LocateConfigFile(configFolders, "config.ini")),
           view(window, state.Grid),

@@ -25,6 +25,9 @@ class Application {
         std::string aria2Source;       // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
         FolderOpener openFolder;       // empty: the desktop's file manager
         std::string notificationBus;   // D-Bus address for notifications; empty: the session bus
+        // Where the drives are read from: this machine's mount table and sysfs, or a test's own.
+        std::string mountTable = "/proc/self/mountinfo";
+        std::string sysRoot = "/sys";
     };
 
     // From the command line: the deployment file beside the program, then the options.

@@ -13,8 +13,7 @@ if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR=$root
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-# Release at -O2, the level Debian builds its packages with (GCC 12 at CMake's -O3 also reports
-# false -Wrestrict findings inside std::string, which warnings-as-errors would stop on).
+# Release at -O2, the level Debian builds its packages with.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DOVELIN_BUILD_TESTS=OFF -DOVELIN_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"

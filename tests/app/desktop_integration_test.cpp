@@ -53,9 +53,14 @@ class OpenDownloadFolder : public ::testing::Test {
     void SetUp() override {
         fs::create_directories(m_dir.file("program"));
         ::setenv("XDG_CACHE_HOME", m_dir.file("cache").c_str(), 1);
+        ::setenv("XDG_DOWNLOAD_DIR", m_dir.file("Downloads").c_str(), 1);
         std::ofstream(m_dir.file("catalogue.ini")) << "[Config]\nstate=1\n[Type]\n1=A\n";
+        // Only the system drive, which is never probed: no drive of this machine is touched.
+        std::ofstream(m_dir.file("mountinfo")) << "21 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n";
         Application::Setup setup;
         setup.programDirectory = m_dir.file("program");
+        setup.mountTable = m_dir.file("mountinfo");
+        setup.sysRoot = m_dir.file("sys");
         setup.supply.catalogue = m_dir.file("catalogue.ini");
         setup.openFolder = [this](const std::string& folder) {
             m_opened.push_back(folder);

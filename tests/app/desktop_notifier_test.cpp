@@ -176,8 +176,13 @@ TEST_F(DesktopNotifierTest, TheProgramTellsTheDesktopWhenARequestEndsUnseen) {
         << "\nFile=good.bin\n[Gone]\nType=工具\nSoftUrl=" << server.url("small.bin?status=404")
         << "\nFile=gone.bin\n";
     ::setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
+    ::setenv("XDG_DOWNLOAD_DIR", dir.file("Downloads").c_str(), 1);
+    // Only the system drive, which is never probed: no drive of this machine is touched.
+    std::ofstream(dir.file("mountinfo")) << "21 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n";
     Application::Setup setup;
     setup.programDirectory = dir.file("program");
+    setup.mountTable = dir.file("mountinfo");
+    setup.sysRoot = dir.file("sys");
     setup.supply.catalogue = dir.file("catalogue.ini");
     setup.supply.title = "演示商店";
     setup.notificationBus = m_bus.address().toStdString();

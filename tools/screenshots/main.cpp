@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdio>
@@ -76,8 +78,17 @@ int main(int argc, char** argv) {
     const QDir out(outDir);
     if (!QDir().mkpath(outDir)) return 1;
 
+    // Only the system drive, which is never probed: no drive of this machine is written to.
+    QTemporaryDir drives;
+    QFile mountTable(drives.filePath(QStringLiteral("mountinfo")));
+    if (!drives.isValid() || !mountTable.open(QIODevice::WriteOnly)) return 1;
+    mountTable.write("21 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n");
+    mountTable.close();
+
     ovelin::app::Application::Setup setup;
     setup.programDirectory = out.absolutePath().toStdString();  // no config.ini there: tiles first
+    setup.mountTable = mountTable.fileName().toStdString();
+    setup.sysRoot = drives.filePath(QStringLiteral("sys")).toStdString();
     setup.supply.catalogue = catalogue.toStdString();
     ovelin::app::Application app(std::move(setup));
     app.start();
