@@ -389,9 +389,9 @@ TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
     for (QAction* action : menu->actions()) {
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(items,
-              QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
-                           QStringLiteral("设置下载目录"), QStringLiteral("-"), QStringLiteral("关于程序")}));
+    EXPECT_EQ(items, QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
+                                  QStringLiteral("设置下载目录"), QStringLiteral("打开下载目录"),
+                                  QStringLiteral("-"), QStringLiteral("关于程序")}));
 
     window().tabs()->setCurrentIndex(1);
     QTest::mouseClick(button, Qt::LeftButton);
