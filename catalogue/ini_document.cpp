@@ -114,7 +114,8 @@ IniDocument IniDocument::parse(std::string_view bytes) {
         value = value.substr(0, value.find('\0'));
         current->values.try_emplace(foldCase(key), doc.cutToWidth(value, kValueLimit));
     }
-    doc.m_names = doc.limitList(doc.m_names);
+    // The name list is not cut at the list buffer: a long catalogue would silently lose entries.
+    doc.m_names = doc.splitAtZeros(doc.m_names);
     return doc;
 }
 
@@ -160,21 +161,31 @@ std::string_view IniDocument::cutToWidth(std::string_view text, std::size_t limi
     return text.substr(0, i);
 }
 
-std::vector<std::string> IniDocument::limitList(const std::vector<std::string>& entries) const {
-    // The buffer holds each entry followed by a zero byte (a zero inside an entry splits it).
+std::vector<std::string> IniDocument::splitAtZeros(const std::vector<std::string>& entries) {
     std::vector<std::string> pieces;
-    std::size_t total = 0;
+    pieces.reserve(entries.size());
     for (const std::string& e : entries) {
         std::string_view rest = e;
         for (;;) {
             const std::size_t zero = rest.find('\0');
             pieces.emplace_back(rest.substr(0, zero));
-            total += textWidth(pieces.back()) + 1;
             if (zero == std::string_view::npos) break;
             rest.remove_prefix(zero + 1);
         }
     }
-    if (total <= kListBuffer - 1) return pieces;
+    return pieces;
+}
+
+std::size_t IniDocument::listWidth(const std::vector<std::string>& entries) const {
+    std::size_t total = 0;
+    for (const std::string& e : entries) total += textWidth(e) + 1;
+    return total;
+}
+
+std::vector<std::string> IniDocument::limitList(const std::vector<std::string>& entries) const {
+    // The buffer holds each entry followed by a zero byte (a zero inside an entry splits it).
+    std::vector<std::string> pieces = splitAtZeros(entries);
+    if (listWidth(pieces) <= kListBuffer - 1) return pieces;
 
     // Too long: only the first kListBuffer - 2 bytes are delivered, the last entry cut short.
     std::size_t room = kListBuffer - 2;
