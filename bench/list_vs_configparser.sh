@@ -5,6 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+program=$build/app/ovelin-store
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work/catalogue.ini" <<'PY'
@@ -37,7 +38,7 @@ sys.stdout.write("\n".join(out) + "\n")
 PY
 export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 # Both print the same lines.
-diff <("$build/ovelin-store" list --catalogue "$work/catalogue.ini") <(python3 "$work/list.py" "$work/catalogue.ini") >/dev/null
+diff <("$program" list --catalogue "$work/catalogue.ini") <(python3 "$work/list.py" "$work/catalogue.ini") >/dev/null
 hyperfine --warmup 2 --runs 10 -N \
-    "$build/ovelin-store list --catalogue $work/catalogue.ini" \
+    "$program list --catalogue $work/catalogue.ini" \
     "python3 $work/list.py $work/catalogue.ini"

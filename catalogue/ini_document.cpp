@@ -65,6 +65,25 @@ std::string_view unquote(std::string_view v) {
 
 }  // namespace
 
+namespace {
+char foldChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+}  // namespace
+
+std::size_t IniDocument::FoldedHash::operator()(std::string_view s) const {
+    std::size_t hash = 14695981039346656037ULL;  // FNV-1a over the folded bytes
+    for (const char c : s) hash = (hash ^ static_cast<unsigned char>(foldChar(c))) * 1099511628211ULL;
+    return hash;
+}
+
+bool IniDocument::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldChar(a[i]) != foldChar(b[i])) return false;
+    return true;
+}
+
 IniDocument IniDocument::parse(std::string_view bytes) {
     IniDocument doc;
     std::string decoded;
@@ -120,15 +139,15 @@ IniDocument IniDocument::parse(std::string_view bytes) {
 }
 
 std::string IniDocument::value(std::string_view section, std::string_view key) const {
-    const auto s = m_index.find(foldCase(section));
+    const auto s = m_index.find(section);
     if (s == m_index.end()) return {};
     const auto& values = m_sections[s->second].values;
-    const auto v = values.find(foldCase(key));
+    const auto v = values.find(key);
     return v == values.end() ? std::string() : v->second;
 }
 
 std::vector<std::string> IniDocument::sectionLines(std::string_view section) const {
-    const auto s = m_index.find(foldCase(section));
+    const auto s = m_index.find(section);
     if (s == m_index.end()) return {};
     return limitList(m_sections[s->second].lines);
 }

@@ -54,9 +54,22 @@ class IniDocument {
     std::size_t textWidth(std::string_view text) const;
 
   private:
+    // Names are stored with ASCII letters folded; lookups fold as they hash and compare, so a
+    // lookup builds no folded copy of its name (a fill makes one per entry and key).
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    template <typename T>
+    using FoldedMap = std::unordered_map<std::string, T, FoldedHash, FoldedEqual>;
+
     struct Section {
         std::vector<std::string> lines;
-        std::unordered_map<std::string, std::string> values;  // folded key -> value
+        FoldedMap<std::string> values;  // folded key -> value
     };
 
     // Entries split at zero bytes, as a list of zero-terminated entries shows them.
@@ -69,7 +82,7 @@ class IniDocument {
     bool m_gbk = false;
     std::vector<std::string> m_names;
     std::vector<Section> m_sections;
-    std::unordered_map<std::string, std::size_t> m_index;  // folded name -> first section
+    FoldedMap<std::size_t> m_index;  // folded name -> first section
 };
 
 }  // namespace ovelin::catalogue

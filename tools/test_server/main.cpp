@@ -36,7 +36,10 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -287,6 +290,13 @@ int main(int argc, char** argv) {
     // aria2 opens up to 16 connections and keeps them alive; give each its own worker.
     server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     server.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes: without TCP_NODELAY (inherited by the accepted
+    // sockets) the body waits for the client's delayed ACK, 40 ms on every kept-alive answer.
+    server.set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
 
     server.Get("/__headers", [](const httplib::Request& req, httplib::Response& res) {
         std::string text;
