@@ -34,6 +34,7 @@ struct Application::Parts {
           aria2Source(setup.aria2Source.empty()
                           ? FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"))
                           : setup.aria2Source),
+          volumes(setup.mountTable, setup.sysRoot),
           settings(system),
           window(state, programDirectory + "/config.ini"),
           view(window, state.Grid),

@@ -18,6 +18,9 @@ class Application {
         std::string programDirectory;  // empty: the running program's folder
         DeploymentSupply supply;       // what the deployment supplied
         std::string aria2Source;       // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
+        // Where the drives are read from: this machine's mount table and sysfs, or a test's own.
+        std::string mountTable = "/proc/self/mountinfo";
+        std::string sysRoot = "/sys";
     };
 
     // From the command line: the deployment file beside the program, then the options.

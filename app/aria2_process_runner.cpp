@@ -28,7 +28,8 @@ bool Aria2ProcessRunner::isRunning() const {
 }
 
 void Aria2ProcessRunner::start(const std::string& executable, const std::vector<std::string>& arguments,
-                               ChunkSink sink, FinishedHandler finished) {
+                               const std::string& workingDirectory, ChunkSink sink,
+                               FinishedHandler finished) {
     m_sink = std::move(sink);
     m_finished = std::move(finished);
     m_output.clear();
@@ -49,6 +50,9 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     }
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // Whatever aria2 might write relative to its working folder lands in the download folder,
+    // never in the folder the program was started from.
+    m_process->setWorkingDirectory(QString::fromStdString(workingDirectory));
     // Into a pipe aria2 block-buffers its readout (4 KiB), so nothing would arrive until it exits;
     // stdbuf makes it line-buffered: one readout a second.
     const QString lineBuffer = QStandardPaths::findExecutable(m_lineBuffer);

@@ -18,8 +18,8 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner {
     explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"));
     ~Aria2ProcessRunner() override;
 
-    void start(const std::string& executable, const std::vector<std::string>& arguments, ChunkSink sink,
-               FinishedHandler finished) override;
+    void start(const std::string& executable, const std::vector<std::string>& arguments,
+               const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) override;
     bool isRunning() const;
 
   private:

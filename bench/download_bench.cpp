@@ -255,8 +255,8 @@ EngineRun runEngine(const Setup& setup) {
 std::optional<double> runPlainAria2(const Setup& setup) {
     setup.clearTarget();
     ovelin::platform::LinuxFileSystem fileSystem;
-    const std::vector<std::string> args =
-        ovelin::download::BuildAria2Arguments(setup.target(), setup.url(), "", fileSystem);
+    const std::vector<std::string> args = ovelin::download::BuildAria2Arguments(
+        *ovelin::download::ResolveAria2Output(setup.target(), fileSystem), setup.url(), "");
     std::vector<char*> argv;
     std::string program = "aria2c";
     argv.push_back(program.data());

@@ -101,11 +101,19 @@ std::string OutputDirectory(std::string_view targetPath, const platform::FileSys
     return last == std::string::npos ? qualified : qualified.substr(0, last + 1);
 }
 
-std::vector<std::string> BuildAria2Arguments(std::string_view targetPath, std::string_view url,
-                                             std::string_view md5, const platform::FileSystem& fs) {
+std::optional<Aria2Output> ResolveAria2Output(std::string_view targetPath, const platform::FileSystem& fs) {
+    Aria2Output output{OutputDirectory(targetPath, fs), OutputFileName(targetPath, fs.separator())};
+    if (output.directory.empty() || output.name.empty() || output.name == "." || output.name == "..") {
+        return std::nullopt;
+    }
+    return output;
+}
+
+std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url,
+                                             std::string_view md5) {
     std::vector<std::string> args = {
         "-o",
-        OutputFileName(targetPath, fs.separator()),
+        output.name,
         std::string(url),
         "-s",
         "256",
@@ -127,7 +135,7 @@ std::vector<std::string> BuildAria2Arguments(std::string_view targetPath, std::s
         args.push_back("--checksum=md5=" + std::string(md5));
     }
     args.push_back("-c");
-    args.push_back("--dir=" + OutputDirectory(targetPath, fs));
+    args.push_back("--dir=" + output.directory);
     return args;
 }
 

@@ -32,13 +32,27 @@ std::optional<std::string> JoinTargetPath(std::string_view downloadDir, std::str
 // Name given to aria2 with -o: the last component of the target, double quotes removed.
 std::string OutputFileName(std::string_view targetPath, char separator);
 // Folder given with --dir: the qualified target cut after its last separator (which stays).
+// Empty when the target cannot be qualified (longer than the platform's path limit).
 std::string OutputDirectory(std::string_view targetPath, const platform::FileSystem& fs);
+
+// Where aria2 writes a job's file: its --dir and -o values.
+struct Aria2Output {
+    std::string directory;  // ends with the separator
+    std::string name;
+
+    std::string path() const { return directory + name; }
+};
+
+// The folder and name aria2 will really get for a target. Nothing when the target is too long to
+// be qualified, or when the name left after removing double quotes is empty, "." or "..": aria2
+// given an empty --dir writes into its working folder, and an empty -o makes it choose a name.
+std::optional<Aria2Output> ResolveAria2Output(std::string_view targetPath, const platform::FileSystem& fs);
 
 // The aria2 arguments for one job, each option its own argument, in the order aria2 parses them.
 // Certificates are checked (no --check-certificate=false), and a torrent or metalink answer is
 // saved as a file, never followed.
-std::vector<std::string> BuildAria2Arguments(std::string_view targetPath, std::string_view url,
-                                             std::string_view md5, const platform::FileSystem& fs);
+std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url,
+                                             std::string_view md5);
 
 // A leftover of an earlier attempt of at most 4096 KiB (or a missing file) is deleted before the
 // start; a larger one is kept so that aria2's -c continues it. Returns true when it was kept.

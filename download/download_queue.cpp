@@ -91,7 +91,15 @@ void DownloadQueue::runNext() {
         ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
         return;
     }
-    m_target = *target;
+    // The file is where aria2 really writes it: a name of quotes only, or a path too long for the
+    // platform, would otherwise send it outside the folder or give aria2 no name at all.
+    const std::optional<Aria2Output> output = ResolveAria2Output(*target, m_env.fileSystem);
+    if (!output) {
+        m_target.clear();
+        ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
+        return;
+    }
+    m_target = output->path();
     if (m_finishing == Finishing::Single) {
         m_singleTarget = m_target;
     }
@@ -105,9 +113,10 @@ void DownloadQueue::runNext() {
         return;
     }
     PrepareLeftover(m_target, m_env.fileSystem);
-    const std::vector<std::string> args = BuildAria2Arguments(m_target, job.url, job.md5, m_env.fileSystem);
+    const std::vector<std::string> args = BuildAria2Arguments(*output, job.url, job.md5);
     m_runner.start(
-        m_env.aria2Executable, args, [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
+        m_env.aria2Executable, args, dir,
+        [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
         [this](const std::string& output) { jobEnded(output); });
 }
 

@@ -14,12 +14,13 @@ class JobRunner {
 
     virtual ~JobRunner() = default;
 
-    // Starts `executable` with `arguments` (each its own argument, no shell) and returns at once.
+    // Starts `executable` with `arguments` (each its own argument, no shell) in `workingDirectory`
+    // and returns at once.
     // Every chunk of output goes to `sink` in arrival order; when the child has ended and the pipe
     // is drained, `finished` gets the whole output. A child that cannot start ends with empty
     // output. `finished` is never called from inside start().
     virtual void start(const std::string& executable, const std::vector<std::string>& arguments,
-                       ChunkSink sink, FinishedHandler finished) = 0;
+                       const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) = 0;
 };
 
 }  // namespace ovelin::download

@@ -1,6 +1,7 @@
 #include "download/progress_monitor.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 
 #include "download/aria2_command.h"
 #include "download/url_resolver.h"
@@ -35,6 +36,31 @@ bool isLogLine(std::string_view line) {
     return true;
 }
 
+// The percentage's leading integer, as a C reader takes it (blanks, a sign, digits; 0 without
+// digits), but saturated instead of undefined when it does not fit.
+int parsePercent(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    unsigned long long magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), magnitude);
+    if (error == std::errc::invalid_argument) {
+        return 0;
+    }
+    constexpr unsigned long long kLimit = std::numeric_limits<int>::max();
+    if (error == std::errc::result_out_of_range || magnitude > kLimit) {
+        return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    const int value = static_cast<int>(magnitude);
+    return negative ? -value : value;
+}
+
 }  // namespace
 
 std::string ExtractBetween(std::string_view text, std::string_view start, std::string_view end) {
@@ -51,7 +77,13 @@ std::string ExtractBetween(std::string_view text, std::string_view start, std::s
 }
 
 int ProgressBarWidth(int percent, int frameWidth) {
-    return static_cast<int>(static_cast<double>(percent) * static_cast<double>(frameWidth) / 100.0);
+    const double width = static_cast<double>(percent) * static_cast<double>(frameWidth) / 100.0;
+    // Only an absurd readout gets here; converting a double that int cannot hold is undefined.
+    constexpr double kMax = std::numeric_limits<int>::max();
+    constexpr double kMin = std::numeric_limits<int>::min();
+    return width >= kMax   ? std::numeric_limits<int>::max()
+           : width <= kMin ? std::numeric_limits<int>::min()
+                           : static_cast<int>(width);
 }
 
 // aria2 colours the level of its log lines ("[ESC[1;32mNOTICEESC[0m]") even into a pipe, and the
@@ -142,7 +174,7 @@ std::optional<int> ProgressMonitor::onProgressTimer(bool aria2Running, std::stri
 
     std::optional<int> bar;
     if (!IsBlank(percent) && trimBlanks(speed) != "正在请求下载..") {
-        bar = std::atoi(percent.c_str());
+        bar = parsePercent(percent);
     }
     if (!IsBlank(total)) {
         labels.total = total;

@@ -24,7 +24,8 @@ struct ProgressLabels {
 // Markers are matched without regard to case.
 std::string ExtractBetween(std::string_view text, std::string_view start, std::string_view end);
 
-// Width of the bar fill: percent × frame width / 100 in floating point, truncated; not clamped.
+// Width of the bar fill: percent × frame width / 100 in floating point, truncated; not clamped
+// to the frame, only to what an int holds.
 int ProgressBarWidth(int percent, int frameWidth);
 
 // Reads aria2's newest output chunk into the download page's labels, twice a second while a job runs.

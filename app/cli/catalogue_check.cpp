@@ -1,5 +1,6 @@
 #include "app/cli/catalogue_check.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -23,6 +24,23 @@ std::string folded(std::string_view text) {
 
 bool isSpecialSection(std::string_view name) {
     return equalsIgnoringCase(name, "Config") || equalsIgnoringCase(name, "Type");
+}
+
+// A "File" beyond these cannot be saved in any download folder: Windows paths end at 259
+// characters, and no common file system takes a name of more than 255 bytes.
+constexpr std::size_t kMaxFileLength = 259;
+constexpr std::size_t kMaxNameLength = 255;
+
+std::size_t longestPart(std::string_view path) {
+    std::size_t longest = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return longest;
 }
 
 // The catalogue's address keys, in the order the download request considers them.
@@ -157,10 +175,18 @@ class Checker {
             return;
         }
         const std::string file = m_doc.value(name, "File");
-        if (!download::JoinTargetPath("/downloads/", file, '/')) {
+        const std::optional<std::string> target = download::JoinTargetPath("/downloads/", file, '/');
+        if (!target) {
             add(name, "File",
                 file.empty() ? std::string("empty: nothing can be saved")
                              : "\"" + file + "\" is absolute or leaves the download folder");
+            return;
+        }
+        const std::string saved = download::OutputFileName(*target, '/');
+        if (saved.empty() || saved == "." || saved == "..") {
+            add(name, "File", "\"" + file + "\" leaves no file name once its double quotes are removed");
+        } else if (file.size() > kMaxFileLength || longestPart(file) > kMaxNameLength) {
+            add(name, "File", "value of " + std::to_string(file.size()) + " bytes is too long to be saved");
         }
     }
 

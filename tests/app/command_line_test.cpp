@@ -253,8 +253,12 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
               "[Scheme]\nType=Tools\nSoftUrl=--all-proxy=http://evil\nFile=x\n"
               "[Climb]\nType=Tools\nSoftUrl=https://h/x\nFile=../../etc/x\n"
               "[Empty]\nType=Tools\nSoftUrl=ftp://h/x\nFile=\n"
-              "[a/b]\nType=Tools\nSoftUrl=https://h/x\nFile=x\n"
-              "[Long]\nType=Tools\nSoftUrl=https://h/x\nFile=x\ndescribe=" +
+              "[Quotes]\nType=Tools\nSoftUrl=ftp://h/x\nFile=sub/\"..\n"
+              "[Huge]\nType=Tools\nSoftUrl=ftp://h/x\nFile=" +
+                  std::string(300, 'n') +
+                  "\n"
+                  "[a/b]\nType=Tools\nSoftUrl=https://h/x\nFile=x\n"
+                  "[Long]\nType=Tools\nSoftUrl=https://h/x\nFile=x\ndescribe=" +
                   std::string(10240, 'x') +
                   "\n[Twice]\nType=Tools\nSoftUrl=https://h/x\nFile=x\nFile=y\n"
                   "[Twice]\nType=Tools\n");
@@ -270,6 +274,8 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
         "[Scheme] SoftUrl: \"--all-proxy=http://evil\" is not an http, https, ftp or sftp address",
         "[Climb] File: \"../../etc/x\" is absolute or leaves the download folder",
         "[Empty] File: empty",
+        "[Quotes] File: \"sub/\"..\" leaves no file name once its double quotes are removed",
+        "[Huge] File: value of 300 bytes is too long to be saved",
         "[a/b]: the name is not a plain file name",
         "[Long] describe: value of 10240 bytes",
         "[Twice]: duplicate section",

@@ -492,10 +492,22 @@ TEST_F(LoaderTest, CategoryPicksRunAfterTheLoad) {
 
 // Stopping during a fetch that would take minutes returns at once and leaves the view alone.
 TEST_F(LoaderTest, StopAbortsARunningFetch) {
+    struct EnteringHttp : platform::HttpClient {
+        explicit EnteringHttp(platform::HttpClient& real) : m_real(real) {}
+        std::string get(const std::string& url, std::stop_token stop) override {
+            entered = true;
+            return m_real.get(url, stop);
+        }
+        platform::HttpClient& m_real;
+        std::atomic<bool> entered{false};
+    } http(m_http);
     serve(kCatalogue, "?delay_ms=600000");
-    loader().StartLoad();
-    m_view.waitFor("tree0");  // the fetch comes next
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_loader = std::make_unique<CatalogueLoader>(
+        m_workDir, http, [] {}, [this] { return m_source; }, [this] { return m_mode.load(); }, m_view, m_ini);
+    m_loader->StartLoad();
+    for (int i = 0; i < 12000 && !http.entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(http.entered);
     m_loader.reset();  // stops and joins
     EXPECT_EQ(m_view.events(), kStart);
     EXPECT_FALSE(fs::exists(m_workDir / "dir.dll"));

@@ -30,23 +30,21 @@ TEST(Aria2Arguments, EveryOptionIsItsOwnArgumentInAria2sOrder) {
                                                "--follow-metalink=false",
                                                "-c",
                                                "--dir=/mnt/my data/OSDownload/"};
-    EXPECT_EQ(
-        BuildAria2Arguments("/mnt/my data/OSDownload/Win 10.iso", "https://example.org/a b.iso", "", fs),
-        expected);
+    EXPECT_EQ(BuildAria2Arguments(*ResolveAria2Output("/mnt/my data/OSDownload/Win 10.iso", fs),
+                                  "https://example.org/a b.iso", ""),
+              expected);
 }
 
 TEST(Aria2Arguments, ChecksumOptionOnlyForANonBlankSum) {
-    platform::LinuxFileSystem fs;
-    const auto withSum = BuildAria2Arguments("/d/x.bin", "http://h/x", " abc", fs);
+    const auto withSum = BuildAria2Arguments({"/d/", "x.bin"}, "http://h/x", " abc");
     ASSERT_EQ(withSum.size(), 19u);
     EXPECT_EQ(withSum[16], "--checksum=md5= abc");  // untrimmed
     EXPECT_EQ(withSum[17], "-c");
-    EXPECT_EQ(BuildAria2Arguments("/d/x.bin", "http://h/x", "  \xE3\x80\x80", fs).size(), 18u);
+    EXPECT_EQ(BuildAria2Arguments({"/d/", "x.bin"}, "http://h/x", "  \xE3\x80\x80").size(), 18u);
 }
 
 TEST(Aria2Arguments, NeverSwitchesCertificateChecksOff) {
-    platform::LinuxFileSystem fs;
-    for (const std::string& arg : BuildAria2Arguments("/d/x.bin", "https://h/x", "ff", fs)) {
+    for (const std::string& arg : BuildAria2Arguments({"/d/", "x.bin"}, "https://h/x", "ff")) {
         EXPECT_EQ(arg.find("check-certificate"), std::string::npos) << arg;
     }
 }
@@ -57,6 +55,35 @@ TEST(Aria2Arguments, OutputNameDropsQuotesAndDirectoryKeepsItsSeparator) {
     EXPECT_EQ(OutputFileName("/d/sub/", '/'), "");
     EXPECT_EQ(OutputDirectory("/d/sub/x.iso", fs), "/d/sub/");
     EXPECT_EQ(OutputDirectory("/x.iso", fs), "/");
+}
+
+// aria2 given an empty --dir writes into its working folder, and given an empty -o it names the
+// file after the address: neither may ever come out of a catalogue's "File".
+TEST(Aria2Output, OnlyARealNameInsideTheFolder) {
+    platform::LinuxFileSystem fs;
+    const struct {
+        std::string target;
+        const char* directory;  // nullptr: refused
+        const char* name;
+    } cases[] = {
+        {"/dl/x.iso", "/dl/", "x.iso"},
+        {"/dl/sub/\"q\"x.iso", "/dl/sub/", "qx.iso"},
+        {"/dl/\"..", nullptr, nullptr},
+        {"/dl/\".", nullptr, nullptr},
+        {"/dl/\"\"", nullptr, nullptr},
+        {"/dl/" + std::string(4090, 'a') + "/.bashrc", nullptr, nullptr},
+        {"/dl/" + std::string(5000, 'a'), nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Aria2Output> output = ResolveAria2Output(c.target, fs);
+        if (c.directory == nullptr) {
+            EXPECT_FALSE(output.has_value()) << c.target.substr(0, 40);
+        } else {
+            ASSERT_TRUE(output.has_value()) << c.target;
+            EXPECT_EQ(output->directory, c.directory);
+            EXPECT_EQ(output->name, c.name);
+        }
+    }
 }
 
 struct AddressCase {

@@ -28,7 +28,7 @@ class ScriptedRunner : public JobRunner {
   public:
     explicit ScriptedRunner(Log& log) : m_log(log) {}
 
-    void start(const std::string&, const std::vector<std::string>& arguments, ChunkSink,
+    void start(const std::string&, const std::vector<std::string>& arguments, const std::string&, ChunkSink,
                FinishedHandler finished) override {
         if (m_pending) {
             ADD_FAILURE() << "a job started while another one runs";

@@ -14,7 +14,8 @@ namespace {
 // free space); runs of aria2 itself are covered by the window tests.
 class UnusedRunner : public JobRunner {
   public:
-    void start(const std::string&, const std::vector<std::string>&, ChunkSink, FinishedHandler) override {
+    void start(const std::string&, const std::vector<std::string>&, const std::string&, ChunkSink,
+               FinishedHandler) override {
         ADD_FAILURE() << "no job is run here";
     }
 };

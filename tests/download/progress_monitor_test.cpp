@@ -119,6 +119,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "[#9a04eb 2.0MiB/2.8MiB(70%) CN:1 DL:686KiB ETA:1s]\n" + kNotice,
                     {"下载速度:", "686K/S", "已经下载:", "2.0M", "2.8M", "下载进度:", "70%", "正在下载:"},
                     70,
+                    0},
+        // Percentages no int holds saturate instead of being undefined; a sign-only value is 0.
+        ReadoutCase{"HugePercent",
+                    "[#a 1.0MiB/2.0MiB(99999999999999999999%) CN:1 DL:1.0MiB ETA:1s]",
+                    {"下载速度:", "1.0M/S", "已经下载:", "1.0M", "2.0M", "下载进度:", "99999999999999999999%",
+                     "正在下载:"},
+                    2147483647,
+                    0},
+        ReadoutCase{
+            "NegativeHugePercent",
+            "[#a 1.0MiB/2.0MiB(-3000000000%) CN:1 DL:1.0MiB ETA:1s]",
+            {"下载速度:", "1.0M/S", "已经下载:", "1.0M", "2.0M", "下载进度:", "-3000000000%", "正在下载:"},
+            -2147483647 - 1,
+            0},
+        ReadoutCase{"SignOnlyPercent",
+                    "[#a 1.0MiB/2.0MiB(+%) CN:1 DL:1.0MiB ETA:1s]",
+                    {"下载速度:", "1.0M/S", "已经下载:", "1.0M", "2.0M", "下载进度:", "+%", "正在下载:"},
+                    0,
                     0}));
 
 TEST(ProgressMonitor, NothingChangesWithoutAria2OrWithoutText) {
@@ -159,7 +177,16 @@ TEST(ProgressMonitor, ExtractBetweenFirstMarkers) {
 TEST(ProgressMonitor, BarWidthIsTruncatedAndNotClamped) {
     const struct {
         int percent, frame, width;
-    } cases[] = {{0, 560, 0}, {26, 560, 145}, {100, 560, 560}, {33, 10, 3}, {150, 560, 840}, {-10, 560, -56}};
+    } cases[] = {{0, 560, 0},
+                 {26, 560, 145},
+                 {100, 560, 560},
+                 {33, 10, 3},
+                 {150, 560, 840},
+                 {-10, 560, -56},
+                 // Readouts far beyond any sane value end at what an int holds.
+                 {390000000, 560, 2147483647},
+                 {2147483647, 560, 2147483647},
+                 {-2147483647 - 1, 560, -2147483647 - 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(ProgressBarWidth(c.percent, c.frame), c.width) << c.percent;
     }
