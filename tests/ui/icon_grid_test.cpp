@@ -576,5 +576,35 @@ TEST_F(IconGridTest, ALatePictureRepaintsItsTileOnly) {
     }
 }
 
+// Long names and detail lines end before the link or the button (or the tile's edge) instead of
+// running under them.
+TEST_F(IconGridTest, LongTextsStopShortOfTheLinkAndTheButton) {
+    std::string longText;
+    for (int i = 0; i < 8; ++i) longText += "非常长的软件名称 Long Name ";
+    for (const int kind : {4, 1, 3}) {
+        m_grid->AddTile(pngOf(kIconRed), longText, longText + "\r\n" + longText, kind);
+    }
+    paint();
+    const QImage image = shot();
+    const auto darkColumns = [&](int tile, int left, int right) {
+        int count = 0;
+        const QRect r = tileRect(tile);
+        for (int y = r.top(); y < r.top() + 56; ++y) {
+            for (int x = r.left() + left; x < r.left() + right; ++x) {
+                count += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const int button = m_grid->GetTile(0).buttonRect.x();
+    // Where the text must end: the button, the link left of the button, the tile's right edge.
+    const std::pair<int, int> limits[] = {{0, button}, {1, button - 75}, {2, tileRect(2).width()}};
+    for (const auto& [tile, limit] : limits) {
+        EXPECT_EQ(darkColumns(tile, limit - 8, limit), 0) << "tile " << tile;
+        EXPECT_GT(darkColumns(tile, limit - 48, limit - 8), 20)
+            << "tile " << tile << ": the text reaches the limit";
+    }
+}
+
 }  // namespace
 }  // namespace ovelin::ui
