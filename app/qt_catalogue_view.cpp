@@ -155,7 +155,7 @@ void QtCatalogueView::showRowIcon(std::size_t index, const std::string& iconFile
         QTreeWidget* list = m_window.checkList();
         if (index < static_cast<std::size_t>(list->topLevelItemCount())) {
             // Setting the icon repaints that row only.
-            list->topLevelItem(static_cast<int>(index))->setIcon(0, iconFromCacheFile(iconFile));
+            list->topLevelItem(static_cast<int>(index))->setIcon(0, CheckListIconFromFile(iconFile));
         }
     });
 }

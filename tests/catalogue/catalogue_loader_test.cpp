@@ -494,9 +494,10 @@ TEST_F(LoaderTest, CategoryPicksRunAfterTheLoad) {
 TEST_F(LoaderTest, StopAbortsARunningFetch) {
     struct EnteringHttp : platform::HttpClient {
         explicit EnteringHttp(platform::HttpClient& real) : m_real(real) {}
-        std::string get(const std::string& url, std::stop_token stop) override {
+        void fetchAll(const std::vector<platform::HttpRequest>& requests, const Done& done,
+                      std::stop_token stop) override {
             entered = true;
-            return m_real.get(url, stop);
+            m_real.fetchAll(requests, done, stop);
         }
         platform::HttpClient& m_real;
         std::atomic<bool> entered{false};
