@@ -146,4 +146,18 @@ void QtCatalogueView::showRows(const std::vector<catalogue::EntryRow>& rows) {
     });
 }
 
+void QtCatalogueView::showTileIcon(std::size_t index, const std::string& icon) {
+    onWindowThread([&] { m_grid.SetTileIcon(static_cast<int>(index), icon); });
+}
+
+void QtCatalogueView::showRowIcon(std::size_t index, const std::string& iconFile) {
+    onWindowThread([&] {
+        QTreeWidget* list = m_window.checkList();
+        if (index < static_cast<std::size_t>(list->topLevelItemCount())) {
+            // Setting the icon repaints that row only.
+            list->topLevelItem(static_cast<int>(index))->setIcon(0, CheckListIconFromFile(iconFile));
+        }
+    });
+}
+
 }  // namespace ovelin::app

@@ -18,7 +18,10 @@ using namespace ovelin::catalogue;
 class MemoryHttp : public ovelin::platform::HttpClient {
   public:
     explicit MemoryHttp(std::string bytes) : m_bytes(std::move(bytes)) {}
-    std::string get(const std::string&, std::stop_token) override { return m_bytes; }
+    void fetchAll(const std::vector<ovelin::platform::HttpRequest>& requests, const Done& done,
+                  std::stop_token) override {
+        for (std::size_t i = 0; i < requests.size(); ++i) done(i, {true, 200, m_bytes, {}, {}});
+    }
 
   private:
     std::string m_bytes;

@@ -236,6 +236,24 @@ int IconGrid::AddTile(const std::string& icon, const std::string& title, const s
     return s.listBox->count() - 1;
 }
 
+bool IconGrid::SetTileIcon(int index, const std::string& icon) {
+    State& s = *m_state;
+    if (index < 0 || index >= tileCount()) {
+        return false;
+    }
+    State::Tile& tile = s.items[static_cast<std::size_t>(index)];
+    tile.item.icon = icon;
+    tile.icon = ImageObject();  // decoded again at the next paint
+    tile.iconDecoded = false;
+    if (s.listBox) {
+        const QRect rect = itemRect(index);
+        if (!rect.isEmpty()) {
+            s.listBox->viewport()->update(rect);
+        }
+    }
+    return true;
+}
+
 TileItem IconGrid::GetTile(int index) const {
     if (index < 0 || index >= tileCount()) {
         return {};

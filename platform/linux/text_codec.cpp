@@ -33,8 +33,9 @@ class Converter {
         while (inLeft > 0) {
             char* out = buffer;
             std::size_t outLeft = sizeof buffer;
-            // The input goes in bounded pieces: the cost of one call then never depends on how
-            // much input is left (some iconv wrappers look at all of it on every call).
+            // The input goes in small pieces: the cost of one call then never depends on how much
+            // input is left (some iconv wrappers look at all of it on every call, and junk makes a
+            // call per bad byte).
             const std::size_t piece = std::min(inLeft, kPieceBytes);
             std::size_t pieceLeft = piece;
             const std::size_t result = ::iconv(m_cd, &in, &pieceLeft, &out, &outLeft);
@@ -61,7 +62,7 @@ class Converter {
 
   private:
     // Longer than any sequence of the encodings used (4 bytes), so a piece always makes progress.
-    static constexpr std::size_t kPieceBytes = 64 * 1024;
+    static constexpr std::size_t kPieceBytes = 256;
     iconv_t m_cd;
 };
 
