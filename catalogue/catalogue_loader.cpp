@@ -122,9 +122,13 @@ void CatalogueLoader::run(std::stop_token stop) {
             m_loadQueued = false;
             m_loadRunning = true;
             m_pick.reset();
+            // A pick or a mode switch during the first category's icon fetches ends them.
+            std::stop_source fill;
+            m_fillStop = fill;
             lock.unlock();
-            LoadCatalogue(stop);
+            LoadCatalogue(stop, fill.get_token());
             lock.lock();
+            m_fillStop = std::stop_source(std::nostopstate);
             m_loadRunning = false;
         } else {
             const std::string category = std::move(*m_pick);
@@ -172,7 +176,7 @@ bool CatalogueLoader::fetchCatalogue(const std::string& source, std::string& byt
     return true;
 }
 
-LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop) {
+LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token fillStop) {
     LoadResult result;
     result.stopped = true;  // until the end is reached
     m_view.setPanelGeometry(PanelGeometry::Full);
@@ -220,7 +224,10 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop) {
         if (stop.stop_requested()) return result;
         m_view.setCategories(result.categories);
         const std::string first = result.categories.empty() ? std::string() : result.categories.front();
-        result.firstCategory = ShowCategory(first, stop);
+        std::stop_source fill;
+        const std::stop_callback stopped(stop, [&fill] { fill.request_stop(); });
+        const std::stop_callback picked(fillStop, [&fill] { fill.request_stop(); });
+        result.firstCategory = ShowCategory(first, fill.get_token());
         if (result.firstCategory.stopped) return result;
         result.state = result.firstCategory.found ? PanelState::Hidden : PanelState::Empty;
     } else {

@@ -63,8 +63,9 @@ class CatalogueLoader {
     // Waits until no request is queued or running.
     void waitIdle();
 
-    // The same work, on the calling thread (the command line, benchmarks).
-    LoadResult LoadCatalogue(std::stop_token stop = {});
+    // The same work, on the calling thread (the command line, benchmarks). `fillStop` ends only
+    // the fill of the first category (its icon fetches), as a newer pick does.
+    LoadResult LoadCatalogue(std::stop_token stop = {}, std::stop_token fillStop = {});
     // Fills the view with one category: the panel moves to the right geometry, the list is
     // handed over at once, the panel is hidden or shows Empty, and then the remote icons not
     // cached yet are fetched all at once, each tile or row updated as its icon arrives (until

@@ -647,6 +647,28 @@ TEST_F(LoaderTest, ANewerPickCancelsTheIconFetches) {
         EXPECT_FALSE(fs::exists(m_workDir / (std::string(name) + ".ico")));
 }
 
+// The same during a load: a pick while the first category's icons are outstanding ends them.
+TEST_F(LoaderTest, APickDuringTheLoadsIconFetchesEndsThem) {
+    serveFile("slow.png", asset("icon_10.png"));
+    std::string catalogue =
+        "[Config]\nstate=1\n[Type]\n1=Slow\n2=Fast\n[Quick]\nType=Fast\nSoftUrl=u\nIcon=10\n";
+    for (const char* name : {"S1", "S2"}) {
+        catalogue += std::string("[") + name + "]\nType=Slow\nSoftUrl=u\nICONUrl=" +
+                     m_server.url(std::string("slow.png?hold_ms=600000&n=") + name) + "\n";
+    }
+    serve(catalogue);
+    loader().StartLoad();
+    m_view.waitFor("tiles2");
+    waitForLog(m_server, m_http, "begin", "hold_ms", 2);
+    loader().ShowCategoryAsync("Fast");
+    loader().waitIdle();
+    ASSERT_EQ(m_view.tiles.size(), 1u);
+    EXPECT_EQ(m_view.tiles[0].title, "Quick");
+    const std::string log = waitForLog(m_server, m_http, "gone", "hold_ms", 2);
+    EXPECT_EQ(countLines(log, "gone", "hold_ms"), 2) << log;
+    EXPECT_FALSE(fs::exists(m_workDir / "S1.ico"));
+}
+
 // An unchanged catalogue comes back as a bodiless 304 and the copy stays; a changed one is
 // fetched whole. Validators the server sends with control characters are never kept.
 TEST_F(LoaderTest, ConditionalCatalogueFetch) {
