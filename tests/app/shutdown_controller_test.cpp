@@ -6,10 +6,12 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/work_dir.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/process_control.h"
 #include "tests/support/own_children_table.h"
@@ -39,7 +41,9 @@ class ShutdownTest : public ::testing::Test {
     }
     // A real aria2, started under the program's name, busy with a slow download.
     void startAria2() {
-        std::filesystem::copy_file("/usr/bin/aria2c", m_work.file("KwuAria2c.exe"));
+        const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
+        std::filesystem::copy_file(aria2, m_work.file("KwuAria2c.exe"));
         m_aria2.setProgram(QString::fromStdString(m_work.file("KwuAria2c.exe")));
         m_aria2.setArguments({QString::fromStdString(m_server.url("slow.bin?rate=50000")), "-c",
                               QString::fromStdString("--dir=" + m_work.path())});
@@ -47,7 +51,9 @@ class ShutdownTest : public ::testing::Test {
         ASSERT_TRUE(m_aria2.waitForStarted());
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 5000));
-        QTest::qWait(1500);  // aria2 is transferring (and handles signals) by now
+        // aria2 creates its target once the server has answered: it is transferring by then (and
+        // handles signals).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(m_work.file("slow.bin")); }, 60000));
     }
 
     testing::TempDir m_work;
