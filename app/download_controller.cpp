@@ -21,7 +21,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
       m_window(mainWindow),
       m_setup(std::move(setup)),
       m_messageBox(messageBox),
-      m_runner(this) {
+      m_runner(this),
+      m_verifier(this) {
     m_timer = mainWindow->findChild<QTimer*>(QStringLiteral("时钟1"));
     if (m_timer == nullptr) {
         m_timer = new QTimer(mainWindow);
@@ -38,7 +39,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
         m_launcher,           m_setup.ini,
         m_setup.jobs};
     download::DownloadReporter& reporter = *this;
-    m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, reporter, m_monitor);
+    m_queue =
+        std::make_unique<download::DownloadQueue>(std::move(env), m_runner, m_verifier, reporter, m_monitor);
 }
 
 DownloadController::~DownloadController() = default;
@@ -73,7 +75,9 @@ void DownloadController::OnProgressTimer() {
     if (!m_window) {
         return;
     }
-    const bool running = platform::IsProcessRunning(m_setup.processes, download::kAria2ProcessName);
+    // A checksum check after aria2 has ended is part of the download.
+    const bool running =
+        m_verifier.isRunning() || platform::IsProcessRunning(m_setup.processes, download::kAria2ProcessName);
     const auto* box = m_window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
     const std::string chunk = box != nullptr ? box->toPlainText().toStdString() : std::string();
     download::ProgressLabels labels{

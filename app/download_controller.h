@@ -10,6 +10,7 @@
 #include "app/aria2_process_runner.h"
 #include "app/message_box.h"
 #include "app/process_launcher.h"
+#include "app/qt_checksum_verifier.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
 #include "download/progress_monitor.h"
@@ -76,6 +77,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     MessageBox& m_messageBox;
     QTimer* m_timer = nullptr;
     Aria2ProcessRunner m_runner;
+    QtChecksumVerifier m_verifier;
     ProcessLauncher m_launcher;
     download::ProgressMonitor m_monitor;
     std::unique_ptr<download::DownloadQueue> m_queue;

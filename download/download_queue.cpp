@@ -7,16 +7,28 @@
 
 namespace ovelin::download {
 
-DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner, DownloadReporter& reporter,
-                             const ProgressMonitor& monitor)
-    : m_env(std::move(environment)), m_runner(runner), m_reporter(reporter), m_monitor(monitor) {}
+namespace {
+constexpr std::string_view kChecksumFailure = " 文件损坏,校验失败,请重试！";
+}
+
+DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner, ChecksumVerifier& verifier,
+                             DownloadReporter& reporter, const ProgressMonitor& monitor)
+    : m_env(std::move(environment)),
+      m_runner(runner),
+      m_verifier(verifier),
+      m_reporter(reporter),
+      m_monitor(monitor) {}
 
 std::string DownloadQueue::readEntry(const std::string& entryName, std::string_view key) const {
     return m_env.ini.ReadIniValue(m_env.catalogueCopy, entryName, key);
 }
 
-DownloadJob DownloadQueue::makeJob(const std::string& entryName, const std::string& url) const {
-    return DownloadJob{url, readEntry(entryName, "File"), entryName, std::string(), 1};
+DownloadJob DownloadQueue::makeJob(const std::string& entryName, const EntrySource& source) const {
+    // The checksum that goes with the address chosen for this machine, never another one's.
+    return DownloadJob{source.url, readEntry(entryName, "File"), entryName,
+                       ChooseChecksum(readEntry(entryName, source.checksumKey(kSha256Key)),
+                                      readEntry(entryName, source.checksumKey(kMd5Key))),
+                       1};
 }
 
 void DownloadQueue::StartSingleDownload(const std::string& entryName) {
@@ -25,8 +37,8 @@ void DownloadQueue::StartSingleDownload(const std::string& entryName) {
     if (m_running) {
         return;
     }
-    const std::string url = ResolveEntryUrl(m_env.ini, m_env.catalogueCopy, entryName, m_env.system);
-    if (IsBlank(url)) {
+    const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, entryName, m_env.system);
+    if (IsBlank(source.url)) {
         m_reporter.showMessage("下载地址为空！", MessageIcon::Error, true, {});
         return;
     }
@@ -36,7 +48,7 @@ void DownloadQueue::StartSingleDownload(const std::string& entryName) {
     m_reporter.setLabel("透明标签33", m_env.downloadDir());
     m_singleName = entryName;
     m_singleParameter = readEntry(entryName, "parameter");
-    m_env.jobs.push_back(makeJob(entryName, url));
+    m_env.jobs.push_back(makeJob(entryName, source));
     ProcessJobQueue(Finishing::Single);
 }
 
@@ -53,9 +65,9 @@ void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEnt
     m_reporter.setLabel("透明标签35", "正在获取...");
     m_reporter.setLabel("透明标签33", m_env.downloadDir());
     for (const std::string& name : tickedEntryNames) {
-        const std::string url = ResolveEntryUrl(m_env.ini, m_env.catalogueCopy, name, m_env.system);
-        if (!IsBlank(url)) {
-            m_env.jobs.push_back(makeJob(name, url));
+        const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, name, m_env.system);
+        if (!IsBlank(source.url)) {
+            m_env.jobs.push_back(makeJob(name, source));
         }
     }
     ProcessJobQueue(Finishing::Batch);
@@ -100,6 +112,8 @@ void DownloadQueue::runNext() {
         ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
         return;
     }
+    m_output = output;
+    m_folder = dir;
     m_target = output->path();
     if (m_finishing == Finishing::Single) {
         m_singleTarget = m_target;
@@ -113,28 +127,79 @@ void DownloadQueue::runNext() {
         ReportFailedJob(failureText(job, false));
         return;
     }
-    PrepareLeftover(m_target, m_env.fileSystem);
-    const std::vector<std::string> args = BuildAria2Arguments(*output, job.url, job.md5);
-    m_runner.start(
-        m_env.aria2Executable, args, dir,
-        [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
-        [this](const std::string& output) { jobEnded(output); });
+    m_continued = PrepareLeftover(m_target, m_env.fileSystem);
+    m_restarted = false;
+    startAria2();
 }
 
-void DownloadQueue::jobEnded(const std::string& output) {
-    m_reporter.progressStopped();
+void DownloadQueue::startAria2() {
     const DownloadJob& job = m_env.jobs[m_index];
-    if (!IsDownloadCompleted(output)) {
-        // A failed target is deleted, except a partial one of more than 4096 KiB that aria2 can
-        // continue (it wrote its control file when it was ended): the next attempt resumes it.
-        const bool resumable = m_env.fileSystem.exists(m_target + ".aria2") &&
-                               m_env.fileSystem.fileSize(m_target).value_or(0) / 1024 > 4096;
-        if (!resumable) {
-            m_env.fileSystem.removeFile(m_target);
+    m_runner.start(
+        // aria2 runs in the download folder itself: the target's own folder (a "File" with a
+        // sub-folder) does not exist before aria2 creates it.
+        m_env.aria2Executable, BuildAria2Arguments(*m_output, job.url), m_folder,
+        [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
+        [this](const JobResult& result) { jobEnded(result); });
+}
+
+void DownloadQueue::jobEnded(const JobResult& result) {
+    const DownloadJob& job = m_env.jobs[m_index];
+    if (!IsDownloadCompleted(result.output)) {
+        if (m_continued && !m_restarted && IsTotalLengthMismatch(result.output)) {
+            // The kept partial belongs to an older release of the file: it can never be finished,
+            // so it goes and the download begins afresh, once, without troubling the user.
+            RemoveJobFiles(m_target, m_env.fileSystem);
+            m_continued = false;
+            m_restarted = true;
+            startAria2();
+            return;
         }
-        ReportFailedJob(failureText(job, HasChecksumError(output)));
+        // Only a download that was asked to stop (the window closed, the program ended) keeps its
+        // partial and control file for the next attempt; any other failure leaves nothing behind
+        // that a later attempt could mistake for a good start. aria2 that never started has
+        // touched nothing.
+        const bool askedToStop = result.exitedWith(kAria2StoppedStatus);
+        if (!askedToStop && result.ending != JobResult::Ending::NotStarted) {
+            RemoveJobFiles(m_target, m_env.fileSystem);
+        }
+        m_reporter.progressStopped();
+        ReportFailedJob(failureText(job, false));
         return;
     }
+    if (!job.checksum) {
+        jobSucceeded();
+        return;
+    }
+    // The file is started or reported as downloaded only once it has matched.
+    m_reporter.showOutputChunk(ChecksumReadout(0, m_env.fileSystem.fileSize(m_target).value_or(0)));
+    m_verifier.start(
+        m_target, job.checksum->algorithm,
+        [this](std::uint64_t done, std::uint64_t total) {
+            m_reporter.showOutputChunk(ChecksumReadout(done, total));
+        },
+        [this](const platform::FileDigest& digest) { checksumEnded(digest); });
+}
+
+void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
+    const DownloadJob& job = m_env.jobs[m_index];
+    if (digest.status == platform::FileDigest::Status::Ok && digest.hex == job.checksum->hex) {
+        m_reporter.showOutputChunk(ChecksumReadout(digest.size, digest.size));
+        jobSucceeded();
+        return;
+    }
+    // A file that is not the published one is never kept where it could be taken for it. A folder
+    // or link found there instead is left alone (removeFile deletes neither a folder nor what a
+    // link points to).
+    if (digest.status != platform::FileDigest::Status::Missing) {
+        RemoveJobFiles(m_target, m_env.fileSystem);
+    }
+    m_reporter.progressStopped();
+    ReportFailedJob(checksumFailureText(job, digest));
+}
+
+void DownloadQueue::jobSucceeded() {
+    m_reporter.progressStopped();
+    const DownloadJob& job = m_env.jobs[m_index];
     if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
         LaunchDownloaded(m_env.launcher, m_target, readEntry(job.entryName, "parameter"));
     }
@@ -199,10 +264,32 @@ std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFail
         }
     }
     if (m_monitor.checksumPhase() == 1 || checksumFailed) {
-        return job.entryName + " 文件损坏,校验失败,请重试！";
+        return job.entryName + std::string(kChecksumFailure);
     }
     return job.entryName + " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、" + root +
            "磁盘空间不足";
+}
+
+std::string DownloadQueue::checksumFailureText(const DownloadJob& job, const platform::FileDigest& digest) {
+    std::string text = job.entryName + std::string(kChecksumFailure);
+    switch (digest.status) {
+        case platform::FileDigest::Status::Ok:
+            break;  // a mismatch: the wording says it all
+        case platform::FileDigest::Status::Missing:
+            text += "\r\n下载的文件在校验前已被删除或移走";
+            break;
+        case platform::FileDigest::Status::NotAFile:
+            text += "\r\n下载位置上不是普通文件,无法校验";
+            break;
+        case platform::FileDigest::Status::Changed:
+            text += "\r\n下载的文件在校验时被改动";
+            break;
+        case platform::FileDigest::Status::Unreadable:
+        case platform::FileDigest::Status::Stopped:
+            text += "\r\n无法读取下载的文件: " + digest.error;
+            break;
+    }
+    return text;
 }
 
 }  // namespace ovelin::download

@@ -1,17 +1,21 @@
 #include "app/cli/terminal_download.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/aria2_process_runner.h"
 #include "app/cli/silent_view.h"
 #include "app/process_launcher.h"
+#include "app/qt_checksum_verifier.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
@@ -25,6 +29,7 @@
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
 #include "platform/process_control.h"
+#include "platform/termination_requests.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 
@@ -35,9 +40,9 @@ namespace {
 // standard error (one line updated in place on a terminal, one line per readout otherwise).
 class TerminalReporter : public download::DownloadReporter {
   public:
-    TerminalReporter(const platform::ProcessTable& processes, download::ProgressMonitor& monitor,
-                     bool runAfterDownload)
-        : m_processes(processes), m_monitor(monitor), m_runAfter(runAfterDownload) {
+    TerminalReporter(const platform::ProcessTable& processes, const download::ChecksumVerifier& verifier,
+                     download::ProgressMonitor& monitor, bool runAfterDownload)
+        : m_processes(processes), m_verifier(verifier), m_monitor(monitor), m_runAfter(runAfterDownload) {
         m_timer.setInterval(500);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
@@ -88,7 +93,8 @@ class TerminalReporter : public download::DownloadReporter {
 
   private:
     void tick() {
-        const bool running = platform::IsProcessRunning(m_processes, download::kAria2ProcessName);
+        const bool running =
+            m_verifier.isRunning() || platform::IsProcessRunning(m_processes, download::kAria2ProcessName);
         m_monitor.onProgressTimer(running, m_chunk, m_labels);
         if (m_labels.total.empty() && m_labels.done.empty()) return;
         const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
@@ -109,6 +115,7 @@ class TerminalReporter : public download::DownloadReporter {
 
     const download::DownloadQueue* m_queue = nullptr;
     const platform::ProcessTable& m_processes;
+    const download::ChecksumVerifier& m_verifier;
     download::ProgressMonitor& m_monitor;
     bool m_runAfter;
     bool m_tty = isatty(STDERR_FILENO) != 0;
@@ -122,23 +129,44 @@ class TerminalReporter : public download::DownloadReporter {
 };
 
 // Lets the command end once the queue has nothing left to do: the queue may finish right after
-// a job ends (a batch with an earlier failure shows no closing message).
+// a job ends (a batch with an earlier failure shows no closing message). After a request to end
+// the command (Ctrl+C, SIGTERM), the job that aria2 ended is not handed on: the command ends with
+// aria2's partial and control file kept, and no further job starts.
 class EndingRunner : public download::JobRunner {
   public:
     EndingRunner(download::JobRunner& inner, TerminalReporter& reporter)
         : m_inner(inner), m_reporter(reporter) {}
     void start(const std::string& executable, const std::vector<std::string>& arguments,
                const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) override {
+        m_running = true;
         m_inner.start(executable, arguments, workingDirectory, std::move(sink),
-                      [this, finished = std::move(finished)](const std::string& output) {
-                          finished(output);
+                      [this, finished = std::move(finished)](const download::JobResult& result) {
+                          m_running = false;
+                          if (m_endStatus != 0) {
+                              QCoreApplication::exit(m_endStatus);
+                              return;
+                          }
+                          finished(result);
                           m_reporter.quitWhenDone();
                       });
+    }
+    void stop() override { m_inner.stop(); }
+
+    // Ends the command with `status` once aria2 has ended and saved its state.
+    void endCommand(int status) {
+        m_endStatus = status;
+        if (m_running) {
+            m_inner.stop();
+        } else {
+            QCoreApplication::exit(status);
+        }
     }
 
   private:
     download::JobRunner& m_inner;
     TerminalReporter& m_reporter;
+    bool m_running = false;
+    int m_endStatus = 0;
 };
 
 bool isEntrySection(const std::vector<std::string>& sections, const std::string& name) {
@@ -196,9 +224,10 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                         app::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH")));
 
     app::Aria2ProcessRunner aria2;
+    app::QtChecksumVerifier verifier;
     app::ProcessLauncher launcher;
     download::ProgressMonitor monitor;
-    TerminalReporter reporter(processes, monitor, command.runAfterDownload);
+    TerminalReporter reporter(processes, verifier, monitor, command.runAfterDownload);
     EndingRunner runner(aria2, reporter);
     download::DownloadEnvironment environment{loader.copyPath().string(),
                                               workDir + "/" + std::string(download::kAria2FileName),
@@ -209,8 +238,22 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               launcher,
                                               ini,
                                               jobs};
-    download::DownloadQueue queue(std::move(environment), runner, reporter, monitor);
+    download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor);
     reporter.setQueue(&queue);
+
+    // Ctrl+C and SIGTERM end the command the way the window's close does: aria2 (in a process
+    // group of its own, so the terminal's Ctrl+C does not reach it) is asked to stop and given the
+    // time to save its control file, so the same command run again continues the partial. Exit
+    // status as for a process ended by that signal (130, 143).
+    const int requests = platform::WatchTerminationRequests();
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (requests >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(requests, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&runner, requests] {
+            const int signalNumber = platform::AcknowledgeTerminationRequest(requests);
+            runner.endCommand(128 + (signalNumber > 0 ? signalNumber : SIGTERM));
+        });
+    }
 
     if (command.names.size() == 1) {
         queue.StartSingleDownload(command.names.front());
@@ -228,7 +271,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         }
     }
     // A request refused at once (no address) has shown its message and never started.
-    if (queue.isRunning()) QCoreApplication::exec();
+    if (queue.isRunning()) {
+        if (const int ended = QCoreApplication::exec(); ended != 0) return ended;
+    }
     QCoreApplication::processEvents();
 
     // Entries without an address are skipped silently by a batch: they did not download either.

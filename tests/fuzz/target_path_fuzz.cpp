@@ -49,6 +49,7 @@ class Recorder : public download::JobRunner, public download::DownloadReporter, 
         started.push_back(arguments);
         workingDirectories.push_back(workingDirectory);
     }
+    void stop() override {}
     void selectPage(int) override {}
     void setLabel(std::string_view, const std::string&) override {}
     void showMessage(const std::string&, download::MessageIcon, bool, std::function<void()>) override {}
@@ -62,6 +63,14 @@ class Recorder : public download::JobRunner, public download::DownloadReporter, 
 
     std::vector<std::vector<std::string>> started;
     std::vector<std::string> workingDirectories;
+};
+
+// No job ends here, so no file is ever checked.
+class NoVerifier : public download::ChecksumVerifier {
+  public:
+    void start(const std::string&, platform::DigestAlgorithm, Progress, Finished) override { std::abort(); }
+    void stop() override {}
+    bool isRunning() const override { return false; }
 };
 
 // The catalogue copy lives in memory; the reader takes it by name.
@@ -119,11 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::FakeVolumes volumes;
     download::JobQueue jobs;
     Recorder recorder;
+    NoVerifier verifier;
     download::ProgressMonitor monitor;
     download::DownloadQueue queue(
         download::DownloadEnvironment{catalogueFile(), "aria2c", [&dir] { return dir; }, system, fs, volumes,
                                       recorder, ini, jobs},
-        recorder, recorder, monitor);
+        recorder, verifier, recorder, monitor);
     queue.StartSingleDownload("E");
 
     const std::string folder = fs.qualify(dir);
