@@ -40,7 +40,8 @@ struct Application::Parts {
           folderUi(&window),
           location(volumes, fileSystem, settings),
           chooser(volumes, location, settings, state.DownloadDir, folderUi),
-          shutdown(&window, processes, messageBox, state.abandonedProcessId, [this] { stopLoader(); }) {
+          ownAria2(*this),
+          shutdown(&window, ownAria2, messageBox, state.abandonedProcessId, [this] { stopLoader(); }) {
         state.ProductTitle = SettleProductTitle(setup.supply.title);
         supply = std::move(setup.supply);
     }
@@ -61,6 +62,16 @@ struct Application::Parts {
     storage::DownloadLocation location;
     storage::FolderChooser chooser;
     QtMessageBox messageBox;
+    // The download runner's aria2, once downloads exist.
+    struct DownloadsAria2 : OwnAria2 {
+        explicit DownloadsAria2(Parts& parts) : parts(parts) {}
+        bool running() const override { return parts.downloads && parts.downloads->ownAria2().running(); }
+        std::uint32_t end() override { return parts.downloads ? parts.downloads->ownAria2().end() : 0; }
+        void endAgain(std::uint32_t id) override {
+            if (parts.downloads) parts.downloads->ownAria2().endAgain(id);
+        }
+        Parts& parts;
+    } ownAria2;
     ShutdownController shutdown;
     // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it works
     // on the state's job queue.

@@ -27,6 +27,30 @@ bool Aria2ProcessRunner::isRunning() const {
     return m_process != nullptr;
 }
 
+qint64 Aria2ProcessRunner::processId() const {
+    return m_process != nullptr ? m_process->processId() : 0;
+}
+
+void Aria2ProcessRunner::stop() {
+    if (m_process != nullptr) {
+        m_process->terminate();
+    }
+}
+
+std::uint32_t Aria2ProcessRunner::end() {
+    const auto id = static_cast<std::uint32_t>(processId());
+    stop();
+    return id;
+}
+
+void Aria2ProcessRunner::endAgain(std::uint32_t id) {
+    // The child is reaped only once QProcess has seen it end, so while it runs its id is ours.
+    if (m_process != nullptr && id != 0 && m_process->processId() == static_cast<qint64>(id) &&
+        m_process->state() == QProcess::Running) {
+        m_process->terminate();
+    }
+}
+
 void Aria2ProcessRunner::start(const std::string& executable, const std::vector<std::string>& arguments,
                                const std::string& workingDirectory, ChunkSink sink,
                                FinishedHandler finished) {

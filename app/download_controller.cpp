@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 
 #include "download/aria2_command.h"
-#include "platform/process_control.h"
 
 namespace ovelin::app {
 
@@ -73,7 +72,8 @@ void DownloadController::OnProgressTimer() {
     if (!m_window) {
         return;
     }
-    const bool running = platform::IsProcessRunning(m_setup.processes, download::kAria2ProcessName);
+    // Only our own aria2 counts: another process of that name has nothing to show here.
+    const bool aria2Running = m_runner.isRunning();
     const auto* box = m_window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
     const std::string chunk = box != nullptr ? box->toPlainText().toStdString() : std::string();
     download::ProgressLabels labels{
@@ -82,7 +82,7 @@ void DownloadController::OnProgressTimer() {
         labelText("透明标签29").toStdString(), labelText("透明标签20").toStdString(),
         labelText("透明标签21").toStdString(), labelText("透明标签3").toStdString()};
     const download::ProgressLabels before = labels;
-    const std::optional<int> bar = m_monitor.onProgressTimer(running, chunk, labels);
+    const std::optional<int> bar = m_monitor.onProgressTimer(aria2Running, chunk, labels);
     const std::pair<const char*, const std::string*> fields[] = {
         {"透明标签36", &labels.speedCaption},  {"透明标签35", &labels.speed},
         {"透明标签32", &labels.amountCaption}, {"透明标签30", &labels.done},

@@ -47,6 +47,9 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void StartBatchDownload();
     bool isRunning() const;
 
+    // The aria2 the runner started: the only one the close flows count and end.
+    OwnAria2& ownAria2() { return m_runner; }
+
     // The handler of "时钟1".
     void OnProgressTimer();
     const download::ProgressMonitor& monitor() const { return m_monitor; }
