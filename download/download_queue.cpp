@@ -2,6 +2,7 @@
 
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
+#include "download/failure_cause.h"
 #include "download/url_resolver.h"
 #include "storage/path_utils.h"
 
@@ -166,8 +167,9 @@ void DownloadQueue::finishQueue() {
     m_reporter.showMessage(m_singleName + " 下载完成！", MessageIcon::Information, true, {});
 }
 
-// The messages name the download folder's volume by its root (a drive "D:\" on Windows, a mount
-// point "/mnt/data/" on Linux). The space threshold is 100 MiB, although the text names 10 GB.
+// The messages name the download folder's volume: a drive by its root ("D:\"), a mount point by its
+// path with a blank after it ("/mnt/data ", the system's volume "系统分区 / "). The space threshold is 100
+// MiB, although the text names 10 GB.
 std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFailed) const {
     const std::string dir = m_env.downloadDir();
     const char separator = m_env.fileSystem.separator();
@@ -176,6 +178,7 @@ std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFail
     if (root.empty() || root.back() != separator) {
         root += separator;
     }
+    root = VolumeNameInText(root, volume && volume->isSystemDrive);
     if (volume && volume->freeBytes) {
         const double freeMiB = static_cast<double>(*volume->freeBytes) / 1024.0 / 1024.0;
         if (!(freeMiB - 100.0 > 0.0000001)) {

@@ -316,7 +316,7 @@ TEST_F(EngineTest, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere)
                      [&] { aria2Said += box->toPlainText().toStdString(); });
     EXPECT_EQ(
         downloadThroughWindow("Win 10"),
-        std::vector<std::string>{volume.mountPoint() + "/空间不足,下载失败,请清理出大于10GB的空间后重试！"});
+        std::vector<std::string>{volume.mountPoint() + " 空间不足,下载失败,请清理出大于10GB的空间后重试！"});
 
     // The job failed because the volume filled up, not for some other reason.
     EXPECT_NE(aria2Said.find("No space left on device"), std::string::npos) << aria2Said;
