@@ -15,6 +15,7 @@
 #include "app/shutdown_controller.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
+#include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_file_system.h"
@@ -54,6 +55,7 @@ struct Application::Parts {
     platform::LinuxVolumes volumes;
     platform::FileSettingsStore settings;
     platform::CurlHttpClient http;
+    platform::CurlFileSizeProbe sizeProbe;
     platform::LinuxProcessTable processes;
     AppState state;
     MainWindow window;
@@ -121,7 +123,7 @@ struct Application::Parts {
             &window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
                           volumes, processes, state.Ini, state.JobQueue},
-            messageBox);
+            messageBox, &sizeProbe);
     }
 
     ~Parts() {

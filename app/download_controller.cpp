@@ -15,12 +15,14 @@ namespace {
 constexpr int kProgressPeriodMs = 500;
 }
 
-DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox)
+DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
+                                       platform::FileSizeProbe* sizeProbe)
     : QObject(mainWindow),
       m_window(mainWindow),
       m_setup(std::move(setup)),
       m_messageBox(messageBox),
-      m_runner(this) {
+      m_runner(this),
+      m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(*sizeProbe) : nullptr) {
     m_timer = mainWindow->findChild<QTimer*>(QStringLiteral("时钟1"));
     if (m_timer == nullptr) {
         m_timer = new QTimer(mainWindow);
@@ -37,7 +39,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
         m_launcher,           m_setup.ini,
         m_setup.jobs};
     download::DownloadReporter& reporter = *this;
-    m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, reporter, m_monitor);
+    m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, reporter, m_monitor,
+                                                        m_sizeQuery.get());
 }
 
 DownloadController::~DownloadController() = default;

@@ -10,6 +10,7 @@
 #include "app/aria2_process_runner.h"
 #include "app/message_box.h"
 #include "app/process_launcher.h"
+#include "app/qt_size_query.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
 #include "download/progress_monitor.h"
@@ -39,7 +40,10 @@ struct DownloadSetup {
 class DownloadController : public QObject, private download::DownloadReporter {
     Q_OBJECT
   public:
-    DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox);
+    // With a `sizeProbe`, every job first learns its file's size (off the window thread) and fails
+    // at once when it cannot fit.
+    DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
+                       platform::FileSizeProbe* sizeProbe = nullptr);
     ~DownloadController() override;
 
     void StartSingleDownload(const std::string& entryName);
@@ -73,6 +77,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     MessageBox& m_messageBox;
     QTimer* m_timer = nullptr;
     Aria2ProcessRunner m_runner;
+    std::unique_ptr<QtSizeQuery> m_sizeQuery;
     ProcessLauncher m_launcher;
     download::ProgressMonitor m_monitor;
     std::unique_ptr<download::DownloadQueue> m_queue;

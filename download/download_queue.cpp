@@ -2,15 +2,26 @@
 
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
+#include "download/aria2_summary.h"
 #include "download/failure_cause.h"
 #include "download/url_resolver.h"
 #include "storage/path_utils.h"
 
 namespace ovelin::download {
 
+namespace {
+
+constexpr const char* kSpaceText = "空间不足,下载失败,请清理出大于10GB的空间后重试！";
+
+}  // namespace
+
 DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner, DownloadReporter& reporter,
-                             const ProgressMonitor& monitor)
-    : m_env(std::move(environment)), m_runner(runner), m_reporter(reporter), m_monitor(monitor) {}
+                             const ProgressMonitor& monitor, SizeQuery* sizeQuery)
+    : m_env(std::move(environment)),
+      m_runner(runner),
+      m_reporter(reporter),
+      m_monitor(monitor),
+      m_sizeQuery(sizeQuery) {}
 
 std::string DownloadQueue::readEntry(const std::string& entryName, std::string_view key) const {
     return m_env.ini.ReadIniValue(m_env.catalogueCopy, entryName, key);
@@ -81,42 +92,97 @@ void DownloadQueue::runNext() {
         return;
     }
     const DownloadJob& job = m_env.jobs[m_index];
-    std::string dir = m_env.downloadDir();
-    storage::CreateDirectoryTree(dir, m_env.fileSystem);  // a failure shows in the job's verdict
     m_reporter.setLabel("透明标签4", job.entryName);
+    resetNumbers();
+    m_reporter.progressStarted();  // empty bar
 
-    // The target must stay inside the download folder, whatever the catalogue says.
-    const std::optional<std::string> target = JoinTargetPath(dir, job.file, m_env.fileSystem.separator());
-    if (!target) {
-        m_target.clear();
-        ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
-        return;
-    }
-    // The file is where aria2 really writes it: a name of quotes only, or a path too long for the
-    // platform, would otherwise send it outside the folder or give aria2 no name at all.
-    const std::optional<Aria2Output> output = ResolveAria2Output(*target, m_env.fileSystem);
+    // The target must stay inside the download folder, whatever the catalogue says; the file is
+    // where aria2 really writes it (a name of quotes only, or a path too long for the platform,
+    // would otherwise send it outside the folder). An empty "File" lets aria2 name the file after
+    // the address; its path is learned from aria2's summary.
+    const std::optional<Aria2Output> output =
+        ResolveJobOutput(m_env.downloadDir(), job.file, m_env.fileSystem);
     if (!output) {
+        m_reporter.progressStopped();
         m_target.clear();
         ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
         return;
     }
-    m_target = output->path();
+    m_output = *output;
+    m_target = output->name.empty() ? std::string() : output->path();
     if (m_finishing == Finishing::Single) {
         m_singleTarget = m_target;
     }
-    m_reporter.progressStarted();
     // An address that is not a download address is never handed to aria2 (it could be read as an
     // option); the job fails like one whose link is dead, and nothing is deleted.
     if (!IsDownloadableAddress(job.url)) {
         m_reporter.progressStopped();
         m_failed = true;
-        ReportFailedJob(failureText(job, false));
+        ReportFailedJob(failureText(job, false) + "\r\n原因: 下载地址不是 http、https、ftp 或 sftp 地址");
         return;
     }
-    PrepareLeftover(m_target, m_env.fileSystem);
-    const std::vector<std::string> args = BuildAria2Arguments(*output, job.url, job.md5);
+    if (m_sizeQuery == nullptr) {
+        startAria2();
+        return;
+    }
+    // A file that cannot fit fails before anything is written; the answer comes from the event loop.
+    m_sizeQuery->start(job.url, [this](std::optional<std::uint64_t> size) { sizeLearned(size); });
+}
+
+void DownloadQueue::resetNumbers() {
+    // The previous job's figures would otherwise stand until aria2's first readout.
+    const std::string pending = "正在获取...";
+    m_reporter.setLabel("透明标签35", pending);
+    m_reporter.setLabel("透明标签30", pending);
+    m_reporter.setLabel("透明标签29", pending);
+    m_reporter.setLabel("透明标签21", "0%");
+}
+
+void DownloadQueue::sizeLearned(std::optional<std::uint64_t> size) {
+    if (const std::optional<std::string> shortage = spaceShortage(size)) {
+        m_reporter.progressStopped();
+        ReportFailedJob(volumeName() + kSpaceText + "\r\n" + *shortage);
+        return;
+    }
+    startAria2();
+}
+
+// What a kept partial already holds is not needed again: aria2 continues it.
+std::optional<std::string> DownloadQueue::spaceShortage(std::optional<std::uint64_t> size) const {
+    if (!size) {
+        return std::nullopt;  // unknown: aria2 finds out by itself
+    }
+    const std::optional<platform::Volume> volume = m_env.volumes.volumeOf(m_env.downloadDir());
+    if (!volume || !volume->freeBytes) {
+        return std::nullopt;
+    }
+    std::uint64_t kept = 0;
+    if (!m_target.empty()) {
+        const std::uint64_t leftover = m_env.fileSystem.fileSize(m_target).value_or(0);
+        if (leftover / 1024 > 4096) {
+            kept = leftover;
+        }
+    }
+    const std::uint64_t needed = *size > kept ? *size - kept : 0;
+    if (needed <= *volume->freeBytes) {
+        return std::nullopt;
+    }
+    return "原因: 文件大小 " + SizeText(*size) + ",下载目录所在磁盘只剩 " + SizeText(*volume->freeBytes) +
+           " 可用";
+}
+
+void DownloadQueue::startAria2() {
+    const DownloadJob& job = m_env.jobs[m_index];
+    // The job's own folder (a "File" may name a sub-folder) is where aria2 runs; a failure to
+    // create it shows in the job's verdict.
+    std::string folder = m_output.directory;
+    storage::CreateDirectoryTree(folder, m_env.fileSystem);
+    if (!m_target.empty()) {
+        PrepareLeftover(m_target, m_env.fileSystem);
+    }
+    const std::vector<std::string> args = BuildAria2Arguments(m_output, job.url, job.md5);
     m_runner.start(
-        m_env.aria2Executable, args, output->directory,
+        m_env.aria2Executable, args, m_output.directory,
         [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
         [this](const std::string& output) { jobEnded(output); });
 }
@@ -124,18 +190,27 @@ void DownloadQueue::runNext() {
 void DownloadQueue::jobEnded(const std::string& output) {
     m_reporter.progressStopped();
     const DownloadJob& job = m_env.jobs[m_index];
+    if (m_target.empty()) {
+        // aria2 chose the name: its summary says which file it wrote (nothing outside the folder).
+        m_target = SummaryPath(output, m_output.directory, m_env.fileSystem.separator()).value_or("");
+        if (m_finishing == Finishing::Single) {
+            m_singleTarget = m_target;
+        }
+    }
     if (!IsDownloadCompleted(output)) {
         // A failed target is deleted, except a partial one of more than 4096 KiB that aria2 can
         // continue (it wrote its control file when it was ended): the next attempt resumes it.
         const bool resumable = m_env.fileSystem.exists(m_target + ".aria2") &&
                                m_env.fileSystem.fileSize(m_target).value_or(0) / 1024 > 4096;
-        if (!resumable) {
+        if (!resumable && !m_target.empty()) {
             m_env.fileSystem.removeFile(m_target);
         }
-        ReportFailedJob(failureText(job, HasChecksumError(output)));
+        // The runner reports no exit status: aria2's own messages say what happened.
+        const Aria2Ending ending{!output.empty(), false, std::nullopt, output};
+        ReportFailedJob(failureText(job, HasChecksumError(output)) + "\r\n" + FailureCause(ending));
         return;
     }
-    if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
+    if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload() && !m_target.empty()) {
         LaunchDownloaded(m_env.launcher, m_target, readEntry(job.entryName, "parameter"));
     }
     ++m_index;
@@ -161,16 +236,15 @@ void DownloadQueue::finishQueue() {
         m_reporter.showMessage("下载完成！", MessageIcon::Information, true, {});
         return;
     }
-    if (m_reporter.runAfterDownload()) {
+    if (m_reporter.runAfterDownload() && !m_singleTarget.empty()) {
         LaunchDownloaded(m_env.launcher, m_singleTarget, m_singleParameter);
     }
     m_reporter.showMessage(m_singleName + " 下载完成！", MessageIcon::Information, true, {});
 }
 
-// The messages name the download folder's volume: a drive by its root ("D:\"), a mount point by its
-// path with a blank after it ("/mnt/data ", the system's volume "系统分区 / "). The space threshold is 100
-// MiB, although the text names 10 GB.
-std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFailed) const {
+// The messages name the download folder's volume: a drive by its root ("D:\\"), a mount point by its
+// path with a blank after it ("/mnt/data ", the system's volume "系统分区 / ").
+std::string DownloadQueue::volumeName() const {
     const std::string dir = m_env.downloadDir();
     const char separator = m_env.fileSystem.separator();
     const std::optional<platform::Volume> volume = m_env.volumes.volumeOf(dir);
@@ -178,11 +252,17 @@ std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFail
     if (root.empty() || root.back() != separator) {
         root += separator;
     }
-    root = VolumeNameInText(root, volume && volume->isSystemDrive);
+    return VolumeNameInText(root, volume && volume->isSystemDrive);
+}
+
+// The space threshold is 100 MiB, although the text names 10 GB.
+std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFailed) const {
+    const std::string root = volumeName();
+    const std::optional<platform::Volume> volume = m_env.volumes.volumeOf(m_env.downloadDir());
     if (volume && volume->freeBytes) {
         const double freeMiB = static_cast<double>(*volume->freeBytes) / 1024.0 / 1024.0;
         if (!(freeMiB - 100.0 > 0.0000001)) {
-            return root + "空间不足,下载失败,请清理出大于10GB的空间后重试！";
+            return root + kSpaceText;
         }
     }
     if (m_monitor.checksumPhase() == 1 || checksumFailed) {

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "catalogue/ini_file.h"
+#include "download/aria2_command.h"
 #include "download/download_job.h"
 #include "download/download_reporter.h"
 #include "download/job_runner.h"
 #include "download/launcher.h"
 #include "download/progress_monitor.h"
+#include "download/size_query.h"
 #include "platform/file_system.h"
 #include "platform/system_info.h"
 #include "platform/volumes.h"
@@ -36,8 +38,10 @@ class DownloadQueue {
   public:
     enum class Finishing { Single, Batch };
 
+    // With a `sizeQuery`, every job first learns its file's size and fails at once when the
+    // download folder's volume cannot hold it; without one, aria2 finds that out by itself.
     DownloadQueue(DownloadEnvironment environment, JobRunner& runner, DownloadReporter& reporter,
-                  const ProgressMonitor& monitor);
+                  const ProgressMonitor& monitor, SizeQuery* sizeQuery = nullptr);
 
     // A tile's button: downloads one entry. Ignored while another request runs.
     void StartSingleDownload(const std::string& entryName);
@@ -54,6 +58,12 @@ class DownloadQueue {
   private:
     void ProcessJobQueue(Finishing finishing);
     void runNext();
+    void resetNumbers();
+    void sizeLearned(std::optional<std::uint64_t> size);
+    // The cause line when a file of `size` bytes cannot fit beside what a kept partial holds.
+    std::optional<std::string> spaceShortage(std::optional<std::uint64_t> size) const;
+    void startAria2();
+    std::string volumeName() const;
     void jobEnded(const std::string& output);
     void ReportFailedJob(const std::string& text);
     void finishQueue();
@@ -64,12 +74,14 @@ class DownloadQueue {
     JobRunner& m_runner;
     DownloadReporter& m_reporter;
     const ProgressMonitor& m_monitor;
+    SizeQuery* m_sizeQuery;
 
     bool m_running = false;
     bool m_failed = false;
     Finishing m_finishing = Finishing::Single;
     std::size_t m_index = 0;
-    std::string m_target;      // the running job's full target path
+    Aria2Output m_output;      // the running job's --dir and -o (an empty name: aria2 chooses)
+    std::string m_target;      // the running job's full target path; empty while aria2 has not named it
     std::string m_singleName;  // single finishing: the entry and its arguments
     std::string m_singleParameter;
     std::string m_singleTarget;

@@ -1,6 +1,8 @@
 #include "download/failure_cause.h"
 
 #include <charconv>
+#include <cstdio>
+#include <iterator>
 
 #include "download/aria2_command.h"
 
@@ -41,6 +43,20 @@ std::optional<int> httpStatus(std::string_view output) {
     return status;
 }
 
+// The last "errorCode=N" aria2 printed: its exit status is the code of its last error.
+std::optional<int> lastErrorCode(std::string_view output) {
+    constexpr std::string_view key = "errorCode=";
+    std::optional<int> code;
+    for (std::size_t at = output.find(key); at != std::string_view::npos;
+         at = output.find(key, at + key.size())) {
+        int value = 0;
+        const char* first = output.data() + at + key.size();
+        const auto [end, error] = std::from_chars(first, output.data() + output.size(), value);
+        if (error == std::errc() && end != first) code = value;
+    }
+    return code;
+}
+
 bool statusIn(const std::optional<int>& status, std::initializer_list<int> values) {
     if (!status) return false;
     for (int value : values) {
@@ -58,7 +74,7 @@ bool statusIn(const std::optional<int>& status, std::initializer_list<int> value
 // connection, a TLS handshake failure).
 std::string FailureCause(const Aria2Ending& ending) {
     const std::string_view out = ending.output;
-    const std::optional<int> status = ending.exitStatus;
+    const std::optional<int> status = ending.exitStatus ? ending.exitStatus : lastErrorCode(out);
     if (!ending.started) {
         return "原因: 下载程序 aria2 无法启动(文件缺失或不能运行),请重新安装本程序";
     }
@@ -99,13 +115,32 @@ std::string FailureCause(const Aria2Ending& ending) {
     if (statusIn(status, {24})) {
         return "原因: 服务器要求登录(HTTP 401)";
     }
-    if (!status) {
+    if (ending.crashed) {
         return "原因: 下载程序 aria2 意外终止";
     }
-    if (*status == 0) {
+    if (status == 0) {
         return "原因: aria2 没有报告下载完成";
     }
-    return "原因: aria2 报告错误(状态 " + std::to_string(*status) + ")";
+    if (status) {
+        return "原因: aria2 报告错误(状态 " + std::to_string(*status) + ")";
+    }
+    return has(out, "(ERR):") ? "原因: aria2 报告下载出错" : "原因: aria2 没有报告下载结果";
+}
+
+std::string SizeText(std::uint64_t bytes) {
+    static constexpr const char* units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    if (bytes < 1024) {
+        return std::to_string(bytes) + " 字节";
+    }
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(units)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
 }
 
 std::string VolumeNameInText(std::string_view root, bool isSystemDrive) {

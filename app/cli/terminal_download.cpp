@@ -12,6 +12,7 @@
 #include "app/aria2_process_runner.h"
 #include "app/cli/silent_view.h"
 #include "app/process_launcher.h"
+#include "app/qt_size_query.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
@@ -19,12 +20,11 @@
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
 #include "download/progress_monitor.h"
+#include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
-#include "platform/process_control.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 
@@ -35,9 +35,8 @@ namespace {
 // standard error (one line updated in place on a terminal, one line per readout otherwise).
 class TerminalReporter : public download::DownloadReporter {
   public:
-    TerminalReporter(const platform::ProcessTable& processes, download::ProgressMonitor& monitor,
-                     bool runAfterDownload)
-        : m_processes(processes), m_monitor(monitor), m_runAfter(runAfterDownload) {
+    TerminalReporter(const app::OwnAria2& aria2, download::ProgressMonitor& monitor, bool runAfterDownload)
+        : m_aria2(aria2), m_monitor(monitor), m_runAfter(runAfterDownload) {
         m_timer.setInterval(500);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
@@ -82,8 +81,8 @@ class TerminalReporter : public download::DownloadReporter {
 
   private:
     void tick() {
-        const bool running = platform::IsProcessRunning(m_processes, download::kAria2ProcessName);
-        m_monitor.onProgressTimer(running, m_chunk, m_labels);
+        // Only the aria2 this command started counts, not another download of the same name.
+        m_monitor.onProgressTimer(m_aria2.running(), m_chunk, m_labels);
         if (m_labels.total.empty() && m_labels.done.empty()) return;
         const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
                                  m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent;
@@ -102,7 +101,7 @@ class TerminalReporter : public download::DownloadReporter {
     }
 
     const download::DownloadQueue* m_queue = nullptr;
-    const platform::ProcessTable& m_processes;
+    const app::OwnAria2& m_aria2;
     download::ProgressMonitor& m_monitor;
     bool m_runAfter;
     bool m_tty = isatty(STDERR_FILENO) != 0;
@@ -149,7 +148,6 @@ bool isEntrySection(const std::vector<std::string>& sections, const std::string&
 int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInfo& system) {
     platform::LinuxFileSystem fileSystem;
     platform::LinuxVolumes volumes;
-    platform::LinuxProcessTable processes;
     platform::CurlHttpClient http;
     platform::FileSettingsStore settings(system);
     storage::DownloadFolder downloadDir;
@@ -192,7 +190,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     app::Aria2ProcessRunner aria2;
     app::ProcessLauncher launcher;
     download::ProgressMonitor monitor;
-    TerminalReporter reporter(processes, monitor, command.runAfterDownload);
+    TerminalReporter reporter(aria2, monitor, command.runAfterDownload);
     EndingRunner runner(aria2, reporter);
     download::DownloadEnvironment environment{loader.copyPath().string(),
                                               workDir + "/" + std::string(download::kAria2FileName),
@@ -203,7 +201,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               launcher,
                                               ini,
                                               jobs};
-    download::DownloadQueue queue(std::move(environment), runner, reporter, monitor);
+    platform::CurlFileSizeProbe sizeProbe;
+    app::QtSizeQuery sizeQuery(sizeProbe);
+    download::DownloadQueue queue(std::move(environment), runner, reporter, monitor, &sizeQuery);
     reporter.setQueue(&queue);
 
     if (command.names.size() == 1) {

@@ -136,7 +136,8 @@ const std::string kFolder = "D:\\OSDownload";
 
 std::string brokenLink(const std::string& name) {
     return "message[warning,top] " + name +
-           " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足";
+           " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足\r\n"
+           "原因: aria2 报告下载出错";
 }
 
 class RunAfterDownload : public ::testing::Test {

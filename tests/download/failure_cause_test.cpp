@@ -46,26 +46,35 @@ constexpr const char* kInterrupted =
 TEST(FailureCause, EachEndingNamesItsCause) {
     const CauseCase cases[] = {
         {"NotStarted",
-         {false, std::nullopt, ""},
+         {false, false, std::nullopt, ""},
          "原因: 下载程序 aria2 无法启动(文件缺失或不能运行),请重新安装本程序"},
-        {"NotFound", {true, 3, kNotFound}, "原因: 服务器上没有这个文件(HTTP 404),下载地址已失效"},
-        {"Gone", {true, 22, kGone}, "原因: 服务器上没有这个文件(HTTP 410),下载地址已失效"},
-        {"ServerError", {true, 22, kServerError}, "原因: 服务器拒绝了下载请求(HTTP 500)"},
+        {"NotFound", {true, false, 3, kNotFound}, "原因: 服务器上没有这个文件(HTTP 404),下载地址已失效"},
+        {"Gone", {true, false, 22, kGone}, "原因: 服务器上没有这个文件(HTTP 410),下载地址已失效"},
+        {"ServerError", {true, false, 22, kServerError}, "原因: 服务器拒绝了下载请求(HTTP 500)"},
         {"Unresolved",
-         {true, 19, kUnresolved},
+         {true, false, 19, kUnresolved},
          "原因: 找不到服务器 nosuchhost.invalid(域名无法解析),请检查网络连接"},
-        {"Refused", {true, 1, kRefused}, "原因: 服务器拒绝连接,请稍后重试"},
-        {"Untrusted", {true, 1, kUntrusted}, "原因: 服务器的安全证书不受信任(TLS),已拒绝连接"},
-        {"Timeout", {true, 2, kTimeout}, "原因: 连接服务器超时,请检查网络连接或稍后重试"},
-        {"DiskFull", {true, 9, kFull}, "原因: 磁盘已满,请清理下载目录所在的磁盘"},
-        {"WriteError", {true, 16, kReadOnly}, "原因: 无法写入下载目录(磁盘写入错误),请检查下载目录是否可写"},
-        {"Checksum", {true, 32, kChecksum}, "原因: 下载的文件与给出的校验值不一致,文件已损坏"},
+        {"Refused", {true, false, 1, kRefused}, "原因: 服务器拒绝连接,请稍后重试"},
+        {"Untrusted", {true, false, 1, kUntrusted}, "原因: 服务器的安全证书不受信任(TLS),已拒绝连接"},
+        {"Timeout", {true, false, 2, kTimeout}, "原因: 连接服务器超时,请检查网络连接或稍后重试"},
+        {"DiskFull", {true, false, 9, kFull}, "原因: 磁盘已满,请清理下载目录所在的磁盘"},
+        {"WriteError",
+         {true, false, 16, kReadOnly},
+         "原因: 无法写入下载目录(磁盘写入错误),请检查下载目录是否可写"},
+        {"Checksum", {true, false, 32, kChecksum}, "原因: 下载的文件与给出的校验值不一致,文件已损坏"},
         // What the output says decides even without the status, and the other way round.
-        {"FullWithoutStatus", {true, std::nullopt, kFull}, "原因: 磁盘已满,请清理下载目录所在的磁盘"},
-        {"NotFoundWithoutText", {true, 3, ""}, "原因: 服务器上没有这个文件(HTTP 404),下载地址已失效"},
-        {"Killed", {true, std::nullopt, kInterrupted}, "原因: 下载程序 aria2 意外终止"},
-        {"NoSummary", {true, 0, "garbage without a summary"}, "原因: aria2 没有报告下载完成"},
-        {"Unknown", {true, 6, "errorCode=6 Network problem"}, "原因: aria2 报告错误(状态 6)"},
+        {"FullWithoutStatus", {true, false, std::nullopt, kFull}, "原因: 磁盘已满,请清理下载目录所在的磁盘"},
+        {"NotFoundWithoutText", {true, false, 3, ""}, "原因: 服务器上没有这个文件(HTTP 404),下载地址已失效"},
+        {"NotFoundWithoutStatus",
+         {true, false, std::nullopt, kNotFound},
+         "原因: 服务器上没有这个文件(HTTP 404),下载地址已失效"},
+        {"Killed", {true, true, std::nullopt, kInterrupted}, "原因: 下载程序 aria2 意外终止"},
+        {"ErrorWithoutStatus",
+         {true, false, std::nullopt, "gid|ERR |0B/s|x\n(ERR):error occurred.\n"},
+         "原因: aria2 报告下载出错"},
+        {"NothingKnown", {true, false, std::nullopt, "cut short"}, "原因: aria2 没有报告下载结果"},
+        {"NoSummary", {true, false, 0, "garbage without a summary"}, "原因: aria2 没有报告下载完成"},
+        {"Unknown", {true, false, 6, "errorCode=6 Network problem"}, "原因: aria2 报告错误(状态 6)"},
     };
     for (const CauseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +84,16 @@ TEST(FailureCause, EachEndingNamesItsCause) {
 
 TEST(FailureCause, AHostNameIsQuotedOnlyWhenItIsPlainText) {
     const std::string odd = "errorCode=19 Name resolution for bad\x01host failed";
-    EXPECT_EQ(FailureCause({true, 19, odd}), "原因: 找不到服务器(域名无法解析),请检查网络连接");
+    EXPECT_EQ(FailureCause({true, false, 19, odd}), "原因: 找不到服务器(域名无法解析),请检查网络连接");
+}
+
+TEST(SizeText, BytesThenBinaryUnitsWithOneDecimal) {
+    EXPECT_EQ(SizeText(0), "0 字节");
+    EXPECT_EQ(SizeText(1023), "1023 字节");
+    EXPECT_EQ(SizeText(1536), "1.5 KiB");
+    EXPECT_EQ(SizeText(8ull << 20), "8.0 MiB");
+    EXPECT_EQ(SizeText(4831838208ull), "4.5 GiB");
+    EXPECT_EQ(SizeText(UINT64_MAX), "16.0 EiB");
 }
 
 TEST(VolumeNameInText, DriveLettersStayMountPointsReadAsNames) {
