@@ -156,6 +156,11 @@ Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::mov
             parts.downloads->StartBatchDownload();
         }
     };
+    actions.cancelDownload = [&parts] {
+        if (parts.downloads) {
+            parts.downloads->CancelDownload();
+        }
+    };
     actions.closeRequest = [&parts] { return parts.shutdown.OnCloseRequest(); };
     actions.closeClicked = [&parts] { parts.shutdown.OnCloseClicked(); };
     actions.startLoader = [&parts] { parts.StartLoader(); };

@@ -24,8 +24,7 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     bool isRunning() const;
     // The running child's process id; 0 when none runs.
     qint64 processId() const;
-    // Asks the running child to end (SIGTERM): aria2 then saves its control file.
-    void stop();
+    void stop() override;
 
     // OwnAria2: this runner's child is the program's own aria2.
     bool running() const override { return isRunning(); }

@@ -62,6 +62,10 @@ void DownloadController::StartBatchDownload() {
     m_queue->StartBatchDownload(names);
 }
 
+void DownloadController::CancelDownload() {
+    m_queue->Cancel();
+}
+
 bool DownloadController::isRunning() const {
     return m_queue->isRunning();
 }

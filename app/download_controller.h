@@ -49,6 +49,8 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void StartSingleDownload(const std::string& entryName);
     // Downloads the ticked rows of "超级列表框1" (entry name in column 1), in row order.
     void StartBatchDownload();
+    // Stops the running request: see DownloadQueue::Cancel.
+    void CancelDownload();
     bool isRunning() const;
 
     // The aria2 the runner started: the only one the close flows count and end.

@@ -126,6 +126,7 @@ void DownloadQueue::runNext() {
         return;
     }
     // A file that cannot fit fails before anything is written; the answer comes from the event loop.
+    m_phase = Phase::Sizing;
     m_sizeQuery->start(job.url, [this](std::optional<std::uint64_t> size) { sizeLearned(size); });
 }
 
@@ -139,6 +140,7 @@ void DownloadQueue::resetNumbers() {
 }
 
 void DownloadQueue::sizeLearned(std::optional<std::uint64_t> size) {
+    m_phase = Phase::Idle;
     if (const std::optional<std::string> shortage = spaceShortage(size)) {
         m_reporter.progressStopped();
         ReportFailedJob(volumeName() + kSpaceText + "\r\n" + *shortage);
@@ -181,6 +183,7 @@ void DownloadQueue::startAria2() {
         PrepareLeftover(m_target, m_env.fileSystem);
     }
     const std::vector<std::string> args = BuildAria2Arguments(m_output, job.url, job.md5);
+    m_phase = Phase::Aria2;
     m_runner.start(
         m_env.aria2Executable, args, m_output.directory,
         [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
@@ -188,6 +191,7 @@ void DownloadQueue::startAria2() {
 }
 
 void DownloadQueue::jobEnded(const std::string& output) {
+    m_phase = Phase::Idle;
     m_reporter.progressStopped();
     const DownloadJob& job = m_env.jobs[m_index];
     if (m_target.empty()) {
@@ -196,6 +200,11 @@ void DownloadQueue::jobEnded(const std::string& output) {
         if (m_finishing == Finishing::Single) {
             m_singleTarget = m_target;
         }
+    }
+    if (m_cancelled) {
+        // aria2 was asked to stop and kept its partial and control file for the next attempt.
+        finishCancelled();
+        return;
     }
     if (!IsDownloadCompleted(output)) {
         // A failed target is deleted, except a partial one of more than 4096 KiB that aria2 can
@@ -219,11 +228,45 @@ void DownloadQueue::jobEnded(const std::string& output) {
 
 void DownloadQueue::ReportFailedJob(const std::string& text) {
     m_failed = true;
+    m_phase = Phase::Message;
     // The next job starts only once the user has closed the message.
     m_reporter.showMessage(text, MessageIcon::Warning, true, [this] {
+        m_phase = Phase::Idle;
+        if (m_cancelled) {
+            finishCancelled();
+            return;
+        }
         ++m_index;
         runNext();
     });
+}
+
+void DownloadQueue::Cancel() {
+    if (!m_running || m_cancelled) {
+        return;
+    }
+    m_cancelled = true;
+    switch (m_phase) {
+        case Phase::Sizing:
+            m_sizeQuery->cancel();
+            m_phase = Phase::Idle;
+            finishCancelled();
+            break;
+        case Phase::Aria2:
+            m_runner.stop();  // the job ends when aria2 has saved its state
+            break;
+        case Phase::Message:  // ends when the message is closed
+        case Phase::Idle:
+            break;
+    }
+}
+
+void DownloadQueue::finishCancelled() {
+    m_cancelled = false;
+    m_running = false;
+    m_reporter.progressStopped();
+    m_reporter.selectPage(0);
+    m_reporter.showMessage("已取消下载", MessageIcon::Information, true, {});
 }
 
 void DownloadQueue::finishQueue() {

@@ -49,6 +49,11 @@ class DownloadQueue {
     // Ignored while another request runs.
     void StartBatchDownload(const std::vector<std::string>& tickedEntryNames);
 
+    // Stops the running request without asking: the running aria2 is ended the polite way (its
+    // partial and control file stay for the next attempt), the rest of a batch is dropped, no
+    // failure is reported, and the catalogue page returns with "已取消下载".
+    void Cancel();
+
     bool isRunning() const { return m_running; }
     const JobQueue& jobs() const { return m_env.jobs; }
 
@@ -63,6 +68,7 @@ class DownloadQueue {
     // The cause line when a file of `size` bytes cannot fit beside what a kept partial holds.
     std::optional<std::string> spaceShortage(std::optional<std::uint64_t> size) const;
     void startAria2();
+    void finishCancelled();
     std::string volumeName() const;
     void jobEnded(const std::string& output);
     void ReportFailedJob(const std::string& text);
@@ -76,7 +82,11 @@ class DownloadQueue {
     const ProgressMonitor& m_monitor;
     SizeQuery* m_sizeQuery;
 
+    // What the running request waits for.
+    enum class Phase { Idle, Sizing, Aria2, Message };
+    Phase m_phase = Phase::Idle;
     bool m_running = false;
+    bool m_cancelled = false;
     bool m_failed = false;
     Finishing m_finishing = Finishing::Single;
     std::size_t m_index = 0;

@@ -21,6 +21,11 @@ class JobRunner {
     // output. `finished` is never called from inside start().
     virtual void start(const std::string& executable, const std::vector<std::string>& arguments,
                        const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) = 0;
+
+    // Asks the running child to end the polite way (SIGTERM), once: aria2 then saves its control
+    // file and exits with its status 7. `finished` follows when it has ended. Nothing when no child
+    // runs.
+    virtual void stop() = 0;
 };
 
 }  // namespace ovelin::download

@@ -129,6 +129,8 @@ class EndingRunner : public download::JobRunner {
                       });
     }
 
+    void stop() override { m_inner.stop(); }
+
   private:
     download::JobRunner& m_inner;
     TerminalReporter& m_reporter;

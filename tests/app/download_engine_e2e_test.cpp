@@ -532,5 +532,64 @@ TEST_F(EngineTest, EveryJobStartsWithTheInitialFigures) {
     EXPECT_EQ(bar, 0);
 }
 
+// --- Cancel ---------------------------------------------------------------------------------------
+
+// Cancelling ends aria2 the polite way: its partial and control file stay, and the next attempt
+// continues them. One byte of the partial is marked: a continued download keeps the mark (aria2
+// asks the server only for the missing rest), a restarted one would replace it.
+TEST_F(EngineTest, CancelKeepsThePartialAndTheNextAttemptContinuesIt) {
+    writeCatalogue("Win 10", m_server.url("image.bin?rate=2M"), "win 10.iso");
+    const std::string path = target("win 10.iso");
+    m_boxes.shown.clear();
+    controller().StartSingleDownload("Win 10");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_fs.fileSize(path).value_or(0) > 5 * kMiB || !controller().isRunning(); }, 60000));
+    ASSERT_TRUE(controller().ownAria2().running());
+    controller().CancelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
+    EXPECT_EQ(m_window.findChild<QTabWidget*>(QStringLiteral("选择夹1"))->currentIndex(), 0);
+    EXPECT_FALSE(controller().ownAria2().running());
+    ASSERT_TRUE(fs::exists(path + ".aria2"));
+    std::string bytes = readAll(path);
+    ASSERT_GT(bytes.size(), 5 * kMiB);
+    bytes[100] = static_cast<char>(~bytes[100]);
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    writeCatalogue("Win 10", m_server.url("image.bin"), "win 10.iso");
+    EXPECT_EQ(downloadThroughWindow("Win 10"), std::vector<std::string>{"Win 10 下载完成！"});
+    std::string expected = readAll(m_server.root() + "/image.bin");
+    expected[100] = static_cast<char>(~expected[100]);
+    EXPECT_TRUE(readAll(path) == expected) << "the partial was not continued";
+}
+
+TEST_F(EngineTest, ABatchCancelledInItsSecondJobRunsNothingMore) {
+    std::ofstream(m_work.file("dir.dll"))
+        << "[A]\nSoftUrl=" << m_server.url("sum.bin")
+        << "\nFile=a.bin\n[B]\nSoftUrl=" << m_server.url("image.bin?rate=1M")
+        << "\nFile=b.bin\n[C]\nSoftUrl=" << m_server.url("sum.bin") << "\nFile=c.bin\n";
+    auto* list = m_window.findChild<QTreeWidget*>(QStringLiteral("超级列表框1"));
+    for (const char* name : {"A", "B", "C"}) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setCheckState(0, Qt::Checked);
+        item->setText(1, QString::fromUtf8(name));
+    }
+    auto* entry = m_window.findChild<QLabel*>(QStringLiteral("透明标签4"));
+    controller().StartBatchDownload();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (entry->text() == "B" && fs::exists(target("b.bin.aria2"))) || !controller().isRunning();
+        },
+        60000));
+    ASSERT_TRUE(controller().ownAria2().running());
+    controller().CancelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
+    EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/sum.bin"));
+    EXPECT_TRUE(fs::exists(target("b.bin.aria2")));
+    EXPECT_FALSE(fs::exists(target("c.bin")));
+    EXPECT_EQ(entry->text(), "B");  // the third job never started
+}
+
 }  // namespace
 }  // namespace ovelin::app

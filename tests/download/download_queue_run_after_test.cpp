@@ -39,6 +39,8 @@ class ScriptedRunner : public JobRunner {
         m_pending = std::move(finished);
     }
 
+    void stop() override {}
+
     bool running() const { return m_pending.has_value(); }
     int starts() const { return m_starts; }
 

@@ -18,6 +18,7 @@ class UnusedRunner : public JobRunner {
                FinishedHandler) override {
         ADD_FAILURE() << "no job is run here";
     }
+    void stop() override {}
 };
 
 class SilentReporter : public DownloadReporter {
