@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "download/aria2_command.h"
+#include "platform/child_process.h"
 
 namespace ovelin::app {
 
@@ -12,14 +13,16 @@ Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer)
     : QObject(parent), m_lineBuffer(std::move(lineBuffer)) {}
 
 Aria2ProcessRunner::~Aria2ProcessRunner() {
-    if (m_process != nullptr) {
-        m_process->disconnect(this);
-        // Ending with SIGTERM lets aria2 write its control file, so the next -c run continues.
-        m_process->terminate();
-        if (!m_process->waitForFinished(3000)) {
-            m_process->kill();
-            m_process->waitForFinished(1000);
-        }
+    if (m_process == nullptr) {
+        return;
+    }
+    m_process->disconnect(this);
+    // A second SIGTERM would make aria2 hurry; one is enough, then it gets the time it needs to
+    // write its control file, so that the next -c run continues where this one stopped.
+    stop();
+    if (!m_process->waitForFinished(kStopWaitMs)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
     }
 }
 
@@ -32,9 +35,11 @@ qint64 Aria2ProcessRunner::processId() const {
 }
 
 void Aria2ProcessRunner::stop() {
-    if (m_process != nullptr) {
-        m_process->terminate();
+    if (m_process == nullptr || m_stopRequested || m_process->state() == QProcess::NotRunning) {
+        return;
     }
+    m_stopRequested = true;
+    m_process->terminate();
 }
 
 std::uint32_t Aria2ProcessRunner::end() {
@@ -43,8 +48,9 @@ std::uint32_t Aria2ProcessRunner::end() {
     return id;
 }
 
+// The second request at the window's destruction. The child is reaped only once QProcess has seen it
+// end, so while it runs its id is ours.
 void Aria2ProcessRunner::endAgain(std::uint32_t id) {
-    // The child is reaped only once QProcess has seen it end, so while it runs its id is ours.
     if (m_process != nullptr && id != 0 && m_process->processId() == static_cast<qint64>(id) &&
         m_process->state() == QProcess::Running) {
         m_process->terminate();
@@ -57,14 +63,17 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     m_sink = std::move(sink);
     m_finished = std::move(finished);
     m_output.clear();
+    m_stopRequested = false;
 
     const QString program = QString::fromStdString(executable);
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable()) {
-        // Nothing to run: the job ends with empty output, reported from the event loop.
+        // Nothing to run: the job ends unstarted, reported from the event loop.
         QTimer::singleShot(0, this, [this] {
             FinishedHandler done = std::move(m_finished);
-            done(std::string());
+            if (done) {
+                done(download::JobResult{});
+            }
         });
         return;
     }
@@ -74,11 +83,13 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     }
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setChildProcessModifier([] { platform::DetachChildFromTerminalSignals(); });
     // Whatever aria2 might write relative to its working folder lands in the download folder,
     // never in the folder the program was started from.
     m_process->setWorkingDirectory(QString::fromStdString(workingDirectory));
     // Into a pipe aria2 block-buffers its readout (4 KiB), so nothing would arrive until it exits;
-    // stdbuf makes it line-buffered: one readout a second.
+    // stdbuf makes it line-buffered: one readout a second. stdbuf replaces itself with aria2, so
+    // the child's signals and exit status are aria2's own.
     const QString lineBuffer = QStandardPaths::findExecutable(m_lineBuffer);
     if (lineBuffer.isEmpty()) {
         m_process->setProgram(program);
@@ -88,10 +99,21 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
         m_process->setArguments(QStringList{QStringLiteral("-oL"), program} + args);
     }
     connect(m_process, &QProcess::readyRead, this, &Aria2ProcessRunner::readAvailable);
-    connect(m_process, &QProcess::finished, this, &Aria2ProcessRunner::finish);
+    const bool throughLineBuffer = !lineBuffer.isEmpty();
+    connect(m_process, &QProcess::finished, this,
+            [this, throughLineBuffer](int exitCode, QProcess::ExitStatus status) {
+                if (status == QProcess::CrashExit) {
+                    finish(download::JobResult::Ending::Crashed, -1);
+                } else if (throughLineBuffer && exitCode >= 125 && exitCode <= 127) {
+                    // stdbuf's own statuses: it could not run aria2 (aria2's end at 32).
+                    finish(download::JobResult::Ending::NotStarted, -1);
+                } else {
+                    finish(download::JobResult::Ending::Exited, exitCode);
+                }
+            });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            finish();
+            finish(download::JobResult::Ending::NotStarted, -1);
         }
     });
     m_process->start();
@@ -112,7 +134,7 @@ void Aria2ProcessRunner::readAvailable() {
     }
 }
 
-void Aria2ProcessRunner::finish() {
+void Aria2ProcessRunner::finish(download::JobResult::Ending ending, int exitStatus) {
     if (m_process == nullptr) {
         return;
     }
@@ -121,12 +143,15 @@ void Aria2ProcessRunner::finish() {
     m_process = nullptr;
     process->disconnect(this);
     process->deleteLater();
-    const std::string output = std::move(m_output);
+    download::JobResult result;
+    result.ending = ending;
+    result.exitStatus = ending == download::JobResult::Ending::Exited ? exitStatus : -1;
+    result.output = std::move(m_output);
     m_output.clear();
     // The handler may start the next job, which replaces m_finished: call a moved-out copy.
     FinishedHandler done = std::move(m_finished);
     if (done) {
-        done(output);
+        done(result);
     }
 }
 

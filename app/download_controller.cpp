@@ -22,6 +22,7 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
       m_setup(std::move(setup)),
       m_messageBox(messageBox),
       m_runner(this),
+      m_verifier(this),
       m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(*sizeProbe) : nullptr) {
     m_timer = mainWindow->findChild<QTimer*>(QStringLiteral("时钟1"));
     if (m_timer == nullptr) {
@@ -39,8 +40,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
         m_launcher,           m_setup.ini,
         m_setup.jobs};
     download::DownloadReporter& reporter = *this;
-    m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, reporter, m_monitor,
-                                                        m_sizeQuery.get());
+    m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, m_verifier, reporter,
+                                                        m_monitor, m_sizeQuery.get());
 }
 
 DownloadController::~DownloadController() = default;
@@ -79,8 +80,9 @@ void DownloadController::OnProgressTimer() {
     if (!m_window) {
         return;
     }
-    // Only our own aria2 counts: another process of that name has nothing to show here.
-    const bool aria2Running = m_runner.isRunning();
+    // Only our own aria2 counts: another process of that name has nothing to show here. A checksum
+    // check after aria2 has ended is part of the download.
+    const bool aria2Running = m_verifier.isRunning() || m_runner.isRunning();
     const auto* box = m_window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
     const std::string chunk = box != nullptr ? box->toPlainText().toStdString() : std::string();
     download::ProgressLabels labels{

@@ -10,6 +10,7 @@
 #include "app/aria2_process_runner.h"
 #include "app/message_box.h"
 #include "app/process_launcher.h"
+#include "app/qt_checksum_verifier.h"
 #include "app/qt_size_query.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
@@ -79,6 +80,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     MessageBox& m_messageBox;
     QTimer* m_timer = nullptr;
     Aria2ProcessRunner m_runner;
+    QtChecksumVerifier m_verifier;
     std::unique_ptr<QtSizeQuery> m_sizeQuery;
     ProcessLauncher m_launcher;
     download::ProgressMonitor m_monitor;

@@ -4,6 +4,10 @@
 // server, alternated in one run. Reports both throughputs, their ratio (target >= 0.97) and the CPU
 // time of the window thread while the engine's download runs (target <= 1 % of one core).
 //
+// A second benchmark downloads the same file through the engine with a catalogue SHA-256, against
+// the engine without a checksum followed by `sha256sum` of the file (target: at most 1.1 times its
+// time), and reports the window thread's CPU while the checksum is checked (target <= 1 %).
+//
 // The file is served by the project's test server from a temporary folder that needs about 2.1 GiB
 // free (the served file and one download at a time); OVELIN_BENCH_DIR chooses where that folder is
 // made (default /var/tmp). Everything is deleted at the end.
@@ -45,6 +49,7 @@
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_system_info.h"
 #include "platform/linux/linux_volumes.h"
+#include "tests/support/coreutils_digest.h"
 #include "tests/support/test_server.h"
 
 extern char** environ;
@@ -58,6 +63,7 @@ using ovelin::app::DownloadSetup;
 constexpr std::uint64_t kBodyBytes = 1ULL << 30;
 constexpr std::uint64_t kSpaceNeeded = 2 * kBodyBytes + (128ULL << 20);
 constexpr char kEntry[] = "Bench";
+constexpr char kSummedEntry[] = "BenchSum";
 constexpr char kFile[] = "body.bin";
 
 double threadCpuSeconds() {
@@ -118,10 +124,19 @@ struct Setup {
             error = e.what();
             return false;
         }
+        sha256 = ovelin::testing::CoreutilsDigest("sha256sum", served + "/" + kFile);
+        if (sha256.size() != 64) {
+            error = "sha256sum failed";
+            return false;
+        }
         std::ofstream(work + "/dir.dll")
-            << "[" << kEntry << "]\nSoftUrl=" << url() << "\nFile=" << kFile << "\n";
+            << "[" << kEntry << "]\nSoftUrl=" << url() << "\nFile=" << kFile << "\n"
+            << "[" << kSummedEntry << "]\nSoftUrl=" << url() << "\nFile=" << kFile << "\nSHA256=" << sha256
+            << "\n";
         return true;
     }
+
+    std::string sha256;  // of the served file
 
     // Each run starts without a leftover (a kept 1 GiB target would be "continued" at once).
     void clearTarget() const {
@@ -213,11 +228,13 @@ struct EngineRun {
     double seconds = 0;
     double windowCpuSeconds = 0;
     double processCpuSeconds = 0;
+    double checkSeconds = 0;           // from the first checksum readout to the end
+    double checkWindowCpuSeconds = 0;  // the window thread's CPU meanwhile
     bool ok = false;
 };
 
 // One download as the window runs it: from the tile's request to the completion message.
-EngineRun runEngine(const Setup& setup) {
+EngineRun runEngine(const Setup& setup, const char* entry = kEntry) {
     setup.clearTarget();
     ovelin::platform::LinuxSystemInfo system;
     ovelin::platform::LinuxFileSystem fileSystem;
@@ -238,15 +255,30 @@ EngineRun runEngine(const Setup& setup) {
     QCoreApplication::processEvents();  // the window is shown before the clock starts
 
     EngineRun run;
+    // The checksum phase begins with its first readout in the output box.
+    auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
+    std::optional<std::chrono::steady_clock::time_point> checkStart;
+    double checkCpuStart = 0;
+    QObject::connect(box, &QPlainTextEdit::textChanged, [&] {
+        if (!checkStart && box->toPlainText().contains(QStringLiteral("[Checksum:#"))) {
+            checkStart = std::chrono::steady_clock::now();
+            checkCpuStart = threadCpuSeconds();
+        }
+    });
     const double cpuStart = threadCpuSeconds();
     const double processStart = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    controller.StartSingleDownload(kEntry);
+    controller.StartSingleDownload(entry);
     if (!boxes.shown) loop.exec();
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    run.seconds = std::chrono::duration<double>(end - start).count();
     run.windowCpuSeconds = threadCpuSeconds() - cpuStart;
     run.processCpuSeconds = processCpuSeconds() - processStart;
-    run.ok = boxes.last == std::string(kEntry) + " 下载完成！" && setup.targetIsComplete();
+    if (checkStart) {
+        run.checkSeconds = std::chrono::duration<double>(end - *checkStart).count();
+        run.checkWindowCpuSeconds = threadCpuSeconds() - checkCpuStart;
+    }
+    run.ok = boxes.last == std::string(entry) + " 下载完成！" && setup.targetIsComplete();
     if (!run.ok) std::fprintf(stderr, "engine run failed: %s\n", boxes.last.c_str());
     return run;
 }
@@ -256,7 +288,7 @@ std::optional<double> runPlainAria2(const Setup& setup) {
     setup.clearTarget();
     ovelin::platform::LinuxFileSystem fileSystem;
     const std::vector<std::string> args = ovelin::download::BuildAria2Arguments(
-        *ovelin::download::ResolveAria2Output(setup.target(), fileSystem), setup.url(), "");
+        *ovelin::download::ResolveAria2Output(setup.target(), fileSystem), setup.url());
     std::vector<char*> argv;
     std::string program = "aria2c";
     argv.push_back(program.data());
@@ -338,6 +370,54 @@ void BM_EngineAgainstPlainAria2(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineAgainstPlainAria2)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(8);
+
+// Each round: the engine with the catalogue's SHA-256, and the engine without one followed by
+// sha256sum of the file; the order flips every round.
+void BM_ChecksumInTheEngineAgainstSha256sumAfterIt(benchmark::State& state) {
+    const Setup& setup = *g_setup;
+    double summed = 0;
+    double separate = 0;
+    double checkSeconds = 0;
+    double checkCpu = 0;
+    std::int64_t rounds = 0;
+    for (auto _ : state) {
+        std::optional<double> apart;
+        EngineRun withSum;
+        const auto runApart = [&]() -> std::optional<double> {
+            const EngineRun plain = runEngine(setup, kEntry);
+            if (!plain.ok) return std::nullopt;
+            const auto start = std::chrono::steady_clock::now();
+            const bool same = ovelin::testing::CoreutilsDigest("sha256sum", setup.target()) == setup.sha256;
+            const double hashing =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return same ? std::optional<double>(plain.seconds + hashing) : std::nullopt;
+        };
+        if (rounds % 2 == 1) apart = runApart();
+        withSum = runEngine(setup, kSummedEntry);
+        if (rounds % 2 == 0) apart = runApart();
+        setup.clearTarget();
+        if (!withSum.ok || !apart || withSum.checkSeconds <= 0) {
+            state.SkipWithError("a download or its check failed");
+            return;
+        }
+        summed += withSum.seconds;
+        separate += *apart;
+        checkSeconds += withSum.checkSeconds;
+        checkCpu += withSum.checkWindowCpuSeconds;
+        ++rounds;
+        state.SetIterationTime(withSum.seconds + *apart);
+    }
+    state.counters["time_ratio"] = summed / separate;  // target <= 1.1
+    state.counters["with_sha256_s"] = summed / static_cast<double>(rounds);
+    state.counters["without_plus_sha256sum_s"] = separate / static_cast<double>(rounds);
+    state.counters["check_s"] = checkSeconds / static_cast<double>(rounds);
+    state.counters["check_window_cpu_pct"] = 100.0 * checkCpu / checkSeconds;  // target <= 1
+}
+
+BENCHMARK(BM_ChecksumInTheEngineAgainstSha256sumAfterIt)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 }  // namespace
 

@@ -109,8 +109,7 @@ std::optional<Aria2Output> ResolveAria2Output(std::string_view targetPath, const
     return output;
 }
 
-std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url,
-                                             std::string_view md5) {
+std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url) {
     std::vector<std::string> args = {
         "-o",
         output.name,
@@ -131,21 +130,24 @@ std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::str
         "--follow-torrent=false",
         "--follow-metalink=false",
     };
-    if (!IsBlank(md5)) {
-        args.push_back("--checksum=md5=" + std::string(md5));
-    }
     args.push_back("-c");
     args.push_back("--dir=" + output.directory);
     return args;
 }
 
 bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs) {
+    const std::string control = std::string(targetPath) + std::string(kControlFileSuffix);
     const std::uint64_t size = fs.fileSize(targetPath).value_or(0);
-    if (size / 1024 <= 4096) {
-        fs.removeFile(targetPath);
-        return false;
+    if (size / 1024 > 4096 && fs.exists(control)) {
+        return true;
     }
-    return true;
+    RemoveJobFiles(targetPath, fs);
+    return false;
+}
+
+void RemoveJobFiles(std::string_view targetPath, platform::FileSystem& fs) {
+    fs.removeFile(targetPath);
+    fs.removeFile(std::string(targetPath) + std::string(kControlFileSuffix));
 }
 
 bool IsDownloadCompleted(std::string_view output) {
@@ -153,8 +155,8 @@ bool IsDownloadCompleted(std::string_view output) {
     return FindNoCase(tail, kCompletionMarker) != std::string_view::npos;
 }
 
-bool HasChecksumError(std::string_view output) {
-    return FindNoCase(output, kChecksumErrorMarker) != std::string_view::npos;
+bool IsTotalLengthMismatch(std::string_view output) {
+    return FindNoCase(output, kTotalLengthMismatch) != std::string_view::npos;
 }
 
 std::string_view CutAtZero(std::string_view chunk) {

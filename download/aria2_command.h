@@ -16,8 +16,14 @@ inline constexpr std::string_view kAria2FileName = "KwuAria2c.exe";
 inline constexpr std::string_view kAria2ProcessName = "Kwuaria2c.exe";
 // aria2 prints this legend line in its final summary when the download completed.
 inline constexpr std::string_view kCompletionMarker = "(OK):download completed.";
-// aria2 logs this when the finished file does not match the --checksum value.
-inline constexpr std::string_view kChecksumErrorMarker = "Checksum error detected";
+// aria2's exit status when it was asked to stop (SIGTERM, SIGINT) before the download was done;
+// it has then saved its control file, so the partial can be continued.
+inline constexpr int kAria2StoppedStatus = 7;
+// aria2 logs this when a continued partial's control file records another total length than the
+// server now serves (the file was republished): that partial can never be finished.
+inline constexpr std::string_view kTotalLengthMismatch = "total length mismatch";
+// aria2's control file beside a partial target: the target's name followed by this.
+inline constexpr std::string_view kControlFileSuffix = ".aria2";
 
 // True for addresses aria2 downloads (http, https, ftp, sftp; scheme case ignored). Anything
 // else is refused before aria2 starts, so a catalogue value can never be read as an option.
@@ -50,17 +56,24 @@ std::optional<Aria2Output> ResolveAria2Output(std::string_view targetPath, const
 
 // The aria2 arguments for one job, each option its own argument, in the order aria2 parses them.
 // Certificates are checked (no --check-certificate=false), and a torrent or metalink answer is
-// saved as a file, never followed.
-std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url,
-                                             std::string_view md5);
+// saved as a file, never followed. No checksum goes to aria2: the program checks the finished
+// file itself, much faster.
+std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url);
 
-// A leftover of an earlier attempt of at most 4096 KiB (or a missing file) is deleted before the
-// start; a larger one is kept so that aria2's -c continues it. Returns true when it was kept.
+// What an earlier attempt left at the target. Only aria2's own partial, a target of more than
+// 4096 KiB with its control file beside it, is kept for -c to continue: aria2 then fetches only
+// the pieces its control file lacks. Anything else (a file of any size from elsewhere or an older
+// release, a small partial, a control file without its target) is deleted before the start, so
+// that aria2 never appends to or keeps bytes of another file. Returns true when it was kept.
 bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs);
+
+// Deletes a job's target and its control file (a failed or rejected download).
+void RemoveJobFiles(std::string_view targetPath, platform::FileSystem& fs);
 
 // aria2's verdict: the completion marker in the last 300 bytes of its output, case ignored.
 bool IsDownloadCompleted(std::string_view output);
-bool HasChecksumError(std::string_view output);
+// aria2 refused to continue a partial because the served file's length changed.
+bool IsTotalLengthMismatch(std::string_view output);
 
 // Output bytes are taken up to the first zero byte of each chunk.
 std::string_view CutAtZero(std::string_view chunk);

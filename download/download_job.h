@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "download/checksum.h"
 
 namespace ovelin::download {
 
@@ -11,8 +14,8 @@ struct DownloadJob {
     std::string url;        // the address chosen for this machine, as the catalogue has it (untrimmed)
     std::string file;       // the entry's "File": name (or path) below the download folder
     std::string entryName;  // the entry's section name; used in every message about the job
-    std::string md5;        // expected MD5 in hexadecimal; empty means no check
-    std::int32_t mode = 1;  // verification mode; always 1, changes nothing
+    std::optional<ExpectedChecksum> checksum;  // the catalogue's checksum for this address; none: no check
+    std::int32_t mode = 1;                     // verification mode; always 1, changes nothing
 };
 
 // The jobs of the current request, in the order they run.

@@ -10,15 +10,15 @@
 namespace ovelin::download {
 
 namespace {
-
+constexpr std::string_view kChecksumFailure = " 文件损坏,校验失败,请重试！";
 constexpr const char* kSpaceText = "空间不足,下载失败,请清理出大于10GB的空间后重试！";
-
 }  // namespace
 
-DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner, DownloadReporter& reporter,
-                             const ProgressMonitor& monitor, SizeQuery* sizeQuery)
+DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner, ChecksumVerifier& verifier,
+                             DownloadReporter& reporter, const ProgressMonitor& monitor, SizeQuery* sizeQuery)
     : m_env(std::move(environment)),
       m_runner(runner),
+      m_verifier(verifier),
       m_reporter(reporter),
       m_monitor(monitor),
       m_sizeQuery(sizeQuery) {}
@@ -27,8 +27,12 @@ std::string DownloadQueue::readEntry(const std::string& entryName, std::string_v
     return m_env.ini.ReadIniValue(m_env.catalogueCopy, entryName, key);
 }
 
-DownloadJob DownloadQueue::makeJob(const std::string& entryName, const std::string& url) const {
-    return DownloadJob{url, readEntry(entryName, "File"), entryName, std::string(), 1};
+DownloadJob DownloadQueue::makeJob(const std::string& entryName, const EntrySource& source) const {
+    // The checksum that goes with the address chosen for this machine, never another one's.
+    return DownloadJob{source.url, readEntry(entryName, "File"), entryName,
+                       ChooseChecksum(readEntry(entryName, source.checksumKey(kSha256Key)),
+                                      readEntry(entryName, source.checksumKey(kMd5Key))),
+                       1};
 }
 
 void DownloadQueue::StartSingleDownload(const std::string& entryName) {
@@ -37,8 +41,8 @@ void DownloadQueue::StartSingleDownload(const std::string& entryName) {
     if (m_running) {
         return;
     }
-    const std::string url = ResolveEntryUrl(m_env.ini, m_env.catalogueCopy, entryName, m_env.system);
-    if (IsBlank(url)) {
+    const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, entryName, m_env.system);
+    if (IsBlank(source.url)) {
         m_reporter.showMessage("下载地址为空！", MessageIcon::Error, true, {});
         return;
     }
@@ -48,7 +52,7 @@ void DownloadQueue::StartSingleDownload(const std::string& entryName) {
     m_reporter.setLabel("透明标签33", m_env.downloadDir());
     m_singleName = entryName;
     m_singleParameter = readEntry(entryName, "parameter");
-    m_env.jobs.push_back(makeJob(entryName, url));
+    m_env.jobs.push_back(makeJob(entryName, source));
     ProcessJobQueue(Finishing::Single);
 }
 
@@ -65,9 +69,9 @@ void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEnt
     m_reporter.setLabel("透明标签35", "正在获取...");
     m_reporter.setLabel("透明标签33", m_env.downloadDir());
     for (const std::string& name : tickedEntryNames) {
-        const std::string url = ResolveEntryUrl(m_env.ini, m_env.catalogueCopy, name, m_env.system);
-        if (!IsBlank(url)) {
-            m_env.jobs.push_back(makeJob(name, url));
+        const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, name, m_env.system);
+        if (!IsBlank(source.url)) {
+            m_env.jobs.push_back(makeJob(name, source));
         }
     }
     ProcessJobQueue(Finishing::Batch);
@@ -92,27 +96,27 @@ void DownloadQueue::runNext() {
         return;
     }
     const DownloadJob& job = m_env.jobs[m_index];
+    const std::string dir = m_env.downloadDir();
     m_reporter.setLabel("透明标签4", job.entryName);
     resetNumbers();
-    m_reporter.progressStarted();  // empty bar
 
     // The target must stay inside the download folder, whatever the catalogue says; the file is
     // where aria2 really writes it (a name of quotes only, or a path too long for the platform,
     // would otherwise send it outside the folder). An empty "File" lets aria2 name the file after
     // the address; its path is learned from aria2's summary.
-    const std::optional<Aria2Output> output =
-        ResolveJobOutput(m_env.downloadDir(), job.file, m_env.fileSystem);
+    const std::optional<Aria2Output> output = ResolveJobOutput(dir, job.file, m_env.fileSystem);
     if (!output) {
-        m_reporter.progressStopped();
         m_target.clear();
         ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
         return;
     }
-    m_output = *output;
+    m_output = output;
+    m_folder = dir;
     m_target = output->name.empty() ? std::string() : output->path();
     if (m_finishing == Finishing::Single) {
         m_singleTarget = m_target;
     }
+    m_reporter.progressStarted();
     // An address that is not a download address is never handed to aria2 (it could be read as an
     // option); the job fails like one whose link is dead, and nothing is deleted.
     if (!IsDownloadableAddress(job.url)) {
@@ -122,7 +126,7 @@ void DownloadQueue::runNext() {
         return;
     }
     if (m_sizeQuery == nullptr) {
-        startAria2();
+        beginDownload();
         return;
     }
     // A file that cannot fit fails before anything is written; the answer comes from the event loop.
@@ -146,7 +150,7 @@ void DownloadQueue::sizeLearned(std::optional<std::uint64_t> size) {
         ReportFailedJob(volumeName() + kSpaceText + "\r\n" + *shortage);
         return;
     }
-    startAria2();
+    beginDownload();
 }
 
 // What a kept partial already holds is not needed again: aria2 continues it.
@@ -154,16 +158,13 @@ std::optional<std::string> DownloadQueue::spaceShortage(std::optional<std::uint6
     if (!size) {
         return std::nullopt;  // unknown: aria2 finds out by itself
     }
-    const std::optional<platform::Volume> volume = m_env.volumes.volumeOf(m_env.downloadDir());
+    const std::optional<platform::Volume> volume = m_env.volumes.volumeOf(m_folder);
     if (!volume || !volume->freeBytes) {
         return std::nullopt;
     }
     std::uint64_t kept = 0;
-    if (!m_target.empty()) {
-        const std::uint64_t leftover = m_env.fileSystem.fileSize(m_target).value_or(0);
-        if (leftover / 1024 > 4096) {
-            kept = leftover;
-        }
+    if (!m_target.empty() && m_env.fileSystem.exists(m_target + ".aria2")) {
+        kept = m_env.fileSystem.fileSize(m_target).value_or(0);
     }
     const std::uint64_t needed = *size > kept ? *size - kept : 0;
     if (needed <= *volume->freeBytes) {
@@ -173,30 +174,31 @@ std::optional<std::string> DownloadQueue::spaceShortage(std::optional<std::uint6
            " 可用";
 }
 
-void DownloadQueue::startAria2() {
-    const DownloadJob& job = m_env.jobs[m_index];
-    // The job's own folder (a "File" may name a sub-folder) is where aria2 runs; a failure to
-    // create it shows in the job's verdict.
-    std::string folder = m_output.directory;
-    storage::CreateDirectoryTree(folder, m_env.fileSystem);
-    if (!m_target.empty()) {
-        PrepareLeftover(m_target, m_env.fileSystem);
-    }
-    const std::vector<std::string> args = BuildAria2Arguments(m_output, job.url, job.md5);
-    m_phase = Phase::Aria2;
-    m_runner.start(
-        m_env.aria2Executable, args, m_output.directory,
-        [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
-        [this](const std::string& output) { jobEnded(output); });
+void DownloadQueue::beginDownload() {
+    std::string dir = m_folder;
+    storage::CreateDirectoryTree(dir, m_env.fileSystem);  // a failure shows in the job's verdict
+    m_continued = !m_target.empty() && PrepareLeftover(m_target, m_env.fileSystem);
+    m_restarted = false;
+    startAria2();
 }
 
-void DownloadQueue::jobEnded(const std::string& output) {
+void DownloadQueue::startAria2() {
+    const DownloadJob& job = m_env.jobs[m_index];
+    m_phase = Phase::Aria2;
+    m_runner.start(
+        // aria2 runs in the download folder itself: the target's own folder (a "File" with a
+        // sub-folder) does not exist before aria2 creates it.
+        m_env.aria2Executable, BuildAria2Arguments(*m_output, job.url), m_folder,
+        [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
+        [this](const JobResult& result) { jobEnded(result); });
+}
+
+void DownloadQueue::jobEnded(const JobResult& result) {
     m_phase = Phase::Idle;
-    m_reporter.progressStopped();
     const DownloadJob& job = m_env.jobs[m_index];
     if (m_target.empty()) {
         // aria2 chose the name: its summary says which file it wrote (nothing outside the folder).
-        m_target = SummaryPath(output, m_output.directory, m_env.fileSystem.separator()).value_or("");
+        m_target = SummaryPath(result.output, m_output->directory, m_env.fileSystem.separator()).value_or("");
         if (m_finishing == Finishing::Single) {
             m_singleTarget = m_target;
         }
@@ -206,19 +208,76 @@ void DownloadQueue::jobEnded(const std::string& output) {
         finishCancelled();
         return;
     }
-    if (!IsDownloadCompleted(output)) {
-        // A failed target is deleted, except a partial one of more than 4096 KiB that aria2 can
-        // continue (it wrote its control file when it was ended): the next attempt resumes it.
-        const bool resumable = m_env.fileSystem.exists(m_target + ".aria2") &&
-                               m_env.fileSystem.fileSize(m_target).value_or(0) / 1024 > 4096;
-        if (!resumable && !m_target.empty()) {
-            m_env.fileSystem.removeFile(m_target);
+    if (!IsDownloadCompleted(result.output)) {
+        if (m_continued && !m_restarted && IsTotalLengthMismatch(result.output)) {
+            // The kept partial belongs to an older release of the file: it can never be finished,
+            // so it goes and the download begins afresh, once, without troubling the user.
+            RemoveJobFiles(m_target, m_env.fileSystem);
+            m_continued = false;
+            m_restarted = true;
+            startAria2();
+            return;
         }
-        // The runner reports no exit status: aria2's own messages say what happened.
-        const Aria2Ending ending{!output.empty(), false, std::nullopt, output};
-        ReportFailedJob(failureText(job, HasChecksumError(output)) + "\r\n" + FailureCause(ending));
+        // Only a download that was asked to stop (the window closed, the program ended) keeps its
+        // partial and control file for the next attempt; any other failure leaves nothing behind
+        // that a later attempt could mistake for a good start. aria2 that never started has
+        // touched nothing.
+        const bool askedToStop = result.exitedWith(kAria2StoppedStatus);
+        if (!askedToStop && result.ending != JobResult::Ending::NotStarted && !m_target.empty()) {
+            RemoveJobFiles(m_target, m_env.fileSystem);
+        }
+        m_reporter.progressStopped();
+        const Aria2Ending ending{
+            result.ending != JobResult::Ending::NotStarted, result.ending == JobResult::Ending::Crashed,
+            result.ending == JobResult::Ending::Exited ? std::optional<int>(result.exitStatus) : std::nullopt,
+            result.output};
+        ReportFailedJob(failureText(job, false) + "\r\n" + FailureCause(ending));
         return;
     }
+    if (!job.checksum || m_target.empty()) {
+        jobSucceeded();
+        return;
+    }
+    // The file is started or reported as downloaded only once it has matched.
+    m_phase = Phase::Verifying;
+    m_reporter.showOutputChunk(ChecksumReadout(0, m_env.fileSystem.fileSize(m_target).value_or(0)));
+    m_verifier.start(
+        m_target, job.checksum->algorithm,
+        [this](std::uint64_t done, std::uint64_t total) {
+            m_reporter.showOutputChunk(ChecksumReadout(done, total));
+        },
+        [this](const platform::FileDigest& digest) { checksumEnded(digest); });
+}
+
+void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
+    m_phase = Phase::Idle;
+    const DownloadJob& job = m_env.jobs[m_index];
+    if (m_cancelled) {
+        // A file that was not checked to the end is not kept as if it were the published one.
+        if (digest.status != platform::FileDigest::Status::Missing) {
+            RemoveJobFiles(m_target, m_env.fileSystem);
+        }
+        finishCancelled();
+        return;
+    }
+    if (digest.status == platform::FileDigest::Status::Ok && digest.hex == job.checksum->hex) {
+        m_reporter.showOutputChunk(ChecksumReadout(digest.size, digest.size));
+        jobSucceeded();
+        return;
+    }
+    // A file that is not the published one is never kept where it could be taken for it. A folder
+    // or link found there instead is left alone (removeFile deletes neither a folder nor what a
+    // link points to).
+    if (digest.status != platform::FileDigest::Status::Missing) {
+        RemoveJobFiles(m_target, m_env.fileSystem);
+    }
+    m_reporter.progressStopped();
+    ReportFailedJob(checksumFailureText(job, digest));
+}
+
+void DownloadQueue::jobSucceeded() {
+    m_reporter.progressStopped();
+    const DownloadJob& job = m_env.jobs[m_index];
     if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload() && !m_target.empty()) {
         LaunchDownloaded(m_env.launcher, m_target, readEntry(job.entryName, "parameter"));
     }
@@ -254,6 +313,9 @@ void DownloadQueue::Cancel() {
             break;
         case Phase::Aria2:
             m_runner.stop();  // the job ends when aria2 has saved its state
+            break;
+        case Phase::Verifying:
+            m_verifier.stop();
             break;
         case Phase::Message:  // ends when the message is closed
         case Phase::Idle:
@@ -309,10 +371,33 @@ std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFail
         }
     }
     if (m_monitor.checksumPhase() == 1 || checksumFailed) {
-        return job.entryName + " 文件损坏,校验失败,请重试！";
+        return job.entryName + std::string(kChecksumFailure);
     }
     return job.entryName + " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、" + root +
            "磁盘空间不足";
+}
+
+std::string DownloadQueue::checksumFailureText(const DownloadJob& job, const platform::FileDigest& digest) {
+    std::string text = job.entryName + std::string(kChecksumFailure);
+    switch (digest.status) {
+        case platform::FileDigest::Status::Ok:
+            text += "\r\n" + FailureCause({true, false, 32, {}});  // a mismatch
+            break;
+        case platform::FileDigest::Status::Missing:
+            text += "\r\n下载的文件在校验前已被删除或移走";
+            break;
+        case platform::FileDigest::Status::NotAFile:
+            text += "\r\n下载位置上不是普通文件,无法校验";
+            break;
+        case platform::FileDigest::Status::Changed:
+            text += "\r\n下载的文件在校验时被改动";
+            break;
+        case platform::FileDigest::Status::Unreadable:
+        case platform::FileDigest::Status::Stopped:
+            text += "\r\n无法读取下载的文件: " + digest.error;
+            break;
+    }
+    return text;
 }
 
 }  // namespace ovelin::download

@@ -7,12 +7,14 @@
 
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
+#include "download/checksum_verifier.h"
 #include "download/download_job.h"
 #include "download/download_reporter.h"
 #include "download/job_runner.h"
 #include "download/launcher.h"
 #include "download/progress_monitor.h"
 #include "download/size_query.h"
+#include "download/url_resolver.h"
 #include "platform/file_system.h"
 #include "platform/system_info.h"
 #include "platform/volumes.h"
@@ -33,15 +35,16 @@ struct DownloadEnvironment {
 };
 
 // Turns requests into jobs and runs them one after another through aria2, as a state machine
-// driven by the runner's "ended" event and the closing of message boxes.
+// driven by the runner's "ended" event, the checksum verifier's "finished" event and the closing of
+// message boxes.
 class DownloadQueue {
   public:
     enum class Finishing { Single, Batch };
 
     // With a `sizeQuery`, every job first learns its file's size and fails at once when the
     // download folder's volume cannot hold it; without one, aria2 finds that out by itself.
-    DownloadQueue(DownloadEnvironment environment, JobRunner& runner, DownloadReporter& reporter,
-                  const ProgressMonitor& monitor, SizeQuery* sizeQuery = nullptr);
+    DownloadQueue(DownloadEnvironment environment, JobRunner& runner, ChecksumVerifier& verifier,
+                  DownloadReporter& reporter, const ProgressMonitor& monitor, SizeQuery* sizeQuery = nullptr);
 
     // A tile's button: downloads one entry. Ignored while another request runs.
     void StartSingleDownload(const std::string& entryName);
@@ -59,6 +62,8 @@ class DownloadQueue {
 
     // The failure message for one job (free space of the download folder's volume decides).
     std::string failureText(const DownloadJob& job, bool checksumFailed) const;
+    // A finished file whose checksum could not be checked or did not match.
+    static std::string checksumFailureText(const DownloadJob& job, const platform::FileDigest& digest);
 
   private:
     void ProcessJobQueue(Finishing finishing);
@@ -67,32 +72,39 @@ class DownloadQueue {
     void sizeLearned(std::optional<std::uint64_t> size);
     // The cause line when a file of `size` bytes cannot fit beside what a kept partial holds.
     std::optional<std::string> spaceShortage(std::optional<std::uint64_t> size) const;
+    void beginDownload();
     void startAria2();
     void finishCancelled();
     std::string volumeName() const;
-    void jobEnded(const std::string& output);
+    void jobEnded(const JobResult& result);
+    void checksumEnded(const platform::FileDigest& digest);
+    void jobSucceeded();
     void ReportFailedJob(const std::string& text);
     void finishQueue();
-    DownloadJob makeJob(const std::string& entryName, const std::string& url) const;
+    DownloadJob makeJob(const std::string& entryName, const EntrySource& source) const;
     std::string readEntry(const std::string& entryName, std::string_view key) const;
 
     DownloadEnvironment m_env;
     JobRunner& m_runner;
+    ChecksumVerifier& m_verifier;
     DownloadReporter& m_reporter;
     const ProgressMonitor& m_monitor;
     SizeQuery* m_sizeQuery;
 
     // What the running request waits for.
-    enum class Phase { Idle, Sizing, Aria2, Message };
+    enum class Phase { Idle, Sizing, Aria2, Verifying, Message };
     Phase m_phase = Phase::Idle;
     bool m_running = false;
     bool m_cancelled = false;
     bool m_failed = false;
     Finishing m_finishing = Finishing::Single;
     std::size_t m_index = 0;
-    Aria2Output m_output;      // the running job's --dir and -o (an empty name: aria2 chooses)
-    std::string m_target;      // the running job's full target path; empty while aria2 has not named it
-    std::string m_singleName;  // single finishing: the entry and its arguments
+    std::string m_target;                 // the running job's full target path; empty until aria2 names it
+    std::optional<Aria2Output> m_output;  // where aria2 writes it
+    std::string m_folder;                 // the download folder, aria2's working folder
+    bool m_continued = false;             // aria2 continues a kept partial
+    bool m_restarted = false;             // the kept partial was rejected and the download began afresh
+    std::string m_singleName;             // single finishing: the entry and its arguments
     std::string m_singleParameter;
     std::string m_singleTarget;
 };

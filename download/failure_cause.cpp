@@ -78,7 +78,7 @@ std::string FailureCause(const Aria2Ending& ending) {
     if (!ending.started) {
         return "原因: 下载程序 aria2 无法启动(文件缺失或不能运行),请重新安装本程序";
     }
-    if (statusIn(status, {32}) || has(out, kChecksumErrorMarker)) {
+    if (statusIn(status, {32}) || has(out, "Checksum error detected")) {
         return "原因: 下载的文件与给出的校验值不一致,文件已损坏";
     }
     if (statusIn(status, {9}) || has(out, "No space left on device")) {

@@ -38,8 +38,8 @@ bool IsWindows64(const platform::SystemInfo& system) {
 
 // Catalogue keys: x64SoftUrl (64-bit), x86SoftUrl (32-bit Windows 7 and later), NT5SoftUrl
 // (older 32-bit) and SoftUrl, the fallback when the chosen one is blank.
-std::string ResolveEntryUrl(catalogue::IniFile& ini, const std::string& catalogueCopy,
-                            const std::string& entryName, const platform::SystemInfo& system) {
+EntrySource ResolveEntrySource(catalogue::IniFile& ini, const std::string& catalogueCopy,
+                               const std::string& entryName, const platform::SystemInfo& system) {
     std::string_view key = "NT5SoftUrl";
     if (IsWindows64(system)) {
         key = "x64SoftUrl";
@@ -48,9 +48,22 @@ std::string ResolveEntryUrl(catalogue::IniFile& ini, const std::string& catalogu
     }
     std::string url = ini.ReadIniValue(catalogueCopy, entryName, key);
     if (IsBlank(url)) {
-        url = ini.ReadIniValue(catalogueCopy, entryName, "SoftUrl");
+        key = "SoftUrl";
+        url = ini.ReadIniValue(catalogueCopy, entryName, key);
     }
-    return url;
+    return {std::move(url), std::string(key)};
+}
+
+std::string ResolveEntryUrl(catalogue::IniFile& ini, const std::string& catalogueCopy,
+                            const std::string& entryName, const platform::SystemInfo& system) {
+    return ResolveEntrySource(ini, catalogueCopy, entryName, system).url;
+}
+
+std::string EntrySource::checksumKey(std::string_view algorithm) const {
+    constexpr std::string_view address = "SoftUrl";
+    const std::string_view prefix =
+        std::string_view(key).substr(0, key.size() >= address.size() ? key.size() - address.size() : 0);
+    return std::string(prefix) + std::string(algorithm);
 }
 
 }  // namespace ovelin::download

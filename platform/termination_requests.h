@@ -10,6 +10,7 @@ namespace ovelin::platform {
 int WatchTerminationRequests();
 
 // Reads what a request left on the descriptor, so that it becomes quiet until the next one.
-void AcknowledgeTerminationRequest(int descriptor);
+// Returns the number of the last signal read (SIGTERM, SIGINT), 0 when none was there.
+int AcknowledgeTerminationRequest(int descriptor);
 
 }  // namespace ovelin::platform

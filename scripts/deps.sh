@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing need (only the missing ones).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcpp-httplib-dev aria2 coreutils fonts-wqy-microhei xdg-utils openssl)
+          libbenchmark-dev libcpp-httplib-dev libssl-dev aria2 coreutils fonts-wqy-microhei xdg-utils
+          openssl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,10 +4,12 @@
 #include <map>
 #include <set>
 
+#include "app/cli/escape.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/entry_icons.h"
 #include "catalogue/ini_document.h"
 #include "download/aria2_command.h"
+#include "download/checksum.h"
 #include "download/url_resolver.h"
 #include "platform/ascii_case.h"
 
@@ -157,6 +159,7 @@ class Checker {
             }
         }
         if (equalsIgnoringCase(icon, "Info")) return;  // announcements carry no download
+        checkChecksums(name);
         if (!anyAddress) {
             // Without any address key and without "File" the entry is an information tile,
             // which is fine; a "File" or a blank address key says a download was meant.
@@ -176,6 +179,26 @@ class Checker {
             add(name, "File", "\"" + file + "\" leaves no file name once its double quotes are removed");
         } else if (file.size() > kMaxFileLength || longestPart(file) > kMaxNameLength) {
             add(name, "File", "value of " + std::to_string(file.size()) + " bytes is too long to be saved");
+        }
+    }
+
+    // A checksum key that is there but not hex of the right length is ignored by downloads.
+    void checkChecksums(const std::string& name) {
+        for (std::string_view addressKey : kAddressKeys) {
+            const download::EntrySource source{std::string(), std::string(addressKey)};
+            for (const auto& [algorithm, digits] : {std::pair{platform::DigestAlgorithm::Sha256, 64},
+                                                    std::pair{platform::DigestAlgorithm::Md5, 32}}) {
+                const std::string key =
+                    source.checksumKey(algorithm == platform::DigestAlgorithm::Sha256 ? download::kSha256Key
+                                                                                      : download::kMd5Key);
+                if (!hasKey(name, key)) continue;
+                const std::string value = m_doc.value(name, key);
+                if (!download::ParseChecksumValue(value, algorithm)) {
+                    add(name, key,
+                        "\"" + escapeBytes(value) + "\" is not " + std::to_string(digits) +
+                            " hexadecimal digits: no checksum is checked");
+                }
+            }
         }
     }
 

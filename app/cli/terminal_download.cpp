@@ -1,23 +1,28 @@
 #include "app/cli/terminal_download.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/aria2_process_runner.h"
 #include "app/cli/silent_view.h"
 #include "app/process_launcher.h"
+#include "app/qt_checksum_verifier.h"
 #include "app/qt_size_query.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
+#include "download/aria2_summary.h"
 #include "download/download_queue.h"
 #include "download/progress_monitor.h"
 #include "platform/linux/curl_file_size_probe.h"
@@ -25,6 +30,7 @@
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
+#include "platform/termination_requests.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 
@@ -35,8 +41,9 @@ namespace {
 // standard error (one line updated in place on a terminal, one line per readout otherwise).
 class TerminalReporter : public download::DownloadReporter {
   public:
-    TerminalReporter(const app::OwnAria2& aria2, download::ProgressMonitor& monitor, bool runAfterDownload)
-        : m_aria2(aria2), m_monitor(monitor), m_runAfter(runAfterDownload) {
+    TerminalReporter(const app::OwnAria2& aria2, const download::ChecksumVerifier& verifier,
+                     download::ProgressMonitor& monitor, bool runAfterDownload)
+        : m_aria2(aria2), m_verifier(verifier), m_monitor(monitor), m_runAfter(runAfterDownload) {
         m_timer.setInterval(500);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
@@ -81,8 +88,9 @@ class TerminalReporter : public download::DownloadReporter {
 
   private:
     void tick() {
-        // Only the aria2 this command started counts, not another download of the same name.
-        m_monitor.onProgressTimer(m_aria2.running(), m_chunk, m_labels);
+        // Only the aria2 this command started counts, not another download of the same name; a
+        // checksum check after aria2 has ended is part of the download.
+        m_monitor.onProgressTimer(m_verifier.isRunning() || m_aria2.running(), m_chunk, m_labels);
         if (m_labels.total.empty() && m_labels.done.empty()) return;
         const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
                                  m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent;
@@ -102,6 +110,7 @@ class TerminalReporter : public download::DownloadReporter {
 
     const download::DownloadQueue* m_queue = nullptr;
     const app::OwnAria2& m_aria2;
+    const download::ChecksumVerifier& m_verifier;
     download::ProgressMonitor& m_monitor;
     bool m_runAfter;
     bool m_tty = isatty(STDERR_FILENO) != 0;
@@ -115,25 +124,66 @@ class TerminalReporter : public download::DownloadReporter {
 };
 
 // Lets the command end once the queue has nothing left to do: the queue may finish right after
-// a job ends (a batch with an earlier failure shows no closing message).
+// a job ends (a batch with an earlier failure shows no closing message). After a request to end
+// the command (Ctrl+C, SIGTERM), the job that aria2 ended is not handed on: the command ends with
+// aria2's partial and control file kept, and no further job starts.
 class EndingRunner : public download::JobRunner {
   public:
     EndingRunner(download::JobRunner& inner, TerminalReporter& reporter)
         : m_inner(inner), m_reporter(reporter) {}
     void start(const std::string& executable, const std::vector<std::string>& arguments,
                const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) override {
+        m_running = true;
+        // Where aria2 writes: its folder and -o name (empty when aria2 names the file itself).
+        m_directory = workingDirectory;
+        m_name.clear();
+        for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+            if (arguments[i] == "-o") m_name = arguments[i + 1];
+        }
         m_inner.start(executable, arguments, workingDirectory, std::move(sink),
-                      [this, finished = std::move(finished)](const std::string& output) {
-                          finished(output);
+                      [this, finished = std::move(finished)](const download::JobResult& result) {
+                          m_running = false;
+                          if (m_endStatus != 0) {
+                              sayWhereThePartialIs(result.output);
+                              QCoreApplication::exit(m_endStatus);
+                              return;
+                          }
+                          finished(result);
                           m_reporter.quitWhenDone();
                       });
     }
-
     void stop() override { m_inner.stop(); }
 
+    // Ends the command with `status` once aria2 has ended and saved its state.
+    void endCommand(int status) {
+        m_endStatus = status;
+        if (m_running) {
+            m_inner.stop();
+        } else {
+            QCoreApplication::exit(status);
+        }
+    }
+
   private:
+    void sayWhereThePartialIs(const std::string& output) const {
+        const std::string partial =
+            m_name.empty() ? download::SummaryPath(output, m_directory, '/').value_or(std::string())
+                           : m_directory + m_name;
+        std::error_code error;
+        if (partial.empty() || !std::filesystem::exists(partial + ".aria2", error)) {
+            std::cerr << "ovelin-store: 已取消下载" << std::endl;
+            return;
+        }
+        std::cerr << "ovelin-store: 已取消下载; the partial download stays in " << partial
+                  << " (with its .aria2 control file); the same command continues it" << std::endl;
+    }
+
     download::JobRunner& m_inner;
     TerminalReporter& m_reporter;
+    bool m_running = false;
+    int m_endStatus = 0;
+    std::string m_directory;
+    std::string m_name;
 };
 
 bool isEntrySection(const std::vector<std::string>& sections, const std::string& name) {
@@ -190,9 +240,10 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                         app::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH")));
 
     app::Aria2ProcessRunner aria2;
+    app::QtChecksumVerifier verifier;
     app::ProcessLauncher launcher;
     download::ProgressMonitor monitor;
-    TerminalReporter reporter(aria2, monitor, command.runAfterDownload);
+    TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload);
     EndingRunner runner(aria2, reporter);
     download::DownloadEnvironment environment{loader.copyPath().string(),
                                               workDir + "/" + std::string(download::kAria2FileName),
@@ -205,8 +256,22 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               jobs};
     platform::CurlFileSizeProbe sizeProbe;
     app::QtSizeQuery sizeQuery(sizeProbe);
-    download::DownloadQueue queue(std::move(environment), runner, reporter, monitor, &sizeQuery);
+    download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor, &sizeQuery);
     reporter.setQueue(&queue);
+
+    // Ctrl+C and SIGTERM end the command the way the window's close does: aria2 (in a process
+    // group of its own, so the terminal's Ctrl+C does not reach it) is asked to stop and given the
+    // time to save its control file, so the same command run again continues the partial. Exit
+    // status as for a process ended by that signal (130, 143).
+    const int requests = platform::WatchTerminationRequests();
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (requests >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(requests, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&runner, requests] {
+            const int signalNumber = platform::AcknowledgeTerminationRequest(requests);
+            runner.endCommand(128 + (signalNumber > 0 ? signalNumber : SIGTERM));
+        });
+    }
 
     if (command.names.size() == 1) {
         queue.StartSingleDownload(command.names.front());
@@ -224,7 +289,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         }
     }
     // A request refused at once (no address) has shown its message and never started.
-    if (queue.isRunning()) QCoreApplication::exec();
+    if (queue.isRunning()) {
+        if (const int ended = QCoreApplication::exec(); ended != 0) return ended;
+    }
     QCoreApplication::processEvents();
 
     // Entries without an address are skipped silently by a batch: they did not download either.

@@ -12,9 +12,9 @@ namespace {
 // A signal handler can only reach state of the process; the pipe is that state.
 int g_writeEnd = -1;
 
-void onTerminationSignal(int) {
+void onTerminationSignal(int signalNumber) {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = static_cast<char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_writeEnd, &byte, 1);  // full pipe: one is enough
     errno = saved;
 }
@@ -38,10 +38,13 @@ int WatchTerminationRequests() {
     return ends[0];
 }
 
-void AcknowledgeTerminationRequest(int descriptor) {
+int AcknowledgeTerminationRequest(int descriptor) {
     char buffer[64];
-    while (::read(descriptor, buffer, sizeof buffer) > 0) {
+    int last = 0;
+    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+        last = static_cast<unsigned char>(buffer[got - 1]);
     }
+    return last;
 }
 
 }  // namespace ovelin::platform

@@ -1,11 +1,15 @@
 // End-to-end tests of the command words, through the built program, against the local test
 // server and real aria2.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,6 +48,18 @@ class CommandLineTest : public ::testing::Test {
     CliRun run(const std::vector<std::string>& args, const std::string& program = OVELIN_EXECUTABLE,
                const std::vector<std::pair<QString, QString>>& extraEnv = {}) {
         QProcess process;
+        start(process, args, program, extraEnv);
+        EXPECT_TRUE(process.waitForFinished(120000)) << "the program did not end";
+        CliRun result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = process.readAllStandardError().toStdString();
+        return result;
+    }
+
+    void start(QProcess& process, const std::vector<std::string>& args,
+               const std::string& program = OVELIN_EXECUTABLE,
+               const std::vector<std::pair<QString, QString>>& extraEnv = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : extraEnv) env.insert(name, value);
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_home.file("config")));
@@ -54,12 +70,6 @@ class CommandLineTest : public ::testing::Test {
         QStringList list;
         for (const std::string& a : args) list << QString::fromStdString(a);
         process.start(QString::fromStdString(program), list);
-        EXPECT_TRUE(process.waitForFinished(120000)) << "the program did not end";
-        CliRun result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput().toStdString();
-        result.err = process.readAllStandardError().toStdString();
-        return result;
     }
 
     std::string cacheFile(const std::string& name) const {
@@ -199,6 +209,103 @@ TEST_F(CommandLineTest, ABatchWithAFailingEntryDownloadsTheOthersAndExitsOne) {
     EXPECT_FALSE(std::filesystem::exists(target.file("gamma.bin")));
 }
 
+// The command checks a catalogue checksum as the window does: a mismatch is the checksum wording,
+// exit 1 and no file; a match downloads.
+TEST_F(CommandLineTest, ADownloadWhoseChecksumDiffersExitsOneAndLeavesNoFile) {
+    TestServer server("", {"files/alpha.bin:3M"});
+    const std::string sha256 =
+        QCryptographicHash::hash(QByteArray::fromStdString(readFile(server.root() + "/files/alpha.bin")),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
+    std::string wrong = sha256;
+    wrong[0] = wrong[0] == 'f' ? 'e' : 'f';
+    TempDir target;
+    for (const auto& [sum, good] : {std::pair{sha256, true}, std::pair{wrong, false}}) {
+        SCOPED_TRACE(good ? "matches" : "differs");
+        writeFile(server.root() + "/Soft.html", "[Config]\nstate=1\n[Type]\n1=T\n[Alpha]\nType=T\nSoftUrl=" +
+                                                    server.url("files/alpha.bin") +
+                                                    "\nFile=alpha.bin\nSHA256=" + sum + "\n");
+        const CliRun r =
+            run({"download", "Alpha", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+        if (good) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, "Alpha 下载完成！\n");
+            EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("Alpha 文件损坏,校验失败,请重试！\n"), std::string::npos) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(target.file("alpha.bin")));
+        }
+    }
+}
+
+// Ctrl+C in the terminal (SIGINT to the whole foreground process group, aria2 included unless it
+// has a group of its own) and SIGTERM end the command with aria2's partial and control file kept;
+// the same command run again continues it: the server sees a request for the missing bytes only.
+TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
+    const struct {
+        const char* name;
+        int signalNumber;
+        bool wholeGroup;
+    } cases[] = {{"Ctrl+C", SIGINT, true}, {"SIGTERM", SIGTERM, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer server("", {"files/big.bin:16M"});
+        TempDir target;
+        const std::string partial = target.file("big.bin");
+        const auto catalogueFor = [&](const std::string& query) {
+            writeFile(server.root() + "/Soft.html",
+                      "[Config]\nstate=1\n[Type]\n1=T\n[Big]\nType=T\nSoftUrl=" +
+                          server.url("files/big.bin" + query) + "\nFile=big.bin\n");
+        };
+        catalogueFor("?rate=3M");
+        QProcess process;
+        // A process group of its own, as a terminal gives a foreground job.
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        start(process, {"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+        ASSERT_TRUE(process.waitForStarted());
+        const auto sizeOf = [](const std::string& path) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            return ec ? 0 : size;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (sizeOf(partial) < 6u * 1024 * 1024 && process.state() == QProcess::Running &&
+               std::chrono::steady_clock::now() < deadline) {
+            process.waitForFinished(50);
+        }
+        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+        const pid_t pid = static_cast<pid_t>(process.processId());
+        ::kill(c.wholeGroup ? -pid : pid, c.signalNumber);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + c.signalNumber) << process.readAllStandardError().toStdString();
+        ASSERT_TRUE(std::filesystem::exists(partial + ".aria2"));
+        const std::uint64_t kept = std::filesystem::file_size(partial);
+        EXPECT_GT(kept, 4096u * 1024);
+
+        catalogueFor("");
+        const std::size_t before = server.requests().size();
+        const CliRun again =
+            run({"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(again.out, "Big 下载完成！\n");
+        EXPECT_TRUE(readFile(partial) == readFile(server.root() + "/files/big.bin"));
+        EXPECT_FALSE(std::filesystem::exists(partial + ".aria2"));
+        // The second run asked for the rest: a ranged request from beyond the first 4 MiB.
+        const std::vector<std::string> requests = server.requests();
+        bool continued = false;
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            const std::size_t at = requests[i].find("/files/big.bin bytes=");
+            continued = continued ||
+                        (at != std::string::npos && std::stoull(requests[i].substr(at + 21)) >= 4096u * 1024);
+        }
+        EXPECT_TRUE(continued) << "no ranged request continued the partial";
+    }
+}
+
 TEST_F(CommandLineTest, AnEntryWithoutAddressFailsWithTheWindowsMessage) {
     TestServer server;
     writeFile(server.root() + "/Soft.html", catalogue(server));
@@ -261,7 +368,10 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
                   "[Long]\nType=Tools\nSoftUrl=https://h/x\nFile=x\ndescribe=" +
                   std::string(10240, 'x') +
                   "\n[Twice]\nType=Tools\nSoftUrl=https://h/x\nFile=x\nFile=y\n"
-                  "[Twice]\nType=Tools\n");
+                  "[Twice]\nType=Tools\n"
+                  "[Sums]\nType=Tools\nSoftUrl=https://h/x\nFile=x\nSHA256=abc\nMD5=" +
+                  std::string(31, 'a') + "z\nx64SHA256=" + std::string(64, 'A') +
+                  "\nNT5MD5=" + std::string(16, 'a') + " " + std::string(15, 'a') + "\n");
     const CliRun r = run({"check", bad});
     EXPECT_EQ(r.exitCode, 1);
     const std::vector<std::string> expected = {
@@ -280,6 +390,9 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
         "[Long] describe: value of 10240 bytes",
         "[Twice]: duplicate section",
         "[Twice] File: duplicate key",
+        "[Sums] SHA256: \"abc\" is not 64 hexadecimal digits: no checksum is checked",
+        "[Sums] MD5: \"" + std::string(31, 'a') + "z\" is not 32 hexadecimal digits",
+        "[Sums] NT5MD5: \"" + std::string(16, 'a') + " " + std::string(15, 'a') + "\" is not 32",
     };
     for (const std::string& finding : expected) EXPECT_NE(r.out.find(finding), std::string::npos) << finding;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(expected.size())) << r.out;

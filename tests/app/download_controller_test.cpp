@@ -131,6 +131,19 @@ class DownloadControllerTest : public ::testing::Test {
 
     std::string target(const std::string& file) const { return m_downloadDir + "/" + file; }
 
+    // Since request `before`, aria2 asked for big.bin's bytes from past 4 MiB up to `kept`: a
+    // partial of that size was continued, not begun again.
+    bool continuedSince(std::size_t before, std::uint64_t kept) const {
+        const std::vector<std::string> requests = m_server.requests();
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            const std::size_t at = requests[i].find("/big.bin bytes=");
+            if (at == std::string::npos) continue;
+            const std::uint64_t from = std::stoull(requests[i].substr(at + 15));
+            if (from >= 4096u * 1024 && from <= kept) return true;
+        }
+        return false;
+    }
+
     testing::TempDir m_work;
     testing::TempDir m_folders;
     std::string m_downloadDir;
@@ -198,7 +211,7 @@ TEST_F(DownloadControllerTest, BatchWithAFailingMiddleEntryReportsItAndFinishesT
     controller().StartSingleDownload("A");
     waitUntilIdle();
 
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    ASSERT_EQ(m_boxes.shown.size(), 1u) << m_boxes.shown.back().text;
     const std::string& text = m_boxes.shown[0].text;
     // The volume is named by its mount point (the system's as "系统分区 /"), not as a bare "/".
     EXPECT_TRUE(text.starts_with("B 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、"))
@@ -285,7 +298,9 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
     controller().StartSingleDownload("Big");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 10000));
-    QTest::qWait(2200);  // more than 4 MiB arrive
+    // More than 4 MiB arrive.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin")).value_or(0) > 4608u * 1024; }, 30000));
 
     m_boxes.answerYes = false;
     EXPECT_FALSE(shutdown.OnCloseRequest());
@@ -304,12 +319,38 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
     EXPECT_TRUE(fs::exists(target("big.bin.aria2")));
     EXPECT_GT(fs::file_size(target("big.bin")), 4096u * 1024);
 
+    const std::uint64_t kept = fs::file_size(target("big.bin"));
+
     writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin") + "\nFile=big.bin\n");
+    const std::size_t before = m_server.requests().size();
     controller().StartSingleDownload("Big");
     waitUntilIdle();
     ASSERT_EQ(m_boxes.shown.size(), 2u);
     EXPECT_EQ(m_boxes.shown[1].text, "Big 下载完成！");
     EXPECT_EQ(readAll(target("big.bin")), readAll(m_server.root() + "/big.bin"));
+    EXPECT_TRUE(continuedSince(before, kept)) << "no ranged request continued the partial";
+}
+
+// The window may be destroyed right after the close was answered, before aria2 has ended: the
+// runner still lets aria2 save its state, and the next attempt continues the partial.
+TEST_F(DownloadControllerTest, DestroyedDuringADownloadItLetsAria2SaveItsStateFirst) {
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000") + "\nFile=big.bin\n");
+    controller().StartSingleDownload("Big");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin")).value_or(0) > 4608u * 1024; }, 30000));
+    m_controller.reset();
+    EXPECT_FALSE(platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"));
+    ASSERT_TRUE(fs::exists(target("big.bin.aria2")));
+    const std::uint64_t kept = fs::file_size(target("big.bin"));
+
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin") + "\nFile=big.bin\n");
+    const std::size_t before = m_server.requests().size();
+    controller().StartSingleDownload("Big");
+    waitUntilIdle();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text, "Big 下载完成！");
+    EXPECT_EQ(readAll(target("big.bin")), readAll(m_server.root() + "/big.bin"));
+    EXPECT_TRUE(continuedSince(before, kept)) << "no ranged request continued the partial";
 }
 
 }  // namespace

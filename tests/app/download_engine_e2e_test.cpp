@@ -1,5 +1,6 @@
 // The download engine from end to end with the real aria2c and the local test server: what happens
-// to an earlier attempt's leftover, a wrong MD5, and a download folder on a volume that fills up.
+// to an earlier attempt's leftover, a republished file, the catalogue's checksums, and a download
+// folder on a volume that fills up.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -54,10 +55,38 @@ std::string readAll(const std::string& path) {
     return out.str();
 }
 
-std::string md5Of(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5)
-        .toHex()
-        .toStdString();
+std::string hashOf(const std::string& bytes, QCryptographicHash::Algorithm algorithm) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), algorithm).toHex().toStdString();
+}
+
+// Deterministic bytes that differ with the seed.
+std::string bytesOf(std::uint64_t size, std::uint64_t seed) {
+    std::string bytes(size, '\0');
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ULL + 1;
+    for (char& c : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The first byte of every ranged GET since request `from` of the server's log.
+std::vector<std::uint64_t> rangeStarts(const testing::TestServer& server, std::size_t from) {
+    std::vector<std::uint64_t> starts;
+    const std::vector<std::string> requests = server.requests();
+    for (std::size_t i = from; i < requests.size(); ++i) {
+        const std::size_t at = requests[i].find(" bytes=");
+        if (requests[i].starts_with("GET ") && at != std::string::npos) {
+            starts.push_back(std::stoull(requests[i].substr(at + 7)));
+        }
+    }
+    return starts;
 }
 
 // Closes every message right after it was shown, keeping its text.
@@ -136,6 +165,19 @@ class EngineTest : public ::testing::Test {
     std::string target(const std::string& file) const { return m_downloadDir + "/" + file; }
     std::string aria2() const { return m_work.file(std::string(download::kAria2FileName)); }
 
+    // What a download ended by a close leaves: aria2 with the engine's arguments, throttled, ended
+    // with SIGTERM once `stopAfter` bytes are written, leaving a true prefix of the served file and
+    // aria2's control file.
+    void leavePartial(const std::string& path, const std::string& url, std::uint64_t stopAfter) {
+        Aria2ProcessRunner earlier;
+        earlier.start(aria2(), download::BuildAria2Arguments(*download::ResolveAria2Output(path, m_fs), url),
+                      m_downloadDir, {}, {});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_fs.fileSize(path).value_or(0) >= stopAfter || !earlier.isRunning(); }, 30000));
+        ASSERT_TRUE(earlier.isRunning());
+        // ending the runner ends aria2 with SIGTERM and waits for it
+    }
+
     testing::TempDir m_work;
     testing::TempDir m_folders;
     std::string m_downloadDir;
@@ -173,16 +215,7 @@ class LeftoverTest : public EngineTest, public ::testing::WithParamInterface<Lef
 TEST_P(LeftoverTest, SmallLeftoverIsDeletedAndLargeOneIsContinued) {
     const LeftoverCase& c = GetParam();
     const std::string path = target("win 10.iso");
-    {
-        Aria2ProcessRunner earlier;
-        earlier.start(aria2(),
-                      download::BuildAria2Arguments(*download::ResolveAria2Output(path, m_fs),
-                                                    m_server.url("image.bin?rate=1M"), ""),
-                      m_downloadDir, {}, {});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_fs.fileSize(path).value_or(0) >= c.stopAfter || !earlier.isRunning(); }, 30000));
-        ASSERT_TRUE(earlier.isRunning());
-    }  // ending the runner ends aria2 with SIGTERM and waits for it
+    leavePartial(path, m_server.url("image.bin?rate=1M"), c.stopAfter);
     ASSERT_TRUE(fs::exists(path + ".aria2"));
     const std::uint64_t leftover = fs::file_size(path);
     ASSERT_EQ(leftover / kKiB > 4096, c.continued) << leftover;
@@ -207,65 +240,136 @@ INSTANTIATE_TEST_SUITE_P(Engine, LeftoverTest,
                                            LeftoverCase{"FiveMiB", 5 * kMiB, true}),
                          [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
 
-// --- The MD5 handed to aria2 --------------------------------------------------------------------
+// --- A file republished under the same name -------------------------------------------------------
 
-class SilentReporter : public download::DownloadReporter {
-  public:
-    void selectPage(int) override {}
-    void setLabel(std::string_view, const std::string&) override {}
-    void showMessage(const std::string&, download::MessageIcon, bool, std::function<void()>) override {}
-    bool runAfterDownload() const override { return false; }
-    void progressStarted() override {}
-    void showOutputChunk(const std::string&) override {}
-    void progressStopped() override {}
-};
-
-class NoLauncher : public download::Launcher {
-  public:
-    bool isExecutable(const std::string&) const override { return false; }
-    bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
-    bool openWithDefaultApplication(const std::string&) override { return false; }
-};
-
-// The argument builder's --checksum option, run by the runner with aria2's readout read by the
-// progress monitor as the timer does, and the job's failure text chosen from what aria2 said.
-TEST_F(EngineTest, Md5IsCheckedByAria2AndAMismatchUsesTheChecksumWording) {
-    const std::string served = readAll(m_server.root() + "/sum.bin");
-    const std::string right = md5Of(served);
-    std::string wrong = right;
-    wrong[0] = wrong[0] == '0' ? '1' : '0';
-
-    NoLauncher launcher;
-    SilentReporter reporter;
-    for (const auto& [md5, good] : {std::pair{right, true}, std::pair{wrong, false}}) {
-        SCOPED_TRACE(md5);
-        const std::string path = target("sum.iso");
+// What the download folder holds from an earlier release when the server now serves another file
+// under the same name: each time the result is the served file, byte for byte, with the plain
+// completion message.
+TEST_F(EngineTest, ARepublishedFileIsDownloadedAsServedWhateverTheEarlierReleaseLeft) {
+    enum class Left { OlderLargerFile, SameSizeOtherContent, KeptPartialOfOlderRelease };
+    const struct {
+        const char* name;
+        Left left;
+    } cases[] = {
+        {"an older, larger file", Left::OlderLargerFile},
+        {"a file of the same size with other content", Left::SameSizeOtherContent},
+        {"a kept partial of an older release of another size", Left::KeptPartialOfOlderRelease},
+    };
+    const std::string served = m_server.root() + "/upd.bin";
+    const std::string path = target("upd.bin");
+    writeCatalogue("Upd", m_server.url("upd.bin"), "upd.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(path);
         fs::remove(path + ".aria2");
-        Aria2ProcessRunner runner;
-        download::ProgressMonitor monitor;
-        download::ProgressLabels labels;
-        download::DownloadQueue queue({m_work.file("dir.dll"), aria2(), [this] { return m_downloadDir; },
-                                       m_system, m_fs, m_volumes, launcher, m_ini, m_jobs},
-                                      runner, reporter, monitor);
-        std::optional<std::string> output;
-        runner.start(
-            aria2(),
-            download::BuildAria2Arguments(*download::ResolveAria2Output(path, m_fs), m_server.url("sum.bin"),
-                                          md5),
-            m_downloadDir, [&](const std::string& chunk) { monitor.onProgressTimer(true, chunk, labels); },
-            [&](const std::string& all) { output = all; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return output.has_value(); }, 60000));
-
-        EXPECT_EQ(download::IsDownloadCompleted(*output), good) << *output;
-        if (good) {
-            EXPECT_TRUE(readAll(path) == served);
-            continue;
+        const std::string now = bytesOf(8 * kMiB, 2);
+        switch (c.left) {
+            case Left::OlderLargerFile:
+                writeBytes(path, bytesOf(12 * kMiB, 1));
+                break;
+            case Left::SameSizeOtherContent:
+                writeBytes(path, bytesOf(8 * kMiB, 1));
+                break;
+            case Left::KeptPartialOfOlderRelease:
+                writeBytes(served, bytesOf(16 * kMiB, 1));
+                leavePartial(path, m_server.url("upd.bin?rate=2M"), 5 * kMiB);
+                ASSERT_TRUE(fs::exists(path + ".aria2"));
+                break;
         }
-        EXPECT_TRUE(download::HasChecksumError(*output)) << *output;
-        const download::DownloadJob job{m_server.url("sum.bin"), "sum.iso", "Win 10", md5, 1};
-        EXPECT_EQ(queue.failureText(job, download::HasChecksumError(*output)),
-                  "Win 10 文件损坏,校验失败,请重试！");
+        writeBytes(served, now);
+        const std::size_t before = m_server.requests().size();
+
+        EXPECT_EQ(downloadThroughWindow("Upd"), std::vector<std::string>{"Upd 下载完成！"});
+        EXPECT_TRUE(readAll(path) == now) << "the download does not hold the served bytes";
+        EXPECT_FALSE(fs::exists(path + ".aria2"));
+        // The new file was fetched from its first byte.
+        EXPECT_EQ(rangeStarts(m_server, before).size(), 0u);
+    }
+}
+
+// A kept partial whose address now fails: nothing of it stays behind.
+TEST_F(EngineTest, AFailureAfterAKeptPartialRemovesTheTargetAndItsControlFile) {
+    const std::string path = target("win 10.iso");
+    leavePartial(path, m_server.url("image.bin?rate=1M"), 5 * kMiB);
+    ASSERT_TRUE(fs::exists(path + ".aria2"));
+    writeCatalogue("Win 10", m_server.url("image.bin?status=404"), "win 10.iso");
+    const std::vector<std::string> shown = downloadThroughWindow("Win 10");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].starts_with("Win 10 下载失败,请重试！")) << shown[0];
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".aria2"));
+}
+
+// --- The catalogue's checksums ---------------------------------------------------------------------
+
+// The keys of an entry decide which checksum is checked: the one that goes with the address chosen
+// for this (64-bit) machine, SHA-256 before MD5, a malformed value as if absent, hex in either
+// case. A file that does not match is removed with the checksum wording.
+TEST_F(EngineTest, TheChecksumThatGoesWithTheChosenAddressIsChecked) {
+    const std::string served = readAll(m_server.root() + "/sum.bin");
+    const std::string sha = hashOf(served, QCryptographicHash::Sha256);
+    const std::string md5 = hashOf(served, QCryptographicHash::Md5);
+    const auto altered = [](std::string hex) {
+        hex[10] = hex[10] == '0' ? '1' : '0';
+        return hex;
+    };
+    const std::string upper = QString::fromStdString(sha).toUpper().toStdString();
+    const std::string url = m_server.url("sum.bin");
+    enum Outcome { Unchecked, Matches, Differs };
+    const struct {
+        const char* name;
+        std::string keys;
+        Outcome outcome;
+    } cases[] = {
+        {"SHA-256 that matches", "SoftUrl=" + url + "\nSHA256=" + sha, Matches},
+        {"SHA-256 in upper case", "SoftUrl=" + url + "\nSHA256=" + upper, Matches},
+        {"MD5 that matches", "SoftUrl=" + url + "\nMD5=" + md5, Matches},
+        {"SHA-256 that differs", "SoftUrl=" + url + "\nSHA256=" + altered(sha), Differs},
+        {"MD5 that differs", "SoftUrl=" + url + "\nMD5=" + altered(md5), Differs},
+        {"SHA-256 wins over a wrong MD5", "SoftUrl=" + url + "\nMD5=" + altered(md5) + "\nSHA256=" + sha,
+         Matches},
+        {"a wrong SHA-256 wins over MD5", "SoftUrl=" + url + "\nSHA256=" + altered(sha) + "\nMD5=" + md5,
+         Differs},
+        {"a malformed SHA-256 leaves MD5",
+         "SoftUrl=" + url + "\nSHA256=" + sha.substr(1) + "\nMD5=" + altered(md5), Differs},
+        {"malformed values are ignored",
+         "SoftUrl=" + url + "\nSHA256=" + sha.substr(0, 30) + " " + sha.substr(30) +
+             "\nMD5=" + std::string(32, 'g'),
+         Unchecked},
+        {"the 64-bit address's own key",
+         "x64SoftUrl=" + url + "\nSoftUrl=" + url + "?x=1\nx64SHA256=" + sha + "\nSHA256=" + altered(sha),
+         Matches},
+        {"the 64-bit address's wrong key",
+         "x64SoftUrl=" + url + "\nSoftUrl=" + url + "?x=1\nx64MD5=" + altered(md5) + "\nMD5=" + md5, Differs},
+        {"another address's key is not used",
+         "SoftUrl=" + url + "\nx86SHA256=" + altered(sha) + "\nNT5MD5=" + altered(md5), Unchecked},
+        {"the general key with the general address",
+         "x64SoftUrl= \nSoftUrl=" + url + "\nSHA256=" + sha + "\nx64SHA256=" + altered(sha), Matches},
+    };
+    auto* box = m_window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = target("sum.iso");
+        fs::remove(path);
+        std::ofstream(m_work.file("dir.dll")) << "[Sum]\n" << c.keys << "\nFile=sum.iso\n";
+        bool checkShown = false;
+        const QMetaObject::Connection watch = QObject::connect(box, &QPlainTextEdit::textChanged, [&] {
+            checkShown = checkShown || box->toPlainText().contains(QStringLiteral("[Checksum:#"));
+        });
+        const std::vector<std::string> shown = downloadThroughWindow("Sum");
+        QObject::disconnect(watch);
+        if (c.outcome != Differs) {
+            EXPECT_EQ(shown, std::vector<std::string>{"Sum 下载完成！"});
+            EXPECT_TRUE(readAll(path) == served);
+        } else {
+            EXPECT_EQ(
+                shown,
+                std::vector<std::string>{
+                    "Sum 文件损坏,校验失败,请重试！\r\n原因: 下载的文件与给出的校验值不一致,文件已损坏"});
+            EXPECT_FALSE(fs::exists(path));
+        }
+        EXPECT_FALSE(fs::exists(path + ".aria2"));
+        EXPECT_EQ(checkShown, c.outcome != Unchecked) << "the checksum phase reaches the download page";
     }
 }
 

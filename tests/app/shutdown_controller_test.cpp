@@ -57,7 +57,7 @@ class ShutdownTest : public ::testing::Test {
         const std::string path = m_work.file("own/slow.bin");
         m_runner.start(aria2(),
                        download::BuildAria2Arguments(*download::ResolveAria2Output(path, m_fs),
-                                                     m_server.url("slow.bin?rate=50000"), ""),
+                                                     m_server.url("slow.bin?rate=50000")),
                        m_work.file("own"), {}, [this](const auto&) { m_ownEnded = true; });
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return std::filesystem::exists(path + ".aria2") || m_ownEnded; }, 30000));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "platform/linux/linux_file_system.h"
 #include "tests/support/temp_dir.h"
@@ -31,20 +32,12 @@ TEST(Aria2Arguments, EveryOptionIsItsOwnArgumentInAria2sOrder) {
                                                "-c",
                                                "--dir=/mnt/my data/OSDownload/"};
     EXPECT_EQ(BuildAria2Arguments(*ResolveAria2Output("/mnt/my data/OSDownload/Win 10.iso", fs),
-                                  "https://example.org/a b.iso", ""),
+                                  "https://example.org/a b.iso"),
               expected);
 }
 
-TEST(Aria2Arguments, ChecksumOptionOnlyForANonBlankSum) {
-    const auto withSum = BuildAria2Arguments({"/d/", "x.bin"}, "http://h/x", " abc");
-    ASSERT_EQ(withSum.size(), 19u);
-    EXPECT_EQ(withSum[16], "--checksum=md5= abc");  // untrimmed
-    EXPECT_EQ(withSum[17], "-c");
-    EXPECT_EQ(BuildAria2Arguments({"/d/", "x.bin"}, "http://h/x", "  \xE3\x80\x80").size(), 18u);
-}
-
 TEST(Aria2Arguments, NeverSwitchesCertificateChecksOff) {
-    for (const std::string& arg : BuildAria2Arguments({"/d/", "x.bin"}, "https://h/x", "ff")) {
+    for (const std::string& arg : BuildAria2Arguments({"/d/", "x.bin"}, "https://h/x")) {
         EXPECT_EQ(arg.find("check-certificate"), std::string::npos) << arg;
     }
 }
@@ -160,31 +153,42 @@ TEST(Verdict, ChunksAreCutAtTheirFirstZeroByte) {
     EXPECT_EQ(CutAtZero("abc"), "abc");
 }
 
-class LeftoverTest : public ::testing::Test {
-  protected:
-    void writeFile(std::size_t bytes) {
-        std::ofstream out(m_target, std::ios::binary);
-        out << std::string(bytes, 'x');
+// What an earlier attempt left: only aria2's own partial (more than 4096 KiB, control file beside
+// it) is continued; everything else goes, the control file with it.
+TEST(Leftover, OnlyALargePartialWithItsControlFileIsKept) {
+    const struct {
+        const char* name;
+        std::optional<std::size_t> target;  // bytes of the leftover target, nothing: none
+        bool control;                       // its control file is there
+        bool kept;
+    } cases[] = {
+        {"large partial of aria2", 4097 * 1024, true, true},
+        {"large file from elsewhere", 12 * 1024 * 1024, false, false},
+        {"small partial of aria2", 3 * 1024 * 1024, true, false},
+        {"4096 KiB when truncated", 4096 * 1024 + 1023, true, false},
+        {"small file from elsewhere", 100, false, false},
+        {"control file without target", std::nullopt, true, false},
+        {"nothing", std::nullopt, false, false},
+    };
+    platform::LinuxFileSystem fs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::string target = dir.file("x.iso");
+        const std::string control = target + ".aria2";
+        if (c.target) std::ofstream(target, std::ios::binary) << std::string(*c.target, 'x');
+        if (c.control) std::ofstream(control) << "aria2";
+        const std::string beside = dir.file("other.iso");
+        std::ofstream(beside) << "untouched";
+
+        EXPECT_EQ(PrepareLeftover(target, fs), c.kept);
+        EXPECT_EQ(fs.exists(target), c.kept);
+        EXPECT_EQ(fs.exists(control), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(fs.fileSize(target), *c.target);
+        }
+        EXPECT_TRUE(fs.exists(beside));
     }
-    testing::TempDir m_dir;
-    std::string m_target = m_dir.file("x.iso");
-    platform::LinuxFileSystem m_fs;
-};
-
-TEST_F(LeftoverTest, AtMost4096KiBIsDeletedLargerIsKept) {
-    writeFile(3 * 1024 * 1024);
-    EXPECT_FALSE(PrepareLeftover(m_target, m_fs));
-    EXPECT_FALSE(m_fs.exists(m_target));
-
-    writeFile(4096 * 1024 + 1023);  // still 4096 KiB when truncated
-    EXPECT_FALSE(PrepareLeftover(m_target, m_fs));
-    EXPECT_FALSE(m_fs.exists(m_target));
-
-    writeFile(4097 * 1024);
-    EXPECT_TRUE(PrepareLeftover(m_target, m_fs));
-    EXPECT_EQ(m_fs.fileSize(m_target).value_or(0), 4097u * 1024);
-
-    EXPECT_FALSE(PrepareLeftover(m_dir.file("missing"), m_fs));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(JobOutput, AnEmptyFileGivesAria2TheFolderAndNoName) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->directory, "D:\\OSDownload\\");
     EXPECT_EQ(empty->name, "");
-    EXPECT_EQ(BuildAria2Arguments(*empty, "http://h/x.iso", "")[1], "");  // -o ""
+    EXPECT_EQ(BuildAria2Arguments(*empty, "http://h/x.iso")[1], "");  // -o ""
     const std::optional<Aria2Output> named = ResolveJobOutput("D:\\OSDownload", "win.iso", fs);
     ASSERT_TRUE(named);
     EXPECT_EQ(named->path(), "D:\\OSDownload\\win.iso");

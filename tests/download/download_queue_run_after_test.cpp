@@ -39,8 +39,6 @@ class ScriptedRunner : public JobRunner {
         m_pending = std::move(finished);
     }
 
-    void stop() override {}
-
     bool running() const { return m_pending.has_value(); }
     int starts() const { return m_starts; }
 
@@ -51,18 +49,52 @@ class ScriptedRunner : public JobRunner {
         const std::string summary =
             "\n12/12 21:59:37 [NOTICE] Download complete: D:/OSDownload/x\n\nDownload Results:\n"
             "gid   |stat|avg speed  |path/URI\n======+====+===========+=======================\n";
-        finished(completed ? summary +
-                                 "8a1b2c|OK  |   1.2MiB/s|D:/OSDownload/x\n\nStatus Legend:\n"
-                                 "(OK):download completed.\n"
-                           : summary +
-                                 "8a1b2c|ERR |       0B/s|http://127.0.0.1:9/x\n\nStatus Legend:\n"
-                                 "(ERR):error occurred.\n");
+        JobResult result;
+        result.ending = JobResult::Ending::Exited;
+        result.exitStatus = completed ? 0 : 1;
+        result.output = completed ? summary +
+                                        "8a1b2c|OK  |   1.2MiB/s|D:/OSDownload/x\n\nStatus Legend:\n"
+                                        "(OK):download completed.\n"
+                                  : summary +
+                                        "8a1b2c|ERR |       0B/s|http://127.0.0.1:9/x\n\nStatus Legend:\n"
+                                        "(ERR):error occurred.\n";
+        finished(result);
     }
+    void stop() override {}
 
   private:
     Log& m_log;
     std::optional<FinishedHandler> m_pending;
     int m_starts = 0;
+};
+
+// Hands out the digest the test says, when it says so; the file name it was asked about is logged.
+class ScriptedVerifier : public ChecksumVerifier {
+  public:
+    explicit ScriptedVerifier(Log& log) : m_log(log) {}
+
+    void start(const std::string& path, platform::DigestAlgorithm algorithm, Progress,
+               Finished finished) override {
+        m_log.push_back(std::string(algorithm == platform::DigestAlgorithm::Sha256 ? "sha256 " : "md5 ") +
+                        path);
+        m_pending = std::move(finished);
+    }
+    void stop() override { m_pending.reset(); }
+    bool isRunning() const override { return m_pending.has_value(); }
+
+    void finish(const std::string& hex) {
+        ASSERT_TRUE(m_pending) << "no check runs";
+        Finished finished = std::move(*m_pending);
+        m_pending.reset();
+        platform::FileDigest digest;
+        digest.status = platform::FileDigest::Status::Ok;
+        digest.hex = hex;
+        finished(digest);
+    }
+
+  private:
+    Log& m_log;
+    std::optional<Finished> m_pending;
 };
 
 // Records pages and messages; the test closes each message box and ticks the check box.
@@ -139,7 +171,7 @@ const std::string kFolder = "D:\\OSDownload";
 std::string brokenLink(const std::string& name) {
     return "message[warning,top] " + name +
            " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足\r\n"
-           "原因: aria2 报告下载出错";
+           "原因: aria2 报告错误(状态 1)";
 }
 
 class RunAfterDownload : public ::testing::Test {
@@ -153,15 +185,18 @@ class RunAfterDownload : public ::testing::Test {
                "[Win 11]\r\nSoftUrl=http://127.0.0.1:9/win.iso\r\nFile=win.iso\r\n"
                "parameter=/iso\r\n"
                "[系统工具]\r\nSoftUrl=http://127.0.0.1:9/tool.exe\r\nFile=tool.exe\r\n"
-               "parameter=\r\n";
+               "parameter=\r\n"
+               "[Summed]\r\nSoftUrl=http://127.0.0.1:9/s.exe\r\nFile=s.exe\r\nparameter=/S\r\n"
+               "SHA256=" +
+                   std::string(64, 'A') + "\r\n";
         files.addDrive('D');
         volumes.addDrive('D', platform::DriveType::Fixed, "NTFS", 50 * GiB);
         launcher.executables = {kFolder + "\\a.exe", kFolder + "\\b.exe", kFolder + "\\c.exe",
-                                kFolder + "\\tool.exe"};
+                                kFolder + "\\tool.exe", kFolder + "\\s.exe"};
         queue = std::make_unique<DownloadQueue>(
             DownloadEnvironment{catalogueCopy, "/unused/KwuAria2c.exe", [] { return kFolder; }, system, files,
                                 volumes, launcher, ini, jobs},
-            runner, reporter, monitor);
+            runner, verifier, reporter, monitor);
     }
 
     testing::TempDir dir;
@@ -174,6 +209,7 @@ class RunAfterDownload : public ::testing::Test {
     catalogue::IniFile ini;
     JobQueue jobs;
     ScriptedRunner runner{log};
+    ScriptedVerifier verifier{log};
     RecordingReporter reporter{log};
     ProgressMonitor monitor;
     std::unique_ptr<DownloadQueue> queue;
@@ -306,6 +342,48 @@ TEST_F(RunAfterDownload, SingleFailureStartsNothingAndShowsNoCompletion) {
     EXPECT_FALSE(reporter.messageOpen());
     EXPECT_FALSE(queue->isRunning());
     EXPECT_EQ(runner.starts(), 1);
+}
+
+// With a checksum in the catalogue, aria2's success is not enough: the file is started, and
+// reported as downloaded, only once its checksum has matched; a mismatch removes nothing here
+// (the fake drive has no file) but starts nothing and gives the checksum wording.
+TEST_F(RunAfterDownload, AFileWithAChecksumIsStartedOnlyAfterItMatched) {
+    using Finishing = DownloadQueue::Finishing;
+    for (const bool matches : {true, false}) {
+        SCOPED_TRACE(matches ? "matches" : "differs");
+        reporter.ticked = true;
+        for (const Finishing finishing : {Finishing::Single, Finishing::Batch}) {
+            log.clear();
+            if (finishing == Finishing::Single) {
+                queue->StartSingleDownload("Summed");
+            } else {
+                queue->StartBatchDownload({"Summed"});
+            }
+            runner.finish(true);
+            EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe"}));
+            EXPECT_TRUE(queue->isRunning());
+            verifier.finish(matches ? std::string(64, 'a') : std::string(64, 'b'));
+            Log expected = {"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe"};
+            if (!matches) {
+                expected.push_back(
+                    "message[warning,top] Summed 文件损坏,校验失败,请重试！\r\n原因: "
+                    "下载的文件与给出的校验值不一致,文件已损坏");
+                EXPECT_EQ(log, expected);
+                reporter.closeMessage();
+                expected.push_back("page 0");
+            } else if (finishing == Finishing::Single) {
+                expected.insert(expected.end(), {"page 0", "start D:\\OSDownload\\s.exe [/S]",
+                                                 "message[information,top] Summed 下载完成！"});
+                reporter.closeMessage();
+            } else {
+                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "page 0",
+                                                 "message[information,top] 下载完成！"});
+                reporter.closeMessage();
+            }
+            EXPECT_EQ(log, expected);
+            EXPECT_FALSE(queue->isRunning());
+        }
+    }
 }
 
 }  // namespace

@@ -21,6 +21,15 @@ class UnusedRunner : public JobRunner {
     void stop() override {}
 };
 
+class UnusedVerifier : public ChecksumVerifier {
+  public:
+    void start(const std::string&, platform::DigestAlgorithm, Progress, Finished) override {
+        ADD_FAILURE() << "no file is checked here";
+    }
+    void stop() override {}
+    bool isRunning() const override { return false; }
+};
+
 class SilentReporter : public DownloadReporter {
   public:
     void selectPage(int) override {}
@@ -50,13 +59,14 @@ TEST(FailureText, SpaceThenChecksumThenBrokenLink) {
     catalogue::IniFile ini;
     JobQueue jobs;
     UnusedRunner runner;
+    UnusedVerifier verifier;
     SilentReporter reporter;
     ProgressMonitor monitor;
     DownloadQueue queue(
         {"C:\\Windows\\Temp\\dir.dll", "C:\\Windows\\Temp\\KwuAria2c.exe",
          [] { return std::string("D:\\OSDownload"); }, system, files, volumes, launcher, ini, jobs},
-        runner, reporter, monitor);
-    const DownloadJob job{"http://h/x", "x.iso", "Win 10", "", 1};
+        runner, verifier, reporter, monitor);
+    const DownloadJob job{"http://h/x", "x.iso", "Win 10", std::nullopt, 1};
     const std::string space = "D:\\空间不足,下载失败,请清理出大于10GB的空间后重试！";
     const std::string broken =
         "Win 10 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足";
@@ -66,12 +76,7 @@ TEST(FailureText, SpaceThenChecksumThenBrokenLink) {
     EXPECT_EQ(queue.failureText(job, true), space);
     volumes.setFreeBytes('D', 101 * MiB);
     EXPECT_EQ(queue.failureText(job, false), broken);
-    // Real aria2 output of a failed check, too quick for any checksum readout.
-    const std::string output =
-        "\n12/12 21:59:37 [\x1b[1;31mERROR\x1b[0m] Checksum error detected. file=/d/x.bin\n"
-        "Download Results:\n(ERR):error occurred.\n";
-    EXPECT_FALSE(IsDownloadCompleted(output));
-    EXPECT_EQ(queue.failureText(job, HasChecksumError(output)), checksum);
+    EXPECT_EQ(queue.failureText(job, true), checksum);
     // A readout of a checksum check words every later failure so, until a readout says otherwise.
     ProgressLabels labels;
     monitor.onProgressTimer(true, "[#a 4.5GiB/4.5GiB(100%) CN:0] [Checksum:#a 1.2GiB/4.5GiB(26%)]", labels);

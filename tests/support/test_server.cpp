@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -45,7 +46,8 @@ TestServer::TestServer(std::string root, std::vector<std::string> generate) : m_
         m_ownRoot = std::make_unique<TempDir>();
         m_root = m_ownRoot->path();
     }
-    std::vector<std::string> args{OVELIN_TEST_SERVER, "--root", m_root, "--port", "0"};
+    std::vector<std::string> args{OVELIN_TEST_SERVER,           "--root", m_root, "--port", "0", "--log",
+                                  m_logDir.file("requests.log")};
     for (const auto& spec : generate) {
         args.emplace_back("--generate");
         args.push_back(spec);
@@ -92,6 +94,13 @@ std::string TestServer::url(std::string_view path) const {
     if (path.empty() || path.front() != '/') result += '/';
     result += path;
     return result;
+}
+
+std::vector<std::string> TestServer::requests() const {
+    std::ifstream in(m_logDir.file("requests.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 void TestServer::stop() {

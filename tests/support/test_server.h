@@ -32,9 +32,13 @@ class TestServer {
     std::string url(std::string_view path) const;
     // Stops the server now (idempotent).
     void stop();
+    // Every request so far, one "METHOD TARGET RANGE" line each in arrival order (RANGE is the
+    // Range header, "-" without one); see tools/test_server/main.cpp.
+    std::vector<std::string> requests() const;
 
   private:
     std::unique_ptr<TempDir> m_ownRoot;
+    TempDir m_logDir;
     std::string m_root;
     pid_t m_pid = -1;
     int m_port = 0;

@@ -1,6 +1,6 @@
 // ovelin-test-server: a small HTTP/1.1 file server on 127.0.0.1 for tests, benchmarks and the demo.
 //
-//   ovelin-test-server --root DIR [--port N] [--generate NAME:BYTES]...
+//   ovelin-test-server --root DIR [--port N] [--generate NAME:BYTES]... [--log FILE]
 //
 // Binds 127.0.0.1 (port 0 or no --port: a free port chosen by the system), prints "PORT <n>" as the
 // first line of standard output and flushes it, then serves the files below DIR until SIGTERM or
@@ -10,6 +10,9 @@
 //
 // --generate NAME:BYTES creates DIR/NAME with deterministic pseudo-random content of BYTES bytes
 // (suffixes K, M, G for KiB, MiB, GiB) unless a file of that size is already there.
+//
+// --log FILE appends one line per request as it arrives: method, target (path and query) and the
+// Range header ("-" without one), separated by single blanks, e.g. "GET /a.bin bytes=5242880-".
 //
 // Per-request switches, as query parameters (they may be combined):
 //   status=N       answer with status N and a small text body instead of the file
@@ -38,6 +41,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -53,6 +57,7 @@ void printUsage(std::ostream& out) {
     out << "usage: ovelin-test-server --root DIR [--port N] [--generate NAME:BYTES]...\n"
            "Serves DIR on 127.0.0.1 and prints \"PORT <n>\" first.\n"
            "  --generate NAME:BYTES  create DIR/NAME with deterministic content (suffix K, M, G)\n"
+           "  --log FILE             append \"METHOD TARGET RANGE\" per request to FILE\n"
            "Query switches per request:\n"
            "  status=N      answer with status N and a small body\n"
            "  chunked=1     chunked body without Content-Length\n"
@@ -177,6 +182,7 @@ int main(int argc, char** argv) {
     std::string rootArg;
     int port = 0;
     std::vector<std::string> generate;
+    std::string logPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -193,6 +199,8 @@ int main(int argc, char** argv) {
             port = std::atoi(argv[++i]);
         else if (arg == "--generate")
             generate.emplace_back(argv[++i]);
+        else if (arg == "--log")
+            logPath = argv[++i];
         else {
             printUsage(std::cerr);
             return 2;
@@ -224,6 +232,25 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     httplib::Server server;
+    if (!logPath.empty()) {
+        auto log = std::make_shared<std::ofstream>(logPath, std::ios::app);
+        if (!*log) {
+            std::cerr << "ovelin-test-server: cannot write " << logPath << "\n";
+            return 2;
+        }
+        auto lock = std::make_shared<std::mutex>();
+        // Before routing, so that every request is in the log, answered or not.
+        server.set_pre_routing_handler([log, lock](const httplib::Request& req, httplib::Response&) {
+            std::string target = req.path;
+            std::string query;
+            for (const auto& [key, value] : req.params)
+                query += (query.empty() ? "?" : "&") + key + "=" + value;
+            const std::string range = req.has_header("Range") ? req.get_header_value("Range") : "-";
+            const std::lock_guard<std::mutex> guard(*lock);
+            *log << req.method << ' ' << target << query << ' ' << range << std::endl;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
     // aria2 opens up to 16 connections and keeps them alive; give each its own worker.
     server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     server.set_keep_alive_max_count(1000);
