@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/desktop_notifier.h"
 #include "app/download_controller.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
@@ -25,6 +26,7 @@
 #include "platform/termination_requests.h"
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
+#include "storage/path_utils.h"
 
 namespace ovelin::app {
 
@@ -35,21 +37,28 @@ struct Application::Parts {
           aria2Source(setup.aria2Source.empty()
                           ? FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"))
                           : setup.aria2Source),
+          configFolders(setup.configFolders.empty() ? std::vector<std::string>{programDirectory}
+                                                    : setup.configFolders),
+          volumes(setup.mountTable, setup.sysRoot),
           settings(system),
-          window(state, programDirectory + "/config.ini"),
+          window(state, LocateConfigFile(configFolders, "config.ini")),
           view(window, state.Grid),
           folderUi(&window),
           location(volumes, fileSystem, settings),
           chooser(volumes, location, settings, state.DownloadDir, folderUi),
           ownAria2(*this),
-          shutdown(&window, ownAria2, messageBox, state.abandonedProcessId, [this] { stopLoader(); }) {
+          shutdown(&window, ownAria2, messageBox, state.abandonedProcessId, [this] { stopLoader(); }),
+          openFolder(setup.openFolder ? std::move(setup.openFolder) : DesktopFolderOpener()),
+          notifier(&window, QString::fromStdString(setup.notificationBus)) {
         state.ProductTitle = SettleProductTitle(setup.supply.title);
+        notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
         supply = std::move(setup.supply);
     }
 
     platform::LinuxSystemInfo system;
     std::string programDirectory;
     std::string aria2Source;
+    std::vector<std::string> configFolders;
     DeploymentSupply supply;
     platform::LinuxFileSystem fileSystem;
     platform::LinuxVolumes volumes;
@@ -75,6 +84,8 @@ struct Application::Parts {
         Parts& parts;
     } ownAria2;
     ShutdownController shutdown;
+    FolderOpener openFolder;
+    DesktopNotifier notifier;
     // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it works
     // on the state's job queue.
     std::unique_ptr<DownloadController> downloads;
@@ -92,7 +103,7 @@ struct Application::Parts {
                 state.WorkDir, http, [this] { location.ResolveDownloadDir(state.DownloadDir); },
                 [this] {
                     // Settled anew at every load; only the loader reads it.
-                    state.CatalogueSource = SettleCatalogueSource(supply.catalogue, programDirectory);
+                    state.CatalogueSource = SettleCatalogueSource(supply.catalogue, configFolders);
                     return state.CatalogueSource;
                 },
                 [this] { return state.DownloadMode.load(); }, view, state.Ini);
@@ -124,6 +135,29 @@ struct Application::Parts {
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
                           volumes, processes, state.Ini, state.JobQueue},
             messageBox, &sizeProbe);
+        QObject::connect(downloads.get(), &DownloadController::downloadRequestEnded, &window,
+                         [this](download::RequestOutcome outcome, const std::string& text) {
+                             notifier.requestEnded(outcome, text);
+                         });
+    }
+
+    // "打开下载目录": the current download folder, created first, in the file manager.
+    void openDownloadFolder() {
+        std::string folder = state.DownloadDir.get();
+        if (folder.empty()) {
+            messageBox.inform(&window, "下载目录尚未确定，请在目录加载完成后再试。",
+                              download::MessageIcon::Warning, false, {});
+            return;
+        }
+        const std::string shown = folder;
+        if (!storage::CreateDirectoryTree(folder, fileSystem)) {
+            messageBox.inform(&window, "无法创建下载目录：" + shown + "\n请用“设置下载目录”选择另一个目录。",
+                              download::MessageIcon::Error, false, {});
+            return;
+        }
+        if (!openFolder(shown)) {
+            messageBox.inform(&window, "无法打开下载目录：" + shown, download::MessageIcon::Error, false, {});
+        }
     }
 
     ~Parts() {
@@ -137,8 +171,9 @@ Application::Setup Application::setupFromCommandLine(int argc, const char* const
     platform::LinuxSystemInfo system;
     Setup setup;
     setup.programDirectory = system.programDirectory();
-    setup.supply =
-        ApplyDeploymentOptions(ReadDeploymentFile(setup.programDirectory + "/deployment.ini"), argc, argv);
+    setup.configFolders = ConfigFoldersFromEnvironment(setup.programDirectory);
+    setup.supply = ApplyDeploymentOptions(
+        ReadDeploymentFile(LocateConfigFile(setup.configFolders, "deployment.ini")), argc, argv);
     return setup;
 }
 
@@ -175,6 +210,7 @@ Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::mov
         }
     };
     actions.chooseDownloadFolder = [&parts] { parts.chooser.ChooseDownloadDir(); };
+    actions.openDownloadFolder = [&parts] { parts.openDownloadFolder(); };
     actions.destroyed = [&parts] { parts.onWindowDestroyed(); };
     parts.window.setActions(std::move(actions));
 }

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/deployment_settings.h"
+#include "app/desktop_integration.h"
 
 namespace ovelin::app {
 
@@ -16,8 +18,16 @@ class Application {
   public:
     struct Setup {
         std::string programDirectory;  // empty: the running program's folder
+        // Where config.ini and Soft.html are looked for (ConfigFolders); empty: only the
+        // program's folder.
+        std::vector<std::string> configFolders;
         DeploymentSupply supply;       // what the deployment supplied
         std::string aria2Source;       // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
+        FolderOpener openFolder;       // empty: the desktop's file manager
+        std::string notificationBus;   // D-Bus address for notifications; empty: the session bus
+        // Where the drives are read from: this machine's mount table and sysfs, or a test's own.
+        std::string mountTable = "/proc/self/mountinfo";
+        std::string sysRoot = "/sys";
     };
 
     // From the command line: the deployment file beside the program, then the options.

@@ -1,5 +1,7 @@
 #include "app/deployment_settings.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "catalogue/ini_file.h"
@@ -58,6 +60,45 @@ std::optional<std::string> suppliedValue(catalogue::IniFile& ini, const std::str
 
 }  // namespace
 
+std::vector<std::string> ConfigFolders(const std::string& programDirectory, const char* xdgConfigHome,
+                                       const char* xdgConfigDirs, const char* home) {
+    const auto absolute = [](std::string_view path) { return !path.empty() && path.front() == '/'; };
+    std::vector<std::string> folders{programDirectory};
+    if (xdgConfigHome != nullptr && absolute(xdgConfigHome)) {
+        folders.push_back(std::string(xdgConfigHome) + "/ovelin-store");
+    } else if (home != nullptr && absolute(home)) {
+        folders.push_back(std::string(home) + "/.config/ovelin-store");
+    }
+    const std::string_view dirs =
+        xdgConfigDirs != nullptr && *xdgConfigDirs != '\0' ? xdgConfigDirs : "/etc/xdg";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
+        const std::string_view dir = dirs.substr(start, colon - start);
+        if (absolute(dir)) {
+            folders.push_back(std::string(dir) + "/ovelin-store");
+        }
+        start = colon + 1;
+    }
+    return folders;
+}
+
+std::vector<std::string> ConfigFoldersFromEnvironment(const std::string& programDirectory) {
+    return ConfigFolders(programDirectory, std::getenv("XDG_CONFIG_HOME"), std::getenv("XDG_CONFIG_DIRS"),
+                         std::getenv("HOME"));
+}
+
+std::string LocateConfigFile(const std::vector<std::string>& folders, std::string_view name) {
+    for (const std::string& folder : folders) {
+        const std::string file = folder + "/" + std::string(name);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error)) {
+            return file;
+        }
+    }
+    return (folders.empty() ? std::string() : folders.front()) + "/" + std::string(name);
+}
+
 std::string BuiltInCatalogueSource() {
     return std::string("https://") + OVELIN_CATALOGUE_HOST + "/VekKwu/Softv2.html";
 }
@@ -99,6 +140,11 @@ std::string SettleProductTitle(const std::optional<std::string>& supplied) {
 
 std::string SettleCatalogueSource(const std::optional<std::string>& supplied,
                                   const std::string& programDirectory) {
+    return SettleCatalogueSource(supplied, std::vector<std::string>{programDirectory});
+}
+
+std::string SettleCatalogueSource(const std::optional<std::string>& supplied,
+                                  const std::vector<std::string>& configFolders) {
     if (!supplied) {
         return BuiltInCatalogueSource();
     }
@@ -106,9 +152,9 @@ std::string SettleCatalogueSource(const std::optional<std::string>& supplied,
     if (!trimmed.empty()) {
         return std::string(trimmed);
     }
-    const std::string beside = programDirectory + "/Soft.html";
+    const std::string found = LocateConfigFile(configFolders, "Soft.html");
     std::error_code error;
-    return std::filesystem::is_regular_file(beside, error) ? beside : std::string();
+    return std::filesystem::is_regular_file(found, error) ? found : std::string();
 }
 
 int DownloadModeFromUiType(std::string_view uiType) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovelin::catalogue {
 class IniFile;
@@ -22,6 +23,19 @@ struct DeploymentSupply {
     std::optional<std::string> catalogue;
 };
 
+// The folders where the files "beside the program" (deployment.ini, config.ini, Soft.html) are
+// looked for, in order: the program's folder; $XDG_CONFIG_HOME/ovelin-store (default
+// $HOME/.config/ovelin-store); then ovelin-store under each folder of $XDG_CONFIG_DIRS (default
+// /etc/xdg). An installed program in /usr/bin is configured through the later ones. Relative
+// values are ignored, as the XDG base directory rules ask; null or empty means unset.
+std::vector<std::string> ConfigFolders(const std::string& programDirectory, const char* xdgConfigHome,
+                                       const char* xdgConfigDirs, const char* home);
+// The same, from the process's environment.
+std::vector<std::string> ConfigFoldersFromEnvironment(const std::string& programDirectory);
+// The first of `folders` that holds a file `name`; without one, the file in the first folder
+// (so that messages and defaults still name the program's folder).
+std::string LocateConfigFile(const std::vector<std::string>& folders, std::string_view name);
+
 // "https://" + the build's catalogue host + "/VekKwu/Softv2.html".
 std::string BuiltInCatalogueSource();
 
@@ -38,6 +52,9 @@ std::string SettleProductTitle(const std::optional<std::string>& supplied);
 // supplied source without its outer spaces.
 std::string SettleCatalogueSource(const std::optional<std::string>& supplied,
                                   const std::string& programDirectory);
+// As above, with "Soft.html" looked for in the configuration folders (LocateConfigFile).
+std::string SettleCatalogueSource(const std::optional<std::string>& supplied,
+                                  const std::vector<std::string>& configFolders);
 
 // The view mode by the first character of "UIType": "1" gives 1, "2" gives 2, anything else 1.
 int DownloadModeFromUiType(std::string_view uiType);

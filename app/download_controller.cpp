@@ -157,4 +157,8 @@ void DownloadController::progressStopped() {
     m_timer->stop();
 }
 
+void DownloadController::requestEnded(download::RequestOutcome outcome, const std::string& text) {
+    emit downloadRequestEnded(outcome, text);
+}
+
 }  // namespace ovelin::app

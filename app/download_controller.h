@@ -61,6 +61,11 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void OnProgressTimer();
     const download::ProgressMonitor& monitor() const { return m_monitor; }
 
+  signals:
+    // A request that ran has ended; `text` is what its message says (the desktop notification
+    // is connected here).
+    void downloadRequestEnded(download::RequestOutcome outcome, const std::string& text);
+
   private:
     // DownloadReporter
     void selectPage(int page) override;
@@ -71,6 +76,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void progressStarted() override;
     void showOutputChunk(const std::string& chunk) override;
     void progressStopped() override;
+    void requestEnded(download::RequestOutcome outcome, const std::string& text) override;
 
     void SetProgressBar(int percent);
     QString labelText(const char* name) const;

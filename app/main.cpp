@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/cli/command_line.h"
+#include "app/desktop_integration.h"
 
 // ovelin-store [--title TEXT] [--catalogue SOURCE]
 // Opens the main window and runs until it is closed; the exit code is then 0.
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
     if (ovelin::cli::IsCommandLineInvocation(argc, argv)) return ovelin::cli::RunCommandLine(argc, argv);
     if (const int refused = ovelin::cli::ValidateWindowArguments(argc, argv)) return refused;
     QApplication qtApp(argc, argv);
+    // The launcher entry this window belongs to, and one language in Qt's own dialogs too.
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.ovelin.Store"));
+    QApplication::setWindowIcon(ovelin::app::ApplicationIcon());
+    ovelin::app::InstallQtTranslations(qtApp);
     ovelin::app::Application app(ovelin::app::Application::setupFromCommandLine(argc, argv));
     return app.run();
 }

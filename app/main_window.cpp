@@ -11,15 +11,18 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/about_window.h"
 #include "app/app_state.h"
 #include "app/deployment_settings.h"
+#include "app/desktop_integration.h"
 #include "ui/picture_button.h"
 #include "ui/status_panel.h"
 
@@ -48,6 +51,20 @@ QWidget* makeFrameLine(QWidget* parent, const char* name, const QRect& place) {
     return line;
 }
 
+// The check list's rows are as tall as its 32 x 32 image list, picture or not, so that the
+// check boxes of neighbouring rows do not touch.
+class ImageListRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(parent())) {
+            size.setHeight(std::max(size.height(), view->iconSize().height()));
+        }
+        return size;
+    }
+};
+
 void setWhiteBackground(QWidget* widget) {
     widget->setAutoFillBackground(true);
     QPalette pal = widget->palette();
@@ -66,6 +83,7 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     setWindowTitle(QStringLiteral("Razodudedoriz"));
     setFixedSize(810, 540);
     setWhiteBackground(this);
+    setWindowIcon(ApplicationIcon());
 
     buildTitleArea();
 
@@ -107,6 +125,7 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     m_switchMode = m_menu->addAction(QString::fromUtf8(kToMultiTask));
     m_menu->addSeparator();
     m_chooseFolder = m_menu->addAction(QStringLiteral("设置下载目录"));
+    m_openFolder = m_menu->addAction(QStringLiteral("打开下载目录"));
     m_menu->addSeparator();
     m_about = m_menu->addAction(QStringLiteral("关于程序"));
     connect(m_switchMode, &QAction::triggered, this, &MainWindow::OnSwitchModeSelected);
@@ -114,6 +133,11 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     connect(m_chooseFolder, &QAction::triggered, this, [this] {
         if (m_actions.chooseDownloadFolder) {
             m_actions.chooseDownloadFolder();
+        }
+    });
+    connect(m_openFolder, &QAction::triggered, this, [this] {
+        if (m_actions.openDownloadFolder) {
+            m_actions.openDownloadFolder();
         }
     });
 }
@@ -185,6 +209,7 @@ void MainWindow::buildCatalogueViews() {
     m_checkList->header()->setStretchLastSection(false);
     m_checkList->setRootIsDecorated(false);
     m_checkList->setIconSize(QSize(32, 32));
+    m_checkList->setItemDelegate(new ImageListRowDelegate(m_checkList));
     m_checkList->setUniformRowHeights(true);
 
     m_selectAll = new QCheckBox(QStringLiteral("全选"), m_cataloguePage);

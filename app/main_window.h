@@ -34,6 +34,7 @@ struct MainWindowActions {
     std::function<void()> startBatchDownload;  // the download button of the check list
     std::function<void()> cancelDownload;      // "取消下载" on the download page, or Esc there
     std::function<void()> chooseDownloadFolder;
+    std::function<void()> openDownloadFolder;  // "打开下载目录": the folder in the file manager
     std::function<bool()> closeRequest;  // true allows the close
     std::function<void()> closeClicked;
     std::function<void()> destroyed;
@@ -111,6 +112,7 @@ class MainWindow : public QWidget {
     QMenu* m_menu = nullptr;
     QAction* m_switchMode = nullptr;
     QAction* m_chooseFolder = nullptr;
+    QAction* m_openFolder = nullptr;
     QAction* m_about = nullptr;
     QTimer* m_progressTimer = nullptr;
     QPlainTextEdit* m_output = nullptr;

@@ -1,12 +1,11 @@
 #include "app/qt_catalogue_view.h"
 
-#include <QFile>
-#include <QImage>
 #include <QTabWidget>
 #include <QThread>
 #include <QTreeWidget>
 #include <memory>
 
+#include "app/check_list_icon.h"
 #include "app/main_window.h"
 #include "ui/icon_grid.h"
 #include "ui/status_panel.h"
@@ -14,23 +13,6 @@
 namespace ovelin::app {
 
 namespace {
-
-// A Windows icon file starts with a reserved zero word and the type word 1 (little endian).
-QIcon iconFromCacheFile(const std::string& file) {
-    QFile in(QString::fromStdString(file));
-    if (file.empty() || !in.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QByteArray bytes = in.readAll();
-    if (bytes.size() < 6 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[3] != 0) {
-        return {};
-    }
-    QImage image;
-    if (!image.loadFromData(bytes, "ICO")) {
-        return {};
-    }
-    return QIcon(QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
 
 ui::StatusPanel::State panelState(catalogue::PanelState state) {
     switch (state) {
@@ -153,7 +135,7 @@ void QtCatalogueView::showRows(const std::vector<catalogue::EntryRow>& rows) {
             auto* item = new QTreeWidgetItem;
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
-            item->setIcon(0, iconFromCacheFile(row.iconFile));
+            item->setIcon(0, CheckListIconFromFile(row.iconFile));
             item->setText(1, QString::fromStdString(row.name));
             item->setText(2, QString::fromStdString(row.time));
             item->setText(3, QString::fromStdString(row.size));
@@ -161,6 +143,20 @@ void QtCatalogueView::showRows(const std::vector<catalogue::EntryRow>& rows) {
             items.append(item);
         }
         list->addTopLevelItems(items);
+    });
+}
+
+void QtCatalogueView::showTileIcon(std::size_t index, const std::string& icon) {
+    onWindowThread([&] { m_grid.SetTileIcon(static_cast<int>(index), icon); });
+}
+
+void QtCatalogueView::showRowIcon(std::size_t index, const std::string& iconFile) {
+    onWindowThread([&] {
+        QTreeWidget* list = m_window.checkList();
+        if (index < static_cast<std::size_t>(list->topLevelItemCount())) {
+            // Setting the icon repaints that row only.
+            list->topLevelItem(static_cast<int>(index))->setIcon(0, CheckListIconFromFile(iconFile));
+        }
     });
 }
 

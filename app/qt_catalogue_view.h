@@ -33,6 +33,8 @@ class QtCatalogueView : public QObject, public catalogue::CatalogueView {
     void setCategories(const std::vector<std::string>& names) override;
     void showTiles(const std::vector<catalogue::EntryTile>& tiles) override;
     void showRows(const std::vector<catalogue::EntryRow>& rows) override;
+    void showTileIcon(std::size_t index, const std::string& icon) override;
+    void showRowIcon(std::size_t index, const std::string& iconFile) override;
 
   private:
     template <typename Work>

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "app/desktop_integration.h"
+
 namespace ovelin::app {
 
 namespace {
@@ -17,9 +19,11 @@ QMessageBox::Icon toQtIcon(storage::FolderChooserUi::Icon icon) {
 QtFolderChooserUi::QtFolderChooserUi(QWidget* parent) : m_parent(parent) {}
 
 std::string QtFolderChooserUi::BrowseForFolder(const std::string& title) {
-    // No folder is preselected; a cancelled dialog gives empty text.
+    // It opens at the top of the folders a user knows (the desktop, else home), never in the
+    // program's working folder, and nothing in it is preselected; a cancelled dialog gives
+    // empty text.
     const QString folder = QFileDialog::getExistingDirectory(m_parent, QString::fromStdString(title),
-                                                             QString(), QFileDialog::ShowDirsOnly);
+                                                             FolderDialogStart(), QFileDialog::ShowDirsOnly);
     return folder.toStdString();
 }
 

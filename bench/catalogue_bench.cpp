@@ -18,7 +18,10 @@ using namespace ovelin::catalogue;
 class MemoryHttp : public ovelin::platform::HttpClient {
   public:
     explicit MemoryHttp(std::string bytes) : m_bytes(std::move(bytes)) {}
-    std::string get(const std::string&, std::stop_token) override { return m_bytes; }
+    void fetchAll(const std::vector<ovelin::platform::HttpRequest>& requests, const Done& done,
+                  std::stop_token) override {
+        for (std::size_t i = 0; i < requests.size(); ++i) done(i, {true, 200, m_bytes, {}, {}});
+    }
 
   private:
     std::string m_bytes;
@@ -45,7 +48,10 @@ std::string makeCatalogue() {
     for (int c = 0; c < 10; ++c) text += std::to_string(c) + "=" + gbk(u"分类") + std::to_string(c) + "\r\n";
     for (int i = 0; i < 10000; ++i) {
         const std::u16string name(1, static_cast<char16_t>(0x4E00 + i));
-        text += "[" + gbk(name) + "]\r\nType=" + gbk(u"分类") + std::to_string(i % 10) +
+        // Appended piece by piece: a literal in front of a temporary string would be inserted
+        // before it, moving the whole string for nothing.
+        text += '[';
+        text += gbk(name) + "]\r\nType=" + gbk(u"分类") + std::to_string(i % 10) +
                 "\r\nSoftUrl=http://127.0.0.1/f" + std::to_string(i) + ".iso\r\nx64SoftUrl=\r\nFile=f" +
                 std::to_string(i) + ".iso\r\nIcon=" + (i % 3 == 0 ? "10" : "XP") +
                 "\r\nTime=2024-05-01\r\nBit=4.5GB\r\n" + "describe=" + gbk(u"第一行说明") +

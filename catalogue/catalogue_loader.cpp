@@ -1,13 +1,49 @@
 #include "catalogue/catalogue_loader.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unordered_map>
 
 #include "assets/embedded_assets.h"
 #include "catalogue/catalogue_helpers.h"
 
 namespace ovelin::catalogue {
+
+namespace {
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// FNV-1a: ties the stored validators to the exact copy they were received with.
+std::string fingerprint(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return std::to_string(bytes.size()) + ":" + std::to_string(hash);
+}
+
+// The validators file: three lines, the copy's fingerprint, the ETag and the Last-Modified of
+// the answer the copy came from. Only printable ASCII is ever stored (HttpResponse drops
+// anything else), so a line break cannot occur inside a value.
+struct Validators {
+    std::string copy;
+    std::string etag;
+    std::string lastModified;
+};
+
+std::optional<Validators> readValidators(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    Validators v;
+    if (!std::getline(in, v.copy) || !std::getline(in, v.etag) || !std::getline(in, v.lastModified))
+        return std::nullopt;
+    if (v.etag.empty() && v.lastModified.empty()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
 
 CatalogueLoader::CatalogueLoader(std::filesystem::path workDir, platform::HttpClient& http,
                                  std::function<void()> resolveDownloadDir,
@@ -86,9 +122,13 @@ void CatalogueLoader::run(std::stop_token stop) {
             m_loadQueued = false;
             m_loadRunning = true;
             m_pick.reset();
+            // A pick or a mode switch during the first category's icon fetches ends them.
+            std::stop_source fill;
+            m_fillStop = fill;
             lock.unlock();
-            LoadCatalogue(stop);
+            LoadCatalogue(stop, fill.get_token());
             lock.lock();
+            m_fillStop = std::stop_source(std::nostopstate);
             m_loadRunning = false;
         } else {
             const std::string category = std::move(*m_pick);
@@ -110,7 +150,33 @@ void CatalogueLoader::run(std::stop_token stop) {
     m_idle.notify_all();
 }
 
-LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop) {
+bool CatalogueLoader::fetchCatalogue(const std::string& source, std::string& bytes, std::stop_token stop) {
+    std::error_code ec;
+    // Validators are sent only for the very copy they came with.
+    std::optional<Validators> stored = readValidators(validatorsPath());
+    if (stored && stored->copy != fingerprint(readWholeFile(copyPath()))) stored.reset();
+    platform::HttpRequest request{source, kMaxCatalogueBytes, {}, {}};
+    if (stored) {
+        request.ifNoneMatch = stored->etag;
+        request.ifModifiedSince = stored->lastModified;
+    }
+    platform::HttpResponse response = m_http.fetch(request, stop);
+    if (stop.stop_requested()) return false;
+    if (response.ok && response.status == 304) {
+        if (stored) return false;  // unchanged: the copy stays
+        response = {};             // nothing to stand for: a failed fetch
+    }
+    if (!response.ok) response.body.clear();
+    bytes = std::move(response.body);
+    const bool current = response.ok && response.status / 100 == 2 && !bytes.empty() &&
+                         (!response.etag.empty() || !response.lastModified.empty());
+    if (!current || !writeFileReplacing(validatorsPath(), fingerprint(bytes) + "\n" + response.etag + "\n" +
+                                                              response.lastModified + "\n"))
+        std::filesystem::remove(validatorsPath(), ec);
+    return true;
+}
+
+LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token fillStop) {
     LoadResult result;
     result.stopped = true;  // until the end is reached
     m_view.setPanelGeometry(PanelGeometry::Full);
@@ -125,18 +191,25 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop) {
 
     // The source is a local file when one of that name exists, else an address to fetch.
     std::string bytes;
+    bool replaceCopy = true;
     std::error_code ec;
     if (!source.empty() && std::filesystem::is_regular_file(source, ec)) {
         std::ifstream in(source, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::filesystem::remove(validatorsPath(), ec);
     } else if (!source.empty()) {
-        bytes = m_http.get(source, stop);
+        replaceCopy = fetchCatalogue(source, bytes, stop);
+    } else {
+        std::filesystem::remove(validatorsPath(), ec);
     }
     if (stop.stop_requested()) return result;
 
-    // The copy is replaced on every load, also by empty bytes.
-    writeFileReplacing(copyPath(), bytes);
-    m_ini.invalidate(copyPath().string());
+    // The copy is replaced on every load, also by empty bytes, unless the server said it is
+    // still current.
+    if (replaceCopy) {
+        writeFileReplacing(copyPath(), bytes);
+        m_ini.invalidate(copyPath().string());
+    }
     bytes.clear();
     bytes.shrink_to_fit();
 
@@ -151,7 +224,10 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop) {
         if (stop.stop_requested()) return result;
         m_view.setCategories(result.categories);
         const std::string first = result.categories.empty() ? std::string() : result.categories.front();
-        result.firstCategory = ShowCategory(first, stop);
+        std::stop_source fill;
+        const std::stop_callback stopped(stop, [&fill] { fill.request_stop(); });
+        const std::stop_callback picked(fillStop, [&fill] { fill.request_stop(); });
+        result.firstCategory = ShowCategory(first, fill.get_token());
         if (result.firstCategory.stopped) return result;
         result.state = result.firstCategory.found ? PanelState::Hidden : PanelState::Empty;
     } else {
@@ -173,20 +249,80 @@ CategoryFill CatalogueLoader::ShowCategory(const std::string& category, std::sto
         m_view.showTiles({});
     }
     m_view.setPanelGeometry(PanelGeometry::Right);
-    CategoryFill fill = FillCategory(category, stop);
+    std::vector<PendingIcon> pending;
+    CategoryFill fill = planCategory(category, pending, stop);
     if (fill.stopped) return fill;
+    // The entries appear at once; remote icons follow one by one.
     if (fill.mode == 2) {
         m_view.showRows(fill.rows);
     } else {
         m_view.showTiles(fill.tiles);
     }
     m_view.setPanelState(fill.found ? PanelState::Hidden : PanelState::Empty);
+    fetchIcons(
+        fill, pending,
+        [&](std::size_t index) {
+            if (stop.stop_requested()) return;
+            if (fill.mode == 2) {
+                m_view.showRowIcon(index, fill.rows[index].iconFile);
+            } else {
+                m_view.showTileIcon(index, fill.tiles[index].icon);
+            }
+        },
+        stop);
     return fill;
+}
+
+CategoryFill CatalogueLoader::FillCategory(const std::string& category, std::stop_token stop) {
+    std::vector<PendingIcon> pending;
+    CategoryFill fill = planCategory(category, pending, stop);
+    if (!fill.stopped) fetchIcons(fill, pending, {}, stop);
+    return fill;
+}
+
+void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIcon>& pending,
+                                 const std::function<void(std::size_t)>& onArrived, std::stop_token stop) {
+    if (pending.empty()) return;
+    // One fetch per entry name: sections of the same name read the same "ICONUrl" and share
+    // one cache file.
+    std::vector<platform::HttpRequest> requests;
+    std::vector<std::vector<const PendingIcon*>> waiting;
+    std::unordered_map<std::string, std::size_t> byName;
+    for (const PendingIcon& p : pending) {
+        const auto [it, added] = byName.try_emplace(p.name, requests.size());
+        if (added) {
+            requests.push_back({p.url, EntryIcons::kMaxIconBytes, {}, {}});
+            waiting.emplace_back();
+        }
+        waiting[it->second].push_back(&p);
+    }
+    m_http.fetchAll(
+        requests,
+        [&](std::size_t request, platform::HttpResponse&& response) {
+            if (stop.stop_requested()) return;
+            for (const PendingIcon* p : waiting[request]) {
+                std::string picture = m_icons.fetchedIcon(p->name, p->kind, response);
+                if (fill.mode == 1) {
+                    fill.tiles[p->index].icon = std::move(picture);
+                } else if (const auto cache = m_icons.cacheFile(p->name)) {
+                    // The list shows the cache file, which gets the default icon when the
+                    // fetch brought nothing.
+                    std::error_code ec;
+                    if (std::filesystem::exists(*cache, ec) ||
+                        writeFileReplacing(*cache, assets::assetBytes("default_icon.png")))
+                        fill.rows[p->index].iconFile = cache->string();
+                }
+                if (onArrived) onArrived(p->index);
+            }
+        },
+        stop);
+    if (stop.stop_requested()) fill.stopped = true;  // an aborted fetch is not an empty one
 }
 
 // Keys of an entry section read here: "Type" (its category), "SoftUrl" (downloadable when not
 // blank), "Icon"/"ICONUrl" (its picture), "Time", "Bit", "describe" and "describe1" (texts).
-CategoryFill CatalogueLoader::FillCategory(const std::string& category, std::stop_token stop) {
+CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vector<PendingIcon>& pending,
+                                           std::stop_token stop) {
     CategoryFill fill;
     fill.mode = m_downloadMode && m_downloadMode() == 2 ? 2 : 1;
     const std::shared_ptr<const IniDocument> catalogue = m_ini.document(copyPath().string());
@@ -199,16 +335,19 @@ CategoryFill CatalogueLoader::FillCategory(const std::string& category, std::sto
         if (!equalsIgnoringCase(catalogue->value(name, "Type"), category)) continue;
         const int kind = trimBlanks(catalogue->value(name, "SoftUrl")).empty() ? 3 : 4;
         fill.found = true;
-        std::string picture;
-        if (m_iconsWanted) picture = m_icons.ResolveEntryIcon(*catalogue, name, kind, stop);
-        if (stop.stop_requested()) {  // an aborted fetch must not be taken for an empty one
-            fill.stopped = true;
-            return fill;
-        }
+        std::string url;
+        std::optional<std::string> picture;
+        if (m_iconsWanted) picture = m_icons.knownIcon(*catalogue, name, &url);
 
         if (fill.mode == 1) {
             EntryTile tile;
-            tile.icon = std::move(picture);
+            if (picture) {
+                tile.icon = std::move(*picture);
+            } else if (m_iconsWanted) {
+                // Shown until the remote icon arrives.
+                tile.icon = std::string(assets::assetBytes("default_icon.png"));
+                pending.push_back({fill.tiles.size(), name, kind, std::move(url)});
+            }
             tile.title = name;
             tile.kind = kind;
             tile.detail =
@@ -224,10 +363,15 @@ CategoryFill CatalogueLoader::FillCategory(const std::string& category, std::sto
         if (equalsIgnoringCase(catalogue->value(name, "Icon"), "Info")) continue;
         EntryRow row;
         if (const auto cache = m_iconsWanted ? m_icons.cacheFile(name) : std::nullopt) {
-            std::error_code ec;
-            if (std::filesystem::exists(*cache, ec) ||
-                writeFileReplacing(*cache, assets::assetBytes("default_icon.png"))) {
-                row.iconFile = cache->string();
+            if (!picture) {
+                // The row shows no picture until the fetch has settled the cache file.
+                pending.push_back({fill.rows.size(), name, kind, std::move(url)});
+            } else {
+                std::error_code ec;
+                if (std::filesystem::exists(*cache, ec) ||
+                    writeFileReplacing(*cache, assets::assetBytes("default_icon.png"))) {
+                    row.iconFile = cache->string();
+                }
             }
         }
         row.name = name;

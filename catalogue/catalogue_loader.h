@@ -63,15 +63,23 @@ class CatalogueLoader {
     // Waits until no request is queued or running.
     void waitIdle();
 
-    // The same work, on the calling thread (the command line, benchmarks).
-    LoadResult LoadCatalogue(std::stop_token stop = {});
+    // The same work, on the calling thread (the command line, benchmarks). `fillStop` ends only
+    // the fill of the first category (its icon fetches), as a newer pick does.
+    LoadResult LoadCatalogue(std::stop_token stop = {}, std::stop_token fillStop = {});
     // Fills the view with one category: the panel moves to the right geometry, the list is
-    // computed whole and handed over at once, then the panel is hidden or shows Empty.
+    // handed over at once, the panel is hidden or shows Empty, and then the remote icons not
+    // cached yet are fetched all at once, each tile or row updated as its icon arrives (until
+    // then a tile shows the default icon and a row none).
     CategoryFill ShowCategory(const std::string& category, std::stop_token stop = {});
-    // The entries of one category for the current mode, without touching the view.
+    // The entries of one category for the current mode, icons fetched, without touching the view.
     CategoryFill FillCategory(const std::string& category, std::stop_token stop = {});
 
+    // A catalogue answer larger than this is a failed fetch.
+    static constexpr std::size_t kMaxCatalogueBytes = 64u << 20;
+
     std::filesystem::path copyPath() const { return m_workDir / "dir.dll"; }
+    // The validators (ETag, Last-Modified) of the copy, beside it.
+    std::filesystem::path validatorsPath() const { return m_workDir / "dir.dll.validators"; }
     EntryIcons& icons() { return m_icons; }
 
     // Whether fills resolve entry pictures (the default). Without them no picture is fetched
@@ -80,7 +88,22 @@ class CatalogueLoader {
     void SetIconsWanted(bool wanted) { m_iconsWanted = wanted; }
 
   private:
+    // An entry whose remote icon is still to be fetched: its place in the fill.
+    struct PendingIcon {
+        std::size_t index;
+        std::string name;
+        int kind;
+        std::string url;
+    };
     void run(std::stop_token stop);
+    // The catalogue's bytes from `source`; false when the copy already holds them (an
+    // unchanged document answered with 304).
+    bool fetchCatalogue(const std::string& source, std::string& bytes, std::stop_token stop);
+    CategoryFill planCategory(const std::string& category, std::vector<PendingIcon>& pending,
+                              std::stop_token stop);
+    // Fetches the pending icons at once; `onArrived` learns each entry's index as it is final.
+    void fetchIcons(CategoryFill& fill, const std::vector<PendingIcon>& pending,
+                    const std::function<void(std::size_t)>& onArrived, std::stop_token stop);
 
     std::filesystem::path m_workDir;
     platform::HttpClient& m_http;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,16 @@ class CatalogueView {
     // Replaces the entries of the view of `mode` (1 tiles, 2 check list) in one step.
     virtual void showTiles(const std::vector<EntryTile>& tiles) = 0;
     virtual void showRows(const std::vector<EntryRow>& rows) = 0;
+    // A remote icon arrived after the tiles or rows were shown: only entry `index` of the last
+    // showTiles / showRows changes. A view that shows no pictures may ignore them.
+    virtual void showTileIcon(std::size_t index, const std::string& icon) {
+        (void)index;
+        (void)icon;
+    }
+    virtual void showRowIcon(std::size_t index, const std::string& iconFile) {
+        (void)index;
+        (void)iconFile;
+    }
 };
 
 }  // namespace ovelin::catalogue

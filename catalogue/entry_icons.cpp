@@ -51,27 +51,41 @@ std::string_view builtInIcon(std::string_view icon) {
 
 // Keys read here: "Icon" picks a built-in picture; when it is empty, "ICONUrl" names a
 // remote picture, fetched once and then kept in the cache file.
-std::string EntryIcons::ResolveEntryIcon(const IniDocument& catalogue, const std::string& name, int kind,
-                                         std::stop_token stop) {
+std::optional<std::string> EntryIcons::knownIcon(const IniDocument& catalogue, const std::string& name,
+                                                 std::string* url) const {
     const std::string icon = catalogue.value(name, "Icon");
     if (!trimBlanks(icon).empty()) return std::string(builtInIcon(icon));
 
-    const std::string url = catalogue.value(name, "ICONUrl");
-    if (trimBlanks(url).empty()) return std::string(assets::assetBytes("default_icon.png"));
+    std::string address = catalogue.value(name, "ICONUrl");
+    if (trimBlanks(address).empty()) return std::string(assets::assetBytes("default_icon.png"));
 
     const auto cache = cacheFile(name);
     std::error_code ec;
     if (cache && std::filesystem::exists(*cache, ec)) {
         if (auto bytes = readWholeFile(*cache)) return *bytes;
-        return {};  // exists but cannot be read: the view draws nothing, as for any bad file
+        return std::string();  // exists but cannot be read: the view draws nothing, as for any bad file
     }
-    std::string bytes = m_http.get(url, stop);
-    if (!bytes.empty()) {
+    if (url != nullptr) *url = std::move(address);
+    return std::nullopt;
+}
+
+std::string EntryIcons::fetchedIcon(const std::string& name, int kind,
+                                    const platform::HttpResponse& response) {
+    if (response.ok && !response.body.empty()) {
         // A cache file that cannot be written is no failure: the bytes are still shown.
-        if (cache) writeFileReplacing(*cache, bytes);
-        return bytes;
+        if (const auto cache = cacheFile(name)) writeFileReplacing(*cache, response.body);
+        return response.body;
     }
     return std::string(assets::assetBytes(kind == 4 ? "unavailable_icon.png" : "default_icon.png"));
+}
+
+std::string EntryIcons::ResolveEntryIcon(const IniDocument& catalogue, const std::string& name, int kind,
+                                         std::stop_token stop) {
+    std::string url;
+    if (auto known = knownIcon(catalogue, name, &url)) return std::move(*known);
+    const platform::HttpResponse response = m_http.fetch({url, kMaxIconBytes, {}, {}}, stop);
+    if (stop.stop_requested()) return {};
+    return fetchedIcon(name, kind, response);
 }
 
 }  // namespace ovelin::catalogue

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -18,10 +19,21 @@ class EntryIcons {
   public:
     EntryIcons(std::filesystem::path workDir, platform::HttpClient& http);
 
+    // A remote icon larger than this is a failed fetch.
+    static constexpr std::size_t kMaxIconBytes = 4u << 20;
+
     // Picture bytes for an entry of `kind` (4 downloadable, 3 information) of `catalogue`.
     // The bytes are not checked: whatever a cache file or the server holds is handed on.
     std::string ResolveEntryIcon(const IniDocument& catalogue, const std::string& name, int kind,
                                  std::stop_token stop = {});
+
+    // The picture known without the network: a built-in one, the default one, or the cache
+    // file's bytes. Nothing when the entry's remote icon has to be fetched from `*url`.
+    std::optional<std::string> knownIcon(const IniDocument& catalogue, const std::string& name,
+                                         std::string* url = nullptr) const;
+    // The picture after the remote icon's fetch ended: the fetched bytes, then also in the
+    // cache file; or, for a failed or empty fetch, the fallback of `kind` and no cache file.
+    std::string fetchedIcon(const std::string& name, int kind, const platform::HttpResponse& response);
 
     // The entry's cache file, or nothing when the name is not a plain file name (empty, "."
     // or "..", a "/" or "\", a control character, or too long): such an entry never gets a

@@ -65,6 +65,25 @@ std::string_view unquote(std::string_view v) {
 
 }  // namespace
 
+namespace {
+char foldChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+}  // namespace
+
+std::size_t IniDocument::FoldedHash::operator()(std::string_view s) const {
+    std::size_t hash = 14695981039346656037ULL;  // FNV-1a over the folded bytes
+    for (const char c : s) hash = (hash ^ static_cast<unsigned char>(foldChar(c))) * 1099511628211ULL;
+    return hash;
+}
+
+bool IniDocument::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldChar(a[i]) != foldChar(b[i])) return false;
+    return true;
+}
+
 IniDocument IniDocument::parse(std::string_view bytes) {
     IniDocument doc;
     std::string decoded;
@@ -114,20 +133,21 @@ IniDocument IniDocument::parse(std::string_view bytes) {
         value = value.substr(0, value.find('\0'));
         current->values.try_emplace(foldCase(key), doc.cutToWidth(value, kValueLimit));
     }
-    doc.m_names = doc.limitList(doc.m_names);
+    // The name list is not cut at the list buffer: a long catalogue would silently lose entries.
+    doc.m_names = doc.splitAtZeros(doc.m_names);
     return doc;
 }
 
 std::string IniDocument::value(std::string_view section, std::string_view key) const {
-    const auto s = m_index.find(foldCase(section));
+    const auto s = m_index.find(section);
     if (s == m_index.end()) return {};
     const auto& values = m_sections[s->second].values;
-    const auto v = values.find(foldCase(key));
+    const auto v = values.find(key);
     return v == values.end() ? std::string() : v->second;
 }
 
 std::vector<std::string> IniDocument::sectionLines(std::string_view section) const {
-    const auto s = m_index.find(foldCase(section));
+    const auto s = m_index.find(section);
     if (s == m_index.end()) return {};
     return limitList(m_sections[s->second].lines);
 }
@@ -160,21 +180,31 @@ std::string_view IniDocument::cutToWidth(std::string_view text, std::size_t limi
     return text.substr(0, i);
 }
 
-std::vector<std::string> IniDocument::limitList(const std::vector<std::string>& entries) const {
-    // The buffer holds each entry followed by a zero byte (a zero inside an entry splits it).
+std::vector<std::string> IniDocument::splitAtZeros(const std::vector<std::string>& entries) {
     std::vector<std::string> pieces;
-    std::size_t total = 0;
+    pieces.reserve(entries.size());
     for (const std::string& e : entries) {
         std::string_view rest = e;
         for (;;) {
             const std::size_t zero = rest.find('\0');
             pieces.emplace_back(rest.substr(0, zero));
-            total += textWidth(pieces.back()) + 1;
             if (zero == std::string_view::npos) break;
             rest.remove_prefix(zero + 1);
         }
     }
-    if (total <= kListBuffer - 1) return pieces;
+    return pieces;
+}
+
+std::size_t IniDocument::listWidth(const std::vector<std::string>& entries) const {
+    std::size_t total = 0;
+    for (const std::string& e : entries) total += textWidth(e) + 1;
+    return total;
+}
+
+std::vector<std::string> IniDocument::limitList(const std::vector<std::string>& entries) const {
+    // The buffer holds each entry followed by a zero byte (a zero inside an entry splits it).
+    std::vector<std::string> pieces = splitAtZeros(entries);
+    if (listWidth(pieces) <= kListBuffer - 1) return pieces;
 
     // Too long: only the first kListBuffer - 2 bytes are delivered, the last entry cut short.
     std::size_t room = kListBuffer - 2;

@@ -31,7 +31,8 @@ class IniDocument {
   public:
     // A value is read through a 10,240-byte buffer: at most 10,239 bytes are seen.
     static constexpr std::size_t kValueLimit = 10239;
-    // Lists are read through a 32,767-byte buffer of zero-terminated entries.
+    // Section lines are read through a 32,767-byte buffer of zero-terminated entries. The list
+    // of section names is not: readers with that limit miss the entries beyond it.
     static constexpr std::size_t kListBuffer = 32767;
 
     IniDocument() = default;
@@ -40,8 +41,10 @@ class IniDocument {
 
     // The names are taken as they are (the caller trims them); empty when not found.
     std::string value(std::string_view section, std::string_view key) const;
-    // Every section header in file order, duplicates included, within the list limit.
+    // Every section header in file order, duplicates included, however many there are.
     const std::vector<std::string>& sectionNames() const { return m_names; }
+    // Bytes a list takes in a buffer of zero-terminated entries, in the file's encoding.
+    std::size_t listWidth(const std::vector<std::string>& entries) const;
     // The trimmed lines of the first section of that name, without blank and comment
     // lines, within the list limit.
     std::vector<std::string> sectionLines(std::string_view section) const;
@@ -51,11 +54,26 @@ class IniDocument {
     std::size_t textWidth(std::string_view text) const;
 
   private:
+    // Names are stored with ASCII letters folded; lookups fold as they hash and compare, so a
+    // lookup builds no folded copy of its name (a fill makes one per entry and key).
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    template <typename T>
+    using FoldedMap = std::unordered_map<std::string, T, FoldedHash, FoldedEqual>;
+
     struct Section {
         std::vector<std::string> lines;
-        std::unordered_map<std::string, std::string> values;  // folded key -> value
+        FoldedMap<std::string> values;  // folded key -> value
     };
 
+    // Entries split at zero bytes, as a list of zero-terminated entries shows them.
+    static std::vector<std::string> splitAtZeros(const std::vector<std::string>& entries);
     // Cuts a list to what a buffer of kListBuffer bytes shows.
     std::vector<std::string> limitList(const std::vector<std::string>& entries) const;
     // The longest prefix of `text` (whole characters) that takes at most `limit` bytes.
@@ -64,7 +82,7 @@ class IniDocument {
     bool m_gbk = false;
     std::vector<std::string> m_names;
     std::vector<Section> m_sections;
-    std::unordered_map<std::string, std::size_t> m_index;  // folded name -> first section
+    FoldedMap<std::size_t> m_index;  // folded name -> first section
 };
 
 }  // namespace ovelin::catalogue

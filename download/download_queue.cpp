@@ -80,6 +80,7 @@ void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEnt
 void DownloadQueue::ProcessJobQueue(Finishing finishing) {
     m_finishing = finishing;
     m_failed = false;
+    m_endReported = false;
     m_index = 0;
     if (m_env.jobs.empty()) {
         m_reporter.selectPage(0);
@@ -288,6 +289,11 @@ void DownloadQueue::jobSucceeded() {
 void DownloadQueue::ReportFailedJob(const std::string& text) {
     m_failed = true;
     m_phase = Phase::Message;
+    m_lastFailure = text;
+    // The last job's failure ends the request: nothing runs while its message waits.
+    if (m_index + 1 >= m_env.jobs.size()) {
+        reportEnd(RequestOutcome::Failed, text);
+    }
     // The next job starts only once the user has closed the message.
     m_reporter.showMessage(text, MessageIcon::Warning, true, [this] {
         m_phase = Phase::Idle;
@@ -328,6 +334,7 @@ void DownloadQueue::finishCancelled() {
     m_running = false;
     m_reporter.progressStopped();
     m_reporter.selectPage(0);
+    reportEnd(RequestOutcome::Cancelled, "已取消下载");
     m_reporter.showMessage("已取消下载", MessageIcon::Information, true, {});
 }
 
@@ -335,16 +342,26 @@ void DownloadQueue::finishQueue() {
     m_reporter.selectPage(0);
     m_running = false;
     if (m_failed) {
+        reportEnd(RequestOutcome::Failed, m_lastFailure);
         return;
     }
     if (m_finishing == Finishing::Batch) {
+        reportEnd(RequestOutcome::Done, "下载完成！");
         m_reporter.showMessage("下载完成！", MessageIcon::Information, true, {});
         return;
     }
     if (m_reporter.runAfterDownload() && !m_singleTarget.empty()) {
         LaunchDownloaded(m_env.launcher, m_singleTarget, m_singleParameter);
     }
+    reportEnd(RequestOutcome::Done, m_singleName + " 下载完成！");
     m_reporter.showMessage(m_singleName + " 下载完成！", MessageIcon::Information, true, {});
+}
+
+void DownloadQueue::reportEnd(RequestOutcome outcome, const std::string& text) {
+    if (!m_endReported) {
+        m_endReported = true;
+        m_reporter.requestEnded(outcome, text);
+    }
 }
 
 // The messages name the download folder's volume: a drive by its root ("D:\\"), a mount point by its

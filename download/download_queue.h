@@ -81,6 +81,7 @@ class DownloadQueue {
     void jobSucceeded();
     void ReportFailedJob(const std::string& text);
     void finishQueue();
+    void reportEnd(RequestOutcome outcome, const std::string& text);
     DownloadJob makeJob(const std::string& entryName, const EntrySource& source) const;
     std::string readEntry(const std::string& entryName, std::string_view key) const;
 
@@ -97,6 +98,8 @@ class DownloadQueue {
     bool m_running = false;
     bool m_cancelled = false;
     bool m_failed = false;
+    bool m_endReported = false;  // requestEnded already told for the running request
+    std::string m_lastFailure;
     Finishing m_finishing = Finishing::Single;
     std::size_t m_index = 0;
     std::string m_target;                 // the running job's full target path; empty until aria2 names it

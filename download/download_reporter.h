@@ -8,6 +8,9 @@ namespace ovelin::download {
 
 enum class MessageIcon { Error, Warning, Information };
 
+// How a download request ended.
+enum class RequestOutcome { Done, Failed, Cancelled };
+
 // What the download queue shows and asks in the window.
 class DownloadReporter {
   public:
@@ -29,6 +32,9 @@ class DownloadReporter {
     virtual void showOutputChunk(const std::string& chunk) = 0;
     // aria2 has ended: progress timer stopped.
     virtual void progressStopped() = 0;
+    // A request that ran has ended: no job of it runs or waits any more without the user.
+    // `text` is what its message says. Reported once per request, before that message shows.
+    virtual void requestEnded(RequestOutcome /*outcome*/, const std::string& /*text*/) {}
 };
 
 }  // namespace ovelin::download

@@ -119,7 +119,10 @@ std::string DownloadLocation::ChooseDefaultDrive() const {
         }
     }
 
-    std::vector<const platform::Volume*> passed;
+    // Free space is read once per drive: the first drive (in drive order) with the largest count
+    // wins, so ties go to the earlier drive. Reading it a second time to break the tie would let
+    // any write on that drive in between leave no drive at all.
+    const platform::Volume* chosen = nullptr;
     std::int64_t best = -1;
     for (const platform::Volume& drive : drives) {
         // Tested in this order; a plain "FAT" is no reason to skip here.
@@ -129,19 +132,12 @@ std::string DownloadLocation::ChooseDefaultDrive() const {
         if (!ProbeDriveWritable(drive.root)) continue;
         const std::int64_t free = FreeKiB(drive);
         if (free <= kMinimumFreeKiB) continue;
-        passed.push_back(&drive);
-        best = std::max(best, free);
+        if (free > best) {
+            chosen = &drive;
+            best = free;
+        }
     }
-    if (passed.empty()) return {};
-
-    // Free space is read anew: the first drive (in drive order) that still has the largest count
-    // wins, so ties go to the earlier drive. Only drives that passed the tests are walked, so a
-    // system, FAT or read-only drive with the same count can never be picked.
-    for (const platform::Volume* drive : passed) {
-        const std::optional<platform::Volume> fresh = m_volumes.volumeOf(drive->root);
-        if (fresh && FreeKiB(*fresh) == best) return drive->root;
-    }
-    return {};
+    return chosen != nullptr ? chosen->root : std::string{};
 }
 
 bool DownloadLocation::ProbeDriveWritable(std::string_view path) const {

@@ -1,5 +1,7 @@
 #include "ui/graphics_object.h"
 
+#include <QFontMetricsF>
+#include <QStringList>
 #include <QWidget>
 
 #include "ui/brush_object.h"
@@ -119,7 +121,7 @@ DrawStatus GraphicsObject::DrawImageRect(const ImageObject& image, float x, floa
 }
 
 DrawStatus GraphicsObject::DrawString(std::string_view text, float x, float y, const FontObject& font,
-                                      const BrushObject& brush) {
+                                      const BrushObject& brush, float maxWidth) {
     if (isEmpty() || font.isEmpty() || brush.isEmpty()) {
         return DrawStatus::InvalidParameter;
     }
@@ -128,6 +130,14 @@ DrawStatus GraphicsObject::DrawString(std::string_view text, float x, float y, c
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_painter->setFont(font.font());
     m_painter->setPen(QPen(brush.brush(), 0));
+    if (maxWidth > 0) {
+        const QFontMetricsF metrics(font.font(), m_painter->device());
+        QStringList elided = lines.split(QLatin1Char('\n'));
+        for (QString& line : elided) {
+            line = metrics.elidedText(line, Qt::ElideRight, maxWidth);
+        }
+        lines = elided.join(QLatin1Char('\n'));
+    }
     // A layout box far larger than any tile: the text starts at its top-left corner and is
     // neither wrapped nor cut.
     constexpr qreal kUnbounded = 1 << 20;

@@ -45,9 +45,10 @@ class GraphicsObject {
     // Scaled into the rectangle.
     DrawStatus DrawImageRect(const ImageObject& image, float x, float y, float width, float height);
     // UTF-8 text whose layout box starts at (x, y) (top-left, not the baseline); neither wrapped
-    // nor clipped; "\r\n" starts a new line.
+    // nor clipped; "\r\n" starts a new line. With a `maxWidth` above 0, each line longer than
+    // that ends in "…" within it.
     DrawStatus DrawString(std::string_view text, float x, float y, const FontObject& font,
-                          const BrushObject& brush);
+                          const BrushObject& brush, float maxWidth = 0);
 
     bool isEmpty() const { return m_painter == nullptr; }
     QPainter* painter() const { return m_painter; }

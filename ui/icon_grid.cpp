@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -33,6 +34,8 @@ constexpr int kButtonTop = 15;
 constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 30;
 constexpr int kLinkTextOffsetX = 75;
+constexpr int kTextX = 70;   // left edge of the name and detail lines
+constexpr int kTextGap = 8;  // kept free between the text and the link or button
 constexpr int kLinkTextOffsetY = 10;
 constexpr int kLinkHitOffsetX = 66;
 constexpr int kLinkHitWidth = 50;
@@ -233,6 +236,24 @@ int IconGrid::AddTile(const std::string& icon, const std::string& title, const s
     return s.listBox->count() - 1;
 }
 
+bool IconGrid::SetTileIcon(int index, const std::string& icon) {
+    State& s = *m_state;
+    if (index < 0 || index >= tileCount()) {
+        return false;
+    }
+    State::Tile& tile = s.items[static_cast<std::size_t>(index)];
+    tile.item.icon = icon;
+    tile.icon = ImageObject();  // decoded again at the next paint
+    tile.iconDecoded = false;
+    if (s.listBox) {
+        const QRect rect = itemRect(index);
+        if (!rect.isEmpty()) {
+            s.listBox->viewport()->update(rect);
+        }
+    }
+    return true;
+}
+
 TileItem IconGrid::GetTile(int index) const {
     if (index < 0 || index >= tileCount()) {
         return {};
@@ -431,18 +452,27 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
         }
         g.DrawImage(tile.icon, kIconX, kIconY);
 
+        tile.item.buttonRect =
+            QRect(list->viewport()->width() - kButtonRightGap, kButtonTop, kButtonWidth, kButtonHeight);
+        const QRect button = tile.item.buttonRect;
+
+        // Long names and detail lines end in "…" before the link or the button instead of
+        // running under them.
+        int textRight = w;
+        if (drawsLink(tile.item.kind)) {
+            textRight = button.x() - kLinkTextOffsetX;
+        } else if (buttonPicture(tile.item.kind, tile.item.buttonState) >= 0) {
+            textRight = button.x();
+        }
+        const float textWidth = static_cast<float>(std::max(1, textRight - kTextGap - kTextX));
         BrushObject textBrush;
         textBrush.CreateSolid(ToArgb(kTextColor, 255));
         FontObject titleFont;
         titleFont.Create(s.fontName, 14, FontStyleBold, FontUnit::Pixel);
-        g.DrawString(tile.item.title, 70, 5, titleFont, textBrush);
+        g.DrawString(tile.item.title, kTextX, 5, titleFont, textBrush, textWidth);
         FontObject detailFont;
         detailFont.Create(s.fontName, 12, FontStyleRegular, FontUnit::Pixel);
-        g.DrawString(tile.item.detail, 70, 25, detailFont, textBrush);
-
-        tile.item.buttonRect =
-            QRect(list->viewport()->width() - kButtonRightGap, kButtonTop, kButtonWidth, kButtonHeight);
-        const QRect button = tile.item.buttonRect;
+        g.DrawString(tile.item.detail, kTextX, 25, detailFont, textBrush, textWidth);
 
         if (!s.picturesDecoded) {
             for (std::size_t i = 0; i < kPictureNames.size(); ++i) {

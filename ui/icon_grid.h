@@ -42,6 +42,8 @@ class IconGrid : public QObject {
     void ClearTiles();
     // Appends a tile; its list index, or -1 before Bind.
     int AddTile(const std::string& icon, const std::string& title, const std::string& detail, int kind);
+    // Gives tile `index` a new picture and repaints that tile only; false for no such tile.
+    bool SetTileIcon(int index, const std::string& icon);
     // A copy of tile `index` (0 <= index < tileCount()); a default tile for any other index.
     TileItem GetTile(int index) const;
     int tileCount() const;

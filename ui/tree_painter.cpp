@@ -182,8 +182,10 @@ void TreePainter::DrawItem(QPainter& dc, QTreeWidgetItem* item) {
 
     const QPen linePen = dc.pen();
     dc.setPen(textColor);
-    dc.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
-                item->text(0).left(kLabelLimit));
+    // A name wider than the row ends in "…" instead of being cut.
+    const QString text = dc.fontMetrics().elidedText(item->text(0).left(kLabelLimit), Qt::ElideRight,
+                                                     label.width() - kGap, Qt::TextShowMnemonic);
+    dc.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
     dc.setPen(linePen);
 }
 

@@ -53,6 +53,7 @@ class Checker {
     explicit Checker(std::string_view bytes) : m_doc(IniDocument::parse(bytes)) {}
 
     std::vector<Finding> run() {
+        checkNameList();
         checkDuplicates();
         checkConfig();
         const std::vector<std::string> categories = checkTypeSection();
@@ -72,6 +73,16 @@ class Checker {
   private:
     void add(std::string section, std::string key, std::string message) {
         m_findings.push_back({std::move(section), std::move(key), std::move(message)});
+    }
+
+    // Readers that take the section names through a 32,767-byte buffer miss the entries beyond.
+    void checkNameList() {
+        const std::size_t width = m_doc.listWidth(m_doc.sectionNames());
+        if (width > IniDocument::kListBuffer - 1) {
+            add("", "",
+                "the section names take " + std::to_string(width) + " bytes: readers limited to " +
+                    std::to_string(IniDocument::kListBuffer) + " bytes miss the entries beyond");
+        }
     }
 
     // Sections and keys that appear twice: the reader only ever sees the first.
@@ -231,6 +242,7 @@ std::vector<Finding> CheckCatalogue(std::string_view bytes) {
 }
 
 std::string FormatFinding(const Finding& finding) {
+    if (finding.section.empty()) return finding.message;  // about the whole document
     std::string out = "[" + finding.section + "]";
     if (!finding.key.empty()) out += " " + finding.key;
     return out + ": " + finding.message;

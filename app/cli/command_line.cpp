@@ -147,10 +147,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<st
 
 // The catalogue source as the window would settle it: --catalogue, else the deployment file.
 std::string catalogueSource(const Arguments& args, const platform::SystemInfo& system) {
-    const std::string programDir = system.programDirectory();
-    app::DeploymentSupply supply = app::ReadDeploymentFile(programDir + "/deployment.ini");
+    const std::vector<std::string> folders = app::ConfigFoldersFromEnvironment(system.programDirectory());
+    app::DeploymentSupply supply = app::ReadDeploymentFile(app::LocateConfigFile(folders, "deployment.ini"));
     if (args.catalogue) supply.catalogue = args.catalogue;
-    return app::SettleCatalogueSource(supply.catalogue, programDir);
+    return app::SettleCatalogueSource(supply.catalogue, folders);
 }
 
 int runList(const Arguments& args) {

@@ -58,8 +58,14 @@ class TerminalReporter : public download::DownloadReporter {
     void showMessage(const std::string& text, download::MessageIcon icon, bool,
                      std::function<void()> closed) override {
         endProgressLine();
-        std::string shown = text;
-        for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "\n");
+        // Copied without the CR of each CRLF rather than edited in place: one pass, no overlapping
+        // moves inside the string.
+        std::string shown;
+        shown.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+            shown += text[i];
+        }
         (icon == download::MessageIcon::Information ? std::cout : std::cerr) << shown << std::endl;
         if (icon != download::MessageIcon::Information) ++m_failures;
         // A message box returns when the user closes it; here it is closed at once, from the

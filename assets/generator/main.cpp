@@ -5,8 +5,9 @@
 
 #include "assets/generator/generators.h"
 
-// Regenerates the built-in pictures: ovelin-asset-generator [OUTPUT_DIR]
-// (default: the assets/images folder of the source tree).
+// Regenerates the built-in pictures: ovelin-asset-generator [OUTPUT_DIR [ICON_DIR]]
+// (default: the assets/images folder of the source tree, and assets/icons for the installed
+// application icons).
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     generateStatusPictures(out);
     generateWindowButtons(out);
     generateTileButtons(out);
+    const QDir icons(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(OVELIN_ICON_DIR));
+    generateAppIcon(out, icons);
     std::printf("pictures written to %s\n", qPrintable(out.absolutePath()));
     return 0;
 }

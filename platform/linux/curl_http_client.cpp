@@ -1,12 +1,12 @@
 #include "platform/linux/curl_http_client.h"
 
 #include <curl/curl.h>
-
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 
 namespace ovelin::platform {
 
@@ -22,17 +22,53 @@ void preferHugePages(std::string& body) {
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+// A validator is sent back verbatim in a header line: anything but printable ASCII (a line
+// break above all) could forge further headers, so such a value is dropped.
+constexpr std::size_t kMaxValidator = 1024;
+bool isSafeHeaderValue(const std::string& value) {
+    return value.size() <= kMaxValidator && std::all_of(value.begin(), value.end(), [](char c) {
+               return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+           });
+}
+
+std::string lastHeader(CURL* easy, const char* name) {
+    curl_header* header = nullptr;
+    // -1: the last request of a redirect chain, the one whose body was kept.
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr)
+        return {};
+    std::string value = header->value ? header->value : "";
+    return isSafeHeaderValue(value) ? value : std::string();
+}
+
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
 struct Transfer {
     CURL* easy = nullptr;
+    CURLM* multi = nullptr;  // set while the handle is added
+    std::unique_ptr<curl_slist, ListDeleter> headers;
     std::string body;
+    std::size_t maxBytes = 0;
     bool reserved = false;
+    bool overLimit = false;
+    bool finished = false;
     std::stop_token stop;
+
+    ~Transfer() {
+        if (multi != nullptr) curl_multi_remove_handle(multi, easy);
+        if (easy != nullptr) curl_easy_cleanup(easy);
+    }
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* userData) {
     auto& transfer = *static_cast<Transfer*>(userData);
     if (transfer.stop.stop_requested()) return CURL_WRITEFUNC_ERROR;
     const std::size_t bytes = size * count;
+    if (bytes > transfer.maxBytes - transfer.body.size()) {
+        transfer.overLimit = true;  // never more than the limit in memory
+        return CURL_WRITEFUNC_ERROR;
+    }
     if (!transfer.reserved) {
         transfer.reserved = true;
         curl_off_t declared = -1;
@@ -40,8 +76,9 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* userD
         if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
             declared > 0)
             try {
-                transfer.body.reserve(static_cast<std::size_t>(
-                    std::min<curl_off_t>(declared, CurlHttpClient::kMaxReservation)));
+                transfer.body.reserve(
+                    std::min<std::size_t>({static_cast<std::size_t>(declared),
+                                           CurlHttpClient::kMaxReservation, transfer.maxBytes}));
                 preferHugePages(transfer.body);
             } catch (...) {
             }
@@ -58,99 +95,184 @@ int progress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(userData)->stop.stop_requested() ? 1 : 0;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+// What a finished transfer delivered.
+HttpResponse responseOf(Transfer& transfer, CURLcode result) {
+    HttpResponse response;
+    CURL* e = transfer.easy;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_off_t declared = -1;
+    curl_off_t received = 0;
+    curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    if (transfer.overLimit) return {};
+    if (declared >= 0) {
+        // A declared length that was not delivered whole is a failure, never a padded body.
+        // (The length counts the bytes on the wire, before any decoding.)
+        if (result != CURLE_OK || received != declared) return {};
+    } else if (result != CURLE_OK && result != CURLE_PARTIAL_FILE && result != CURLE_RECV_ERROR) {
+        return {};
+    }
+    // Without a declared length the body is what arrived, even when the connection was lost.
+    response.ok = true;
+    response.body = std::move(transfer.body);
+    response.etag = lastHeader(e, "ETag");
+    response.lastModified = lastHeader(e, "Last-Modified");
+    return response;
+}
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient() {
+struct CurlHttpClient::Shared {
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    // Whoever holds this may use the shared connections (libcurl does not share them between
+    // threads running at the same time).
+    std::mutex connections;
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<Shared*>(self)->locks.at(static_cast<std::size_t>(data)).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<Shared*>(self)->locks.at(static_cast<std::size_t>(data)).unlock();
+    }
+};
+
+CurlHttpClient::CurlHttpClient() : m_shared(std::make_unique<Shared>()) {
     // Thread-safe one-time initialisation (a function-local static is initialised once).
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)initialised;
+    m_shared->share = curl_share_init();
+    if (m_shared->share != nullptr) {
+        curl_share_setopt(m_shared->share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+        curl_share_setopt(m_shared->share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+        curl_share_setopt(m_shared->share, CURLSHOPT_USERDATA, m_shared.get());
+        curl_share_setopt(m_shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(m_shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
 }
 
-std::string CurlHttpClient::get(const std::string& url, std::stop_token stop) {
-    if (stop.stop_requested()) return {};
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+CurlHttpClient::~CurlHttpClient() {
+    if (m_shared->share != nullptr) curl_share_cleanup(m_shared->share);
+}
+
+void CurlHttpClient::fetchAll(const std::vector<HttpRequest>& requests, const Done& done,
+                              std::stop_token stop) {
+    if (requests.empty() || stop.stop_requested()) return;
+    struct MultiDeleter {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+    // Connections are shared with other calls only while no other thread uses them (held until
+    // the multi handle is gone).
+    std::unique_lock connections(m_shared->connections, std::try_to_lock);
+    // Without the connections the call keeps DNS answers and TLS sessions of its own too: the
+    // share handle holds all three.
+    CURLSH* share = connections.owns_lock() ? m_shared->share : nullptr;
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) return {};
-    // Appending to a list keeps its head, so the owner only needs the first node.
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
-    if (!headers || curl_slist_append(headers.get(), "Pragma: no-cache") == nullptr) return {};
-
-    Transfer transfer;
-    transfer.easy = easy.get();
-    transfer.stop = stop;
-    CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "HTTPREAD");
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    // A dead or crawling server must not hold a catalogue load: no connection within 15 s, or
-    // less than 1 KiB/s for 30 s, ends the fetch with empty bytes.
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1024L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024L);
-
-    // The multi interface lets a stop request wake the wait at once (curl_multi_wakeup) instead
-    // of waiting for the next progress call.
-    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return {};
-    CURLcode result = CURLE_OK;
-    {
-        std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
-        int running = 1;
-        while (running > 0) {
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-            if (running == 0) break;
-            if (stop.stop_requested()) {
-                result = CURLE_ABORTED_BY_CALLBACK;
-                break;
-            }
-            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-        }
-        if (result == CURLE_OK) {
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
-                if (message->msg == CURLMSG_DONE && message->easy_handle == e) result = message->data.result;
-        }
+    if (!multi) {
+        for (std::size_t i = 0; i < requests.size(); ++i) done(i, {});
+        return;
     }
-    curl_multi_remove_handle(multi.get(), e);
-    if (stop.stop_requested()) return {};
+    curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxPerHost);
+    curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
 
-    curl_off_t declared = -1;
-    curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
-    if (declared >= 0) {
-        // A declared length that was not delivered whole is a failure, never a padded body.
-        if (result != CURLE_OK || static_cast<curl_off_t>(transfer.body.size()) != declared) return {};
-        return std::move(transfer.body);
+    // Destroyed before the multi handle: each transfer leaves it first.
+    std::vector<std::unique_ptr<Transfer>> transfers;
+    transfers.reserve(requests.size());
+    std::size_t outstanding = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const HttpRequest& request = requests[i];
+        auto transfer = std::make_unique<Transfer>();
+        transfer->easy = curl_easy_init();
+        transfer->maxBytes = request.maxBytes;
+        transfer->stop = stop;
+        curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+        transfer->headers.reset(headers);
+        bool built = transfer->easy != nullptr && headers != nullptr &&
+                     curl_slist_append(headers, "Pragma: no-cache") != nullptr;
+        if (built && !request.ifNoneMatch.empty() && isSafeHeaderValue(request.ifNoneMatch))
+            built = curl_slist_append(headers, ("If-None-Match: " + request.ifNoneMatch).c_str()) != nullptr;
+        if (built && !request.ifModifiedSince.empty() && isSafeHeaderValue(request.ifModifiedSince))
+            built = curl_slist_append(headers, ("If-Modified-Since: " + request.ifModifiedSince).c_str()) !=
+                    nullptr;
+        CURL* e = transfer->easy;
+        if (built) {
+            curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+            curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(i)));
+            curl_easy_setopt(e, CURLOPT_USERAGENT, "HTTPREAD");
+            curl_easy_setopt(e, CURLOPT_PROXY, "");
+            curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+            curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // all that libcurl decodes
+            curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+            curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+            curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+            // Over TLS, wait to learn whether the first connection multiplexes (HTTP/2) instead
+            // of opening more; plain http never does, and waiting would cost a round trip.
+            if (request.url.size() > 6 && (request.url[4] == 's' || request.url[4] == 'S') &&
+                request.url[5] == ':')
+                curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+            // A dead or crawling server must not hold a catalogue load: no connection within
+            // 15 s (the name lookup included), or less than 1 KiB/s for 30 s, fails the fetch.
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 15L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1024L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 30L);
+            curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+            // An abandoned name lookup is not waited for.
+            curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+            if (request.maxBytes < static_cast<std::size_t>(INT64_MAX))
+                curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
+            curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
+            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
+            curl_easy_setopt(e, CURLOPT_XFERINFODATA, transfer.get());
+            // One large document reads faster in large pieces; many small ones keep the default.
+            if (requests.size() == 1) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024L);
+            if (share != nullptr) curl_easy_setopt(e, CURLOPT_SHARE, share);
+            built = curl_multi_add_handle(multi.get(), e) == CURLM_OK;
+        }
+        if (built) {
+            transfer->multi = multi.get();
+            ++outstanding;
+        } else {
+            transfer->finished = true;
+        }
+        transfers.push_back(std::move(transfer));
     }
-    // Without a declared length the body is what arrived, even when the connection was lost.
-    return std::move(transfer.body);
+    for (std::size_t i = 0; i < transfers.size(); ++i)
+        if (transfers[i]->finished) done(i, {});
+
+    // A stop request wakes the wait at once (curl_multi_wakeup) instead of at the next poll.
+    const std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+    while (outstanding > 0 && !stop.stop_requested()) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            void* tag = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &tag);
+            const auto index = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(tag));
+            Transfer& transfer = *transfers.at(index);
+            const CURLcode result = message->data.result;
+            curl_multi_remove_handle(multi.get(), transfer.easy);
+            transfer.multi = nullptr;
+            transfer.finished = true;
+            --outstanding;
+            if (stop.stop_requested()) break;  // an aborted transfer is no answer
+            HttpResponse response = responseOf(transfer, result);
+            transfer.body = std::string();  // released now, not when the last request ends
+            done(index, std::move(response));
+        }
+        if (outstanding == 0 || stop.stop_requested()) break;
+        if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+    }
+    if (stop.stop_requested()) return;  // the transfers detach from the multi handle as they go
+    for (std::size_t i = 0; i < transfers.size(); ++i)
+        if (!transfers[i]->finished) done(i, {});  // the multi handle failed
 }
 
 }  // namespace ovelin::platform

@@ -33,10 +33,18 @@ class Converter {
         while (inLeft > 0) {
             char* out = buffer;
             std::size_t outLeft = sizeof buffer;
-            const std::size_t result = ::iconv(m_cd, &in, &inLeft, &out, &outLeft);
+            // The input goes in small pieces: the cost of one call then never depends on how much
+            // input is left (some iconv wrappers look at all of it on every call, and junk makes a
+            // call per bad byte).
+            const std::size_t piece = std::min(inLeft, kPieceBytes);
+            std::size_t pieceLeft = piece;
+            const std::size_t result = ::iconv(m_cd, &in, &pieceLeft, &out, &outLeft);
             const int error = errno;
+            inLeft -= piece - pieceLeft;
             output.append(buffer, static_cast<std::size_t>(out - buffer));
             if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+            // A sequence cut by the end of a piece (not of the input) is read whole with the next.
+            if (error == EINVAL && pieceLeft < inLeft) continue;
             // EILSEQ: an invalid or unconvertible sequence; EINVAL: cut short at the end.
             output += replacement;
             const std::size_t step = error == EINVAL ? inLeft : std::min(inLeft, skip(in, inLeft));
@@ -53,6 +61,8 @@ class Converter {
     }
 
   private:
+    // Longer than any sequence of the encodings used (4 bytes), so a piece always makes progress.
+    static constexpr std::size_t kPieceBytes = 256;
     iconv_t m_cd;
 };
 

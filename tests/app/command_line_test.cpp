@@ -589,3 +589,31 @@ TEST_F(CommandLineTest, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A catalogue whose section names take far more than 32,767 bytes: list shows every entry, and
+// check warns that readers limited to that buffer would miss some.
+TEST_F(CommandLineTest, TenThousandEntriesAreListedAndTheNameListIsReported) {
+    std::string text = "[Config]\nstate=1\n[Type]\n1=A\n2=B\n";
+    for (int i = 0; i < 10000; ++i) {
+        const std::string name = "entry" + std::to_string(100000 + i);
+        text += "[" + name + "]\nType=" + (i % 2 ? "B" : "A") + "\nIcon=10\nSoftUrl=https://h/" + name +
+                "\nFile=f\nTime=t" + std::to_string(i) + "\n";
+    }
+    TempDir dir;
+    const std::string file = dir.file("big.ini");
+    writeFile(file, text);
+    const CliRun list = run({"list", "--catalogue", file});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 10002);
+    EXPECT_NE(list.out.find("entry109999\t4\tt9999\t"), std::string::npos);
+
+    const CliRun check = run({"check", file});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.out,
+              "the section names take 120012 bytes: readers limited to 32767 bytes miss the entries "
+              "beyond\n");
+}
+
+}  // namespace

@@ -10,11 +10,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/shutdown_controller.h"
+#include "app/work_dir.h"
 #include "platform/fake/fake_system_info.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
@@ -49,7 +51,11 @@ class AnsweringMessageBox : public MessageBox {
                 std::function<void()> closed) override {
         shown.push_back({text, icon, topMost});
         if (closed) {
-            QTimer::singleShot(0, [closed] { closed(); });
+            ++pending;
+            QTimer::singleShot(0, [this, closed] {
+                closed();
+                --pending;
+            });
         }
     }
     bool askYesNo(QWidget*, const std::string& text) override {
@@ -59,6 +65,7 @@ class AnsweringMessageBox : public MessageBox {
     std::vector<Shown> shown;
     std::vector<std::string> questions;
     bool answerYes = false;
+    int pending = 0;  // closed messages whose continuation has not run yet
 };
 
 // A stand-in main window carrying the named controls the download page uses.
@@ -102,7 +109,9 @@ class DownloadWindow : public QWidget {
 class DownloadControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::copy_file("/usr/bin/aria2c", m_work.file("KwuAria2c.exe"));
+        const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
+        fs::copy_file(aria2, m_work.file("KwuAria2c.exe"));
         m_downloadDir = m_folders.file("OS Download");  // a blank in the folder
     }
 
@@ -120,8 +129,9 @@ class DownloadControllerTest : public ::testing::Test {
     }
 
     void waitUntilIdle(int timeoutMs = 60000) {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, timeoutMs));
-        QTest::qWait(20);  // let the last message's continuation run
+        // Idle once the last message's continuation has run too.
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, timeoutMs));
     }
 
     bool timerRunning() {
@@ -292,15 +302,15 @@ TEST_F(DownloadControllerTest, DroppedConnectionFailsAndLeavesNoSmallTarget) {
 }
 
 TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryContinues) {
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1000000") + "\nFile=big.bin\n");
     std::uint32_t abandoned = 0;
     ShutdownController shutdown(&m_window, controller().ownAria2(), m_boxes, abandoned, {});
     controller().StartSingleDownload("Big");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 10000));
-    // More than 4 MiB arrive.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin")).value_or(0) > 4608u * 1024; }, 30000));
+    // More than 4 MiB of the 6 MiB have arrived (the page's percentage, as aria2 reports it).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.label("透明标签21")->text().chopped(1).toInt() >= 67; },
+                                60000));
 
     m_boxes.answerYes = false;
     EXPECT_FALSE(shutdown.OnCloseRequest());

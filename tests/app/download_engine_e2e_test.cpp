@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,7 @@
 
 #include "app/aria2_process_runner.h"
 #include "app/download_controller.h"
+#include "app/work_dir.h"
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
 #include "download/failure_cause.h"
@@ -96,10 +98,17 @@ class AnsweringMessageBox : public MessageBox {
                 std::function<void()> closed) override {
         shown.push_back(text);
         if (onShown) onShown();
-        if (closed) QTimer::singleShot(0, [closed] { closed(); });
+        if (closed) {
+            ++pending;
+            QTimer::singleShot(0, [this, closed] {
+                closed();
+                --pending;
+            });
+        }
     }
     bool askYesNo(QWidget*, const std::string&) override { return false; }
     std::vector<std::string> shown;
+    int pending = 0;  // closed messages whose continuation has not run yet
     std::function<void()> onShown;  // runs while a message is shown
 };
 
@@ -130,9 +139,9 @@ class DownloadWindow : public QWidget {
 class EngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const QString aria2 = QStandardPaths::findExecutable(QStringLiteral("aria2c"));
-        ASSERT_FALSE(aria2.isEmpty()) << "aria2c is not installed";
-        fs::copy_file(aria2.toStdString(), m_work.file(std::string(download::kAria2FileName)));
+        const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
+        fs::copy_file(aria2, m_work.file(std::string(download::kAria2FileName)));
         m_downloadDir = m_folders.file("OS Download");
         fs::create_directory(m_downloadDir);
     }
@@ -157,8 +166,9 @@ class EngineTest : public ::testing::Test {
     std::vector<std::string> downloadThroughWindow(const std::string& entry) {
         m_boxes.shown.clear();
         controller().StartSingleDownload(entry);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 120000));
-        QTest::qWait(20);  // the closed message's continuation
+        // Done once the closed message's continuation has run too.
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, 120000));
         return m_boxes.shown;
     }
 

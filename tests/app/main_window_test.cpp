@@ -25,10 +25,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/app_state.h"
 #include "app/application.h"
+#include "app/qt_catalogue_view.h"
 #include "assets/embedded_assets.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_system_info.h"
@@ -72,6 +72,12 @@ class AppTest : public ::testing::Test {
         QDir().mkpath(QString::fromStdString(m_dir.file("served/icons")));
         ::setenv("XDG_CACHE_HOME", m_dir.file("cache").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
+        ::setenv("XDG_DOWNLOAD_DIR", m_dir.file("Downloads").c_str(), 1);
+        // The drives: "/" (the system drive, never probed) and the test's own folder as a data
+        // drive, so that drive probes stay inside the test's folder.
+        writeFile(m_dir.file("mountinfo"),
+                  "21 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n40 21 8:1 / " + m_dir.path() +
+                      " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n");
         for (const char* icon : {"archiver.ico", "camera.png", "empty-icon.png"}) {
             writeFile(m_dir.file("served/icons/") + icon,
                       readFile(std::string(OVELIN_SOURCE_DIR "/tools/demo/icons/") + icon));
@@ -100,6 +106,8 @@ class AppTest : public ::testing::Test {
         setup.programDirectory = programDir();
         setup.supply.catalogue = std::move(catalogue);
         setup.supply.title = std::move(title);
+        setup.mountTable = m_dir.file("mountinfo");
+        setup.sysRoot = m_dir.file("sys");
         m_app = std::make_unique<Application>(std::move(setup));
         m_app->start();
     }
@@ -381,9 +389,9 @@ TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
     for (QAction* action : menu->actions()) {
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(items,
-              QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
-                           QStringLiteral("设置下载目录"), QStringLiteral("-"), QStringLiteral("关于程序")}));
+    EXPECT_EQ(items, QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
+                                  QStringLiteral("设置下载目录"), QStringLiteral("打开下载目录"),
+                                  QStringLiteral("-"), QStringLiteral("关于程序")}));
 
     window().tabs()->setCurrentIndex(1);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -488,9 +496,21 @@ TEST_F(AppTest, AboutWindowNamesTheProductWhateverTheTitle) {
 // it waits (the window thread never got round to the call) must release it, or ending the
 // program would wait for ever.
 TEST_F(AppTest, ClosingReleasesALoaderWaitingForTheWindow) {
+    // Holds back the loader's calls to the window thread, as a window thread busy elsewhere would.
+    class HeldViewCalls : public QObject {
+      public:
+        bool eventFilter(QObject* target, QEvent* event) override {
+            if (event->type() != QEvent::MetaCall || dynamic_cast<QtCatalogueView*>(target) == nullptr)
+                return false;
+            held = true;
+            return true;
+        }
+        bool held = false;
+    } holder;
+    qApp->installEventFilter(&holder);
     serve("Soft.html", demoCatalogue(m_server->port()));
     startWithoutWaiting(m_server->url("Soft.html"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the loader is now blocked
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.held; }, 60000));  // the loader now waits
     EXPECT_TRUE(m_app->loading());
     EXPECT_TRUE(window().close());
     EXPECT_FALSE(window().isVisible());

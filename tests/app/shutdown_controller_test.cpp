@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "app/aria2_process_runner.h"
 #include "download/aria2_command.h"
 #include "platform/linux/linux_file_system.h"
+#include "app/work_dir.h"
 #include "platform/process_control.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
@@ -40,7 +42,9 @@ class ShutdownTest : public ::testing::Test {
         m_timer->setObjectName("时钟1");
         m_timer->start(500);
         m_window.show();
-        std::filesystem::copy_file("/usr/bin/aria2c", aria2());
+        const std::string installed = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        ASSERT_FALSE(installed.empty()) << "aria2c is not installed";
+        std::filesystem::copy_file(installed, aria2());
         std::filesystem::create_directory(m_work.file("own"));
         std::filesystem::create_directory(m_work.file("foreign"));
     }

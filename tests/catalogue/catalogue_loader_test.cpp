@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,12 +72,35 @@ class RecordingView : public CatalogueView {
     void showTiles(const std::vector<EntryTile>& t) override {
         std::lock_guard lock(m_mutex);
         tiles = t;
+        tileShows.push_back(t);
         recordLocked("tiles" + std::to_string(t.size()));
     }
     void showRows(const std::vector<EntryRow>& r) override {
         std::lock_guard lock(m_mutex);
         rows = r;
         recordLocked("rows" + std::to_string(r.size()));
+    }
+    // Icon arrivals are recorded apart from the other calls, so that the panel sequences stay
+    // what they were; `iconEvents` tells which came first.
+    void showTileIcon(std::size_t index, const std::string& icon) override {
+        std::lock_guard lock(m_mutex);
+        tiles.at(index).icon = icon;
+        iconArrivals.push_back({index, m_events.size()});
+        m_changed.notify_all();
+    }
+    void showRowIcon(std::size_t index, const std::string& iconFile) override {
+        std::lock_guard lock(m_mutex);
+        rows.at(index).iconFile = iconFile;
+        iconArrivals.push_back({index, m_events.size()});
+        m_changed.notify_all();
+    }
+    struct Arrival {
+        std::size_t index;
+        std::size_t eventsBefore;  // how many other calls came before it
+    };
+    std::vector<Arrival> arrivals() const {
+        std::lock_guard lock(m_mutex);
+        return iconArrivals;
     }
 
     std::vector<std::string> events() const {
@@ -92,6 +116,8 @@ class RecordingView : public CatalogueView {
     std::vector<std::string> categories;
     std::vector<EntryTile> tiles;
     std::vector<EntryRow> rows;
+    std::vector<Arrival> iconArrivals;
+    std::vector<std::vector<EntryTile>> tileShows;  // every showTiles, as handed over
 
   private:
     void record(const std::string& e) {
@@ -370,10 +396,13 @@ TEST_F(LoaderTest, UnsafeEntryNamesGetNoCacheFile) {
 TEST_F(LoaderTest, WithoutIconsNothingButTheCatalogueIsFetchedOrCached) {
     struct CountingHttp : platform::HttpClient {
         explicit CountingHttp(platform::HttpClient& real) : m_real(real) {}
-        std::string get(const std::string& url, std::stop_token stop) override {
-            std::lock_guard lock(m_mutex);
-            urls.push_back(url);
-            return m_real.get(url, stop);
+        void fetchAll(const std::vector<platform::HttpRequest>& requests, const Done& done,
+                      std::stop_token stop) override {
+            {
+                std::lock_guard lock(m_mutex);
+                for (const auto& r : requests) urls.push_back(r.url);
+            }
+            m_real.fetchAll(requests, done, stop);
         }
         platform::HttpClient& m_real;
         std::mutex m_mutex;
@@ -463,10 +492,23 @@ TEST_F(LoaderTest, CategoryPicksRunAfterTheLoad) {
 
 // Stopping during a fetch that would take minutes returns at once and leaves the view alone.
 TEST_F(LoaderTest, StopAbortsARunningFetch) {
+    struct EnteringHttp : platform::HttpClient {
+        explicit EnteringHttp(platform::HttpClient& real) : m_real(real) {}
+        void fetchAll(const std::vector<platform::HttpRequest>& requests, const Done& done,
+                      std::stop_token stop) override {
+            entered = true;
+            m_real.fetchAll(requests, done, stop);
+        }
+        platform::HttpClient& m_real;
+        std::atomic<bool> entered{false};
+    } http(m_http);
     serve(kCatalogue, "?delay_ms=600000");
-    loader().StartLoad();
-    m_view.waitFor("tree0");  // the fetch comes next
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_loader = std::make_unique<CatalogueLoader>(
+        m_workDir, http, [] {}, [this] { return m_source; }, [this] { return m_mode.load(); }, m_view, m_ini);
+    m_loader->StartLoad();
+    for (int i = 0; i < 12000 && !http.entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(http.entered);
     m_loader.reset();  // stops and joins
     EXPECT_EQ(m_view.events(), kStart);
     EXPECT_FALSE(fs::exists(m_workDir / "dir.dll"));
@@ -478,33 +520,249 @@ TEST_F(LoaderTest, StopAbortsARunningFetch) {
 namespace ovelin::catalogue {
 namespace {
 
-// A category whose icons come slowly is abandoned as soon as the user picks another one: its
-// tiles never appear, and nothing of its unfinished fetches is cached.
-TEST_F(LoaderTest, ANewerPickAbandonsASlowFill) {
+// Polls the test server's request log until `count` lines start with `prefix` and contain
+// `part`; the log as it stands then (or after a generous limit).
+std::string waitForLog(ovelin::testing::TestServer& server, platform::HttpClient& http,
+                       const std::string& prefix, const std::string& part, int count) {
+    std::string log;
+    for (int round = 0; round < 6000; ++round) {
+        log = http.get(server.url("__log"));
+        int seen = 0;
+        std::size_t at = 0;
+        while (at < log.size()) {
+            const std::size_t end = log.find('\n', at);
+            const std::string line = log.substr(at, end - at);
+            if (line.rfind(prefix, 0) == 0 && line.find(part) != std::string::npos) ++seen;
+            at = end == std::string::npos ? log.size() : end + 1;
+        }
+        if (seen >= count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return log;
+}
+
+int countLines(const std::string& log, const std::string& prefix, const std::string& part) {
+    int seen = 0;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        const std::size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0 && line.find(part) != std::string::npos) ++seen;
+        at = end == std::string::npos ? log.size() : end + 1;
+    }
+    return seen;
+}
+
+// The tiles appear with the default icon before any remote icon has arrived; each icon then
+// replaces its tile's picture alone, and the end is what fetching one after another gave:
+// the same pictures in the same order, the same cache files, nothing cached for a failure.
+TEST_F(LoaderTest, TilesFirstThenEachRemoteIcon) {
+    std::string catalogue = "[Config]\nstate=1\n[Type]\n1=A\n[Built]\nType=A\nSoftUrl=u\nIcon=10\n";
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        serveFile(name + ".png", "picture " + name);
+        catalogue += "[" + name + "]\nType=A\nSoftUrl=u\nICONUrl=" +
+                     m_server.url(name + ".png?delay_ms=" + std::to_string(100 + 20 * i)) + "\n";
+    }
+    catalogue += "[Missing]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("none.png") + "\n";
+    catalogue += "[Gone]\nType=A\nICONUrl=" + m_server.url("empty.png") + "\n";
+    serveFile("empty.png", "");
+    serve(catalogue);
+    for (const int mode : {1, 2}) {
+        for (int i = 0; i < 12; ++i) fs::remove(m_workDir / ("R" + std::to_string(i) + ".ico"));
+        fs::remove(m_workDir / "Missing.ico");
+        fs::remove(m_workDir / "Gone.ico");
+        m_mode = mode;
+        const std::size_t arrivalsBefore = m_view.arrivals().size();
+        const LoadResult result = loader().LoadCatalogue();
+        ASSERT_EQ(result.state, PanelState::Hidden);
+        const std::vector<std::string> events = m_view.events();
+        // Every icon arrived after the entries were shown and the panel hidden.
+        const auto arrivals = m_view.arrivals();
+        ASSERT_EQ(arrivals.size() - arrivalsBefore, 14u) << mode;
+        for (std::size_t a = arrivalsBefore; a < arrivals.size(); ++a) {
+            EXPECT_EQ(arrivals[a].eventsBefore, events.size()) << mode;
+        }
+        EXPECT_EQ(events.back(), "Hidden");
+        if (mode == 1) {
+            const std::vector<EntryTile>& shown = m_view.tileShows.back();
+            ASSERT_EQ(shown.size(), 15u);
+            EXPECT_EQ(shown[0].icon, asset("icon_10.png"));
+            for (std::size_t t = 1; t < shown.size(); ++t)
+                EXPECT_EQ(shown[t].icon, asset("default_icon.png")) << t;
+            ASSERT_EQ(m_view.tiles.size(), 15u);
+            for (int i = 0; i < 12; ++i) {
+                EXPECT_EQ(m_view.tiles[1 + i].title, "R" + std::to_string(i));
+                EXPECT_EQ(m_view.tiles[1 + i].icon, "picture R" + std::to_string(i));
+            }
+            // A 404 page is a picture that draws nothing, as before; an empty body falls back.
+            EXPECT_EQ(m_view.tiles[13].icon, "Not Found: /none.png\n");
+            EXPECT_EQ(m_view.tiles[14].icon, asset("default_icon.png"));
+            EXPECT_FALSE(fs::exists(m_workDir / "Gone.ico"));
+            EXPECT_EQ(result.firstCategory.tiles.size(), 15u);
+            EXPECT_EQ(result.firstCategory.tiles[5].icon, "picture R4");
+        } else {
+            ASSERT_EQ(m_view.rows.size(), 15u);
+            for (std::size_t r = 1; r < 15; ++r)
+                EXPECT_EQ(m_view.rows[r].iconFile, (m_workDir / (m_view.rows[r].name + ".ico")).string());
+            // The list writes the default icon for the failed fetch.
+            EXPECT_EQ(readFile(m_workDir / "Gone.ico"), asset("default_icon.png"));
+        }
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "R" + std::to_string(i);
+            EXPECT_EQ(readFile(m_workDir / (name + ".ico")), "picture " + name) << mode;
+        }
+    }
+}
+
+// A category whose icons come slowly is left as soon as the user picks another one: its
+// outstanding fetches end at once (the server sees the clients go), nothing of them is cached,
+// and the new pick shows its own entries only.
+TEST_F(LoaderTest, ANewerPickCancelsTheIconFetches) {
     serveFile("slow.png", asset("icon_10.png"));
     std::string catalogue =
         "[Config]\nstate=1\n[Type]\n1=Fast\n2=Slow\n[Quick]\nType=Fast\nSoftUrl=http://x/q\nIcon=10\n";
     for (const char* name : {"S1", "S2", "S3"}) {
         catalogue += std::string("[") + name + "]\nType=Slow\nSoftUrl=http://x/s\nICONUrl=" +
-                     m_server.url(std::string("slow.png?delay_ms=3000&n=") + name) + "\n";
+                     m_server.url(std::string("slow.png?hold_ms=600000&n=") + name) + "\n";
     }
     serve(catalogue);
     loader().StartLoad();
     loader().waitIdle();
     ASSERT_EQ(m_view.tiles.size(), 1u);
 
-    const std::size_t before = m_view.events().size();
     loader().ShowCategoryAsync("Slow");
-    while (m_view.events().size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    loader().ShowCategoryAsync("Fast");  // while the first slow icon is still being fetched
+    m_view.waitFor("tiles3");  // the slow category is on screen at once
+    waitForLog(m_server, m_http, "begin", "hold_ms", 3);
+    loader().ShowCategoryAsync("Fast");
     loader().waitIdle();
 
-    const std::vector<std::string> events = m_view.events();
-    EXPECT_EQ(std::count(events.begin() + static_cast<long>(before), events.end(), "tiles3"), 0);
     ASSERT_EQ(m_view.tiles.size(), 1u);
     EXPECT_EQ(m_view.tiles[0].title, "Quick");
+    EXPECT_EQ(m_view.events().back(), "Hidden");
+    EXPECT_TRUE(m_view.arrivals().empty());
+    const std::string log = waitForLog(m_server, m_http, "gone", "hold_ms", 3);
+    EXPECT_EQ(countLines(log, "gone", "hold_ms"), 3) << log;
     for (const char* name : {"S1", "S2", "S3"})
         EXPECT_FALSE(fs::exists(m_workDir / (std::string(name) + ".ico")));
+}
+
+// The same during a load: a pick while the first category's icons are outstanding ends them.
+TEST_F(LoaderTest, APickDuringTheLoadsIconFetchesEndsThem) {
+    serveFile("slow.png", asset("icon_10.png"));
+    std::string catalogue =
+        "[Config]\nstate=1\n[Type]\n1=Slow\n2=Fast\n[Quick]\nType=Fast\nSoftUrl=u\nIcon=10\n";
+    for (const char* name : {"S1", "S2"}) {
+        catalogue += std::string("[") + name + "]\nType=Slow\nSoftUrl=u\nICONUrl=" +
+                     m_server.url(std::string("slow.png?hold_ms=600000&n=") + name) + "\n";
+    }
+    serve(catalogue);
+    loader().StartLoad();
+    m_view.waitFor("tiles2");
+    waitForLog(m_server, m_http, "begin", "hold_ms", 2);
+    loader().ShowCategoryAsync("Fast");
+    loader().waitIdle();
+    ASSERT_EQ(m_view.tiles.size(), 1u);
+    EXPECT_EQ(m_view.tiles[0].title, "Quick");
+    const std::string log = waitForLog(m_server, m_http, "gone", "hold_ms", 2);
+    EXPECT_EQ(countLines(log, "gone", "hold_ms"), 2) << log;
+    EXPECT_FALSE(fs::exists(m_workDir / "S1.ico"));
+}
+
+// An unchanged catalogue comes back as a bodiless 304 and the copy stays; a changed one is
+// fetched whole. Validators the server sends with control characters are never kept.
+TEST_F(LoaderTest, ConditionalCatalogueFetch) {
+    serve(kCatalogue, "?validators=1");
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    ASSERT_TRUE(fs::exists(m_workDir / "dir.dll.validators"));
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    std::string log = waitForLog(m_server, m_http, "end", "validators=1 304", 1);
+    EXPECT_EQ(countLines(log, "end", "validators=1 304"), 1) << log;
+    EXPECT_EQ(readFile(m_workDir / "dir.dll"), kCatalogue);
+    EXPECT_EQ(m_view.tiles.size(), 3u);
+
+    const std::string changed = kCatalogue + "[New]\r\nType=系统\r\nSoftUrl=http://x/n\r\n";
+    serve(changed, "?validators=1");
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    EXPECT_EQ(readFile(m_workDir / "dir.dll"), changed);
+    EXPECT_EQ(m_view.tiles.size(), 4u);
+    log = m_http.get(m_server.url("__log"));
+    EXPECT_EQ(countLines(log, "end", "validators=1 304"), 1) << log;
+
+    // A copy changed behind the loader's back is never taken for the validated one.
+    writeFile(m_workDir / "dir.dll", "[Config]\nstate=0\n");
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    EXPECT_EQ(readFile(m_workDir / "dir.dll"), changed);
+
+    serve(kCatalogue, "?etag=%22a%01b%22");
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    EXPECT_FALSE(fs::exists(m_workDir / "dir.dll.validators"));
+}
+
+// Answers that cannot be trusted are failed fetches: the copy is emptied and the panel fails.
+TEST_F(LoaderTest, BadCatalogueAnswersFail) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"corrupt gzip body", "?encoding=gzip"},
+        {"unknown encoding", "?encoding=x-unheard-of"},
+        {"304 without a stored copy", "?status=304"},
+        {"redirect to a local file", "?redirect=file:///etc/hostname"},
+        {"redirect to another scheme", "?redirect=gopher://127.0.0.1/x"},
+    };
+    for (const auto& [label, query] : cases) {
+        fs::remove(m_workDir / "dir.dll.validators");
+        serve(kCatalogue, query);
+        EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed) << label;
+        EXPECT_EQ(fs::file_size(m_workDir / "dir.dll"), 0u) << label;
+    }
+    serve(kCatalogue, "?gzip=1");
+    EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    EXPECT_EQ(readFile(m_workDir / "dir.dll"), kCatalogue);
+}
+
+// Icon answers beyond 4 MiB, endless ones and undecodable ones: the fallback icon, no cache.
+TEST_F(LoaderTest, OversizedAndBrokenIconsFallBack) {
+    serveFile("huge.png", std::string((4u << 20) + 1, 'h'));
+    serveFile("limit.png", std::string(4u << 20, 'l'));
+    serveFile("e.png", "remote picture bytes");
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"Huge", "huge.png"},
+        {"HugeChunked", "huge.png?chunked=1"},
+        {"Endless", "__endless"},
+        {"Corrupt", "e.png?encoding=gzip"},
+        {"ToFile", "e.png?redirect=file:///etc/hostname"},
+        {"Limit", "limit.png"},
+        {"Packed", "e.png?gzip=1"},
+    };
+    std::string catalogue = "[Config]\nstate=1\n[Type]\n1=A\n";
+    for (const auto& [name, path] : entries)
+        catalogue += "[" + name + "]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url(path) + "\n";
+    serve(catalogue);
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    ASSERT_EQ(m_view.tiles.size(), entries.size());
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(m_view.tiles[i].icon, asset("unavailable_icon.png")) << m_view.tiles[i].title;
+        EXPECT_FALSE(fs::exists(m_workDir / (m_view.tiles[i].title + ".ico"))) << m_view.tiles[i].title;
+    }
+    EXPECT_EQ(m_view.tiles[5].icon.size(), 4u << 20);
+    EXPECT_EQ(m_view.tiles[6].icon, "remote picture bytes");
+    EXPECT_EQ(readFile(m_workDir / "Packed.ico"), "remote picture bytes");
+}
+
+// Ten thousand entries with names of ten characters (far more than 32,767 bytes of names): every
+// one is listed in its category.
+TEST_F(LoaderTest, TenThousandEntriesAreAllListed) {
+    std::string catalogue = "[Config]\nstate=1\n[Type]\n1=A\n2=B\n";
+    for (int i = 0; i < 10000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "entry%05d", i);
+        catalogue += std::string("[") + name + "]\nType=" + (i % 2 ? "B" : "A") + "\nSoftUrl=u\nIcon=10\n";
+    }
+    serve(catalogue);
+    const LoadResult result = loader().LoadCatalogue();
+    ASSERT_EQ(result.firstCategory.tiles.size(), 5000u);
+    const CategoryFill second = loader().FillCategory("B");
+    ASSERT_EQ(second.tiles.size(), 5000u);
+    EXPECT_EQ(second.tiles.back().title, "entry09999");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class IniFileTest : public ::testing::Test {
   protected:
     // Writes `bytes` as a fresh file and returns its path.
     std::string fixture(const std::string& bytes) {
-        const std::string path = m_dir.file("f" + std::to_string(m_count++) + ".ini");
+        const std::string path = m_dir.file(std::string("f").append(std::to_string(m_count++)).append(".ini"));
         writeFile(path, bytes);
         return path;
     }
@@ -170,8 +170,9 @@ TEST_F(IniFileTest, ValueLimitedTo10239Bytes) {
     EXPECT_EQ(m_ini.ReadIniValue(fixture("[A]\nx=\"" + ascii + "\""), "A", "x"), ascii.substr(0, 10239));
 }
 
-// Lists travel through a 32,767-byte buffer of entries each followed by a zero byte: 327
-// entries of 99 bytes take 32,700 bytes, the last entry gets what is left.
+// Section lines travel through a 32,767-byte buffer of entries each followed by a zero byte:
+// 327 entries of 99 bytes take 32,700 bytes, the last entry gets what is left. The list of
+// section names is never cut: entries beyond the buffer would silently vanish.
 struct ListCase {
     std::size_t lastLength;
     std::size_t expectedLast;  // 0: the last entry is missing
@@ -179,10 +180,11 @@ struct ListCase {
 
 class IniListLimit : public IniFileTest, public ::testing::WithParamInterface<ListCase> {};
 
-TEST_P(IniListLimit, NamesAndLinesCutAtTheBuffer) {
+TEST_P(IniListLimit, LinesCutAtTheBufferNamesWhole) {
     const ListCase c = GetParam();
     std::string names, lines;
     std::vector<std::string> expected;
+    std::vector<std::string> allNames;
     for (int i = 0; i < 327; ++i) {
         std::string name = std::to_string(10000 + i);
         name.resize(99, 'n');
@@ -190,14 +192,16 @@ TEST_P(IniListLimit, NamesAndLinesCutAtTheBuffer) {
         lines += name + "\n";
         expected.push_back(name);
     }
+    allNames = expected;
     const std::string last(c.lastLength, 'z');
     names += "[" + last + "]\n";
     lines += last + "\n";
     if (c.expectedLast > 0) expected.push_back(last.substr(0, c.expectedLast));
+    allNames.push_back(last);
 
     std::vector<std::string> got;
     m_ini.SectionNames(fixture(names), got);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, allNames);
     EXPECT_EQ(m_ini.sectionLines(fixture("[L]\n" + lines), "L"), expected);
 }
 
@@ -249,13 +253,12 @@ TEST_F(IniFileTest, BinaryJunkIsReadSafely) {
     // Control characters and zero bytes, then a real section: still found.
     EXPECT_EQ(m_ini.ReadIniValue(fixture(ascii + "\n[Config]\nstate=1\n"), "Config", "state"), "1");
 
-    std::vector<std::string> names;
     const std::string path = fixture(binary);
     m_ini.ReadIniValue(path, "Config", "state");
-    m_ini.SectionNames(path, names);
-    std::size_t bytes = 0;
-    for (const std::string& n : names) bytes += m_ini.document(path)->textWidth(n) + 1;
-    EXPECT_LE(bytes, IniDocument::kListBuffer - 1);
+    for (const std::string& name : m_ini.document(path)->sectionNames()) {
+        const std::size_t bytes = m_ini.document(path)->listWidth(m_ini.sectionLines(path, name));
+        EXPECT_LE(bytes, IniDocument::kListBuffer - 1);
+    }
 }
 
 }  // namespace

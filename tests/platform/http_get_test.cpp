@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "platform/linux/curl_http_client.h"
+#include "tests/support/ftp_server.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
 namespace ovelin::platform {
@@ -102,7 +104,7 @@ TEST_F(HttpGetTest, UnreachableServerGivesEmptyBytes) {
     EXPECT_EQ(HttpGet("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x"), "");
     EXPECT_EQ(HttpGet("not a url"), "");
     EXPECT_EQ(HttpGet(""), "");
-    EXPECT_EQ(HttpGet("file:///etc/hostname"), "");  // only http and https are fetched
+    EXPECT_EQ(HttpGet("file:///etc/hostname"), "");  // only http, https and ftp are fetched
 }
 
 TEST_F(HttpGetTest, SendsTheProgramsRequestHeaders) {
@@ -110,6 +112,9 @@ TEST_F(HttpGetTest, SendsTheProgramsRequestHeaders) {
     EXPECT_NE(headers.find("User-Agent: HTTPREAD\n"), std::string::npos) << headers;
     EXPECT_NE(headers.find("Cache-Control: no-cache\n"), std::string::npos) << headers;
     EXPECT_NE(headers.find("Pragma: no-cache\n"), std::string::npos) << headers;
+    // Every encoding libcurl decodes is offered.
+    EXPECT_NE(headers.find("Accept-Encoding: "), std::string::npos) << headers;
+    EXPECT_NE(headers.find("gzip"), std::string::npos) << headers;
 }
 
 TEST_F(HttpGetTest, ProxyEnvironmentIsIgnored) {
@@ -156,6 +161,131 @@ TEST_F(HttpGetTest, ClientIsUsableThroughItsInterfaceFromManyThreads) {
     }
     for (std::size_t i = 0; i < bodies.size(); ++i)
         EXPECT_TRUE(bodies[i] == file(i % 2 ? "big.bin" : "hundred-k.bin")) << i;
+}
+
+// Bodies over the request's limit are failures whatever way they come: declared, chunked,
+// compressed or endless; a body of exactly the limit is whole.
+TEST_F(HttpGetTest, BodiesBeyondTheLimitFail) {
+    CurlHttpClient client;
+    const std::size_t limit = 100000;
+    struct LimitCase {
+        const char* path;
+        std::size_t limit;
+        bool ok;
+    };
+    const LimitCase cases[] = {
+        {"/hundred-k.bin", limit, true},
+        {"/hundred-k.bin", limit - 1, false},
+        {"/hundred-k.bin?chunked=1", limit - 1, false},
+        {"/hundred-k.bin?gzip=1", limit - 1, false},  // the decoded size counts
+        {"/__endless", 4u << 20, false},
+    };
+    for (const LimitCase& c : cases) {
+        const HttpResponse r = client.fetch({url(c.path), c.limit, {}, {}});
+        EXPECT_EQ(r.ok, c.ok) << c.path << " " << c.limit;
+        EXPECT_EQ(r.body.size(), c.ok ? limit : 0u) << c.path;
+    }
+}
+
+// Compressed answers are decoded; a body that does not match its claimed encoding fails, and so
+// does a redirect to anything but http, https or ftp.
+TEST_F(HttpGetTest, EncodingsAndRedirects) {
+    const std::string file = HttpGetTest::file("hundred-k.bin");
+    EXPECT_TRUE(HttpGet(url("/hundred-k.bin?gzip=1")) == file);
+    EXPECT_EQ(HttpGet(url("/hundred-k.bin?encoding=gzip")), "");
+    EXPECT_EQ(HttpGet(url("/hundred-k.bin?encoding=deflate")), "");
+    EXPECT_EQ(HttpGet(url("/hundred-k.bin?encoding=x-unheard-of")), "");
+    EXPECT_TRUE(HttpGet(url("/x?redirect=/hundred-k.bin")) == file);
+    EXPECT_EQ(HttpGet(url("/x?redirect=file:///etc/hostname")), "");
+    EXPECT_EQ(HttpGet(url("/x?redirect=dict://127.0.0.1/x")), "");
+}
+
+// Validators come back with the answer and make a repeated request a bodiless 304; values with
+// control characters are neither taken from an answer nor sent.
+TEST_F(HttpGetTest, ConditionalRequests) {
+    CurlHttpClient client;
+    const HttpResponse first = client.fetch({url("/hundred-k.bin?validators=1"), SIZE_MAX, {}, {}});
+    ASSERT_TRUE(first.ok);
+    ASSERT_FALSE(first.etag.empty());
+    ASSERT_FALSE(first.lastModified.empty());
+    for (const HttpRequest& again :
+         {HttpRequest{url("/hundred-k.bin?validators=1"), SIZE_MAX, first.etag, {}},
+          HttpRequest{url("/hundred-k.bin?validators=1"), SIZE_MAX, {}, first.lastModified}}) {
+        const HttpResponse r = client.fetch(again);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.status, 304);
+        EXPECT_EQ(r.body, "");
+    }
+    EXPECT_EQ(client.fetch({url("/hundred-k.bin?etag=%22a%01b%22"), SIZE_MAX, {}, {}}).etag, "");
+    EXPECT_EQ(client.fetch({url("/hundred-k.bin?etag=%22ab%22"), SIZE_MAX, {}, {}}).etag, "\"ab\"");
+    const HttpResponse echoed = client.fetch({url("/__headers"), SIZE_MAX, "\"x\"\r\nX-Forged: 1", "\"y\""});
+    EXPECT_EQ(echoed.body.find("X-Forged"), std::string::npos) << echoed.body;
+    EXPECT_EQ(echoed.body.find("If-None-Match"), std::string::npos) << echoed.body;
+    EXPECT_NE(echoed.body.find("If-Modified-Since: \"y\""), std::string::npos) << echoed.body;
+}
+
+// Many requests run at once (eight connections to one host), each reported as it ends; a stop
+// ends the outstanding ones at once, and the server sees their clients go.
+TEST_F(HttpGetTest, ManyAtOnceAndStoppedTogether) {
+    testing::TestServer server;
+    { std::ofstream(server.root() + "/a.bin", std::ios::binary) << "abc"; }
+    CurlHttpClient client;
+    std::vector<HttpRequest> quick;
+    for (int i = 0; i < 20; ++i)
+        quick.push_back({server.url("a.bin?delay_ms=50&n=" + std::to_string(i)), 10, {}, {}});
+    std::vector<int> calls(quick.size());
+    client.fetchAll(quick, [&](std::size_t i, HttpResponse&& r) {
+        ++calls.at(i);
+        EXPECT_TRUE(r.ok && r.body == "abc") << i;
+    });
+    EXPECT_EQ(calls, std::vector<int>(quick.size(), 1));
+
+    std::vector<HttpRequest> held;
+    for (int i = 0; i < 12; ++i)
+        held.push_back({server.url("a.bin?hold_ms=600000&n=" + std::to_string(i)), 10, {}, {}});
+    std::stop_source stop;
+    std::string log;
+    std::jthread watcher([&] {
+        // Eight are answered at once (their headers came), the rest wait for a connection.
+        for (int round = 0; round < 6000; ++round) {
+            log = HttpGet(server.url("__log"));
+            int begun = 0;
+            for (std::size_t at = 0; (at = log.find("begin /a.bin?hold_ms", at)) != std::string::npos; ++at)
+                ++begun;
+            if (begun >= 8) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        stop.request_stop();
+    });
+    int answered = 0;
+    client.fetchAll(
+        held, [&](std::size_t, HttpResponse&&) { ++answered; }, stop.get_token());
+    watcher.join();
+    EXPECT_EQ(answered, 0);
+    int begun = 0;
+    for (std::size_t at = 0; (at = log.find("begin /a.bin?hold_ms", at)) != std::string::npos; ++at) ++begun;
+    EXPECT_EQ(begun, 8) << log;
+    int gone = 0;
+    for (int round = 0; round < 6000 && gone < 8; ++round) {
+        log = HttpGet(server.url("__log"));
+        gone = 0;
+        for (std::size_t at = 0; (at = log.find("gone /a.bin?hold_ms", at)) != std::string::npos; ++at)
+            ++gone;
+        if (gone < 8) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(gone, 8) << log;
+}
+
+// ftp sources are fetched again (a local ftp server on 127.0.0.1).
+TEST_F(HttpGetTest, FtpSourcesAreFetched) {
+    testing::TempDir served;
+    { std::ofstream(served.file("Soft.html"), std::ios::binary) << "[Config]\nstate=1\n"; }
+    testing::FtpServer ftp(served.path());
+    EXPECT_EQ(HttpGet("ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/Soft.html"), "[Config]\nstate=1\n");
+    EXPECT_EQ(HttpGet("ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/missing.html"), "");
+    // An http answer may redirect to ftp.
+    EXPECT_EQ(HttpGet(url("/x?redirect=ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/Soft.html")),
+              "[Config]\nstate=1\n");
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,7 +25,7 @@ extern char** environ;
 namespace ovelin::platform {
 namespace {
 
-// A child process running a copy of /bin/sleep under a chosen file name; killed and reaped at the end.
+// A child process running a copy of sleep under a chosen file name; killed and reaped at the end.
 class SleepingChild {
   public:
     explicit SleepingChild(const std::string& executable) {
@@ -37,9 +41,9 @@ class SleepingChild {
         }
     }
     std::uint32_t id() const { return static_cast<std::uint32_t>(m_pid); }
-    // Waits for the child to end; its signal number, or -1 when it has not ended within 5 s.
+    // Waits for the child to end; its signal number, or -1 when it has not ended within 60 s.
     int waitForSignal() {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
@@ -55,12 +59,25 @@ class SleepingChild {
     pid_t m_pid = -1;
 };
 
+// The sleep program found on PATH.
+std::string sleepProgram() {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string candidate = std::string(rest.substr(0, colon)) + "/sleep";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return "sleep not found on PATH";
+}
+
 class ProcessControlTest : public ::testing::Test {
   protected:
     std::string copyOfSleep(const std::string& folder, const std::string& name) {
         std::filesystem::create_directories(m_dir.file(folder));
         const std::string path = m_dir.file(folder + "/" + name);
-        std::filesystem::copy_file("/bin/sleep", path);
+        std::filesystem::copy_file(sleepProgram(), path);
         return path;
     }
     testing::TempDir m_dir;
@@ -107,9 +124,15 @@ TEST_F(ProcessControlTest, AnEndedButUnreapedProcessIsNotListed) {
     const std::string name = "Kwu-" + std::filesystem::path(m_dir.path()).filename().string();
     SleepingChild child(copyOfSleep("z", name));
     ::kill(static_cast<pid_t>(child.id()), SIGKILL);
-    // Not reaped: a zombie, which /proc still shows.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(std::filesystem::exists("/proc/" + std::to_string(child.id())));
+    // Not reaped: a zombie, which /proc still shows (state "Z" once the kill has taken effect).
+    const auto zombie = [&child] {
+        std::ifstream stat("/proc/" + std::to_string(child.id()) + "/stat");
+        const std::string line(std::istreambuf_iterator<char>(stat), {});
+        const std::size_t end = line.rfind(')');
+        return end != std::string::npos && line.compare(end, 4, ") Z ") == 0;
+    };
+    for (int i = 0; i < 6000 && !zombie(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(zombie());
     EXPECT_FALSE(IsProcessRunning(m_table, name));
     EXPECT_FALSE(TerminateProcessById(m_table, child.id()));
 }

@@ -36,6 +36,26 @@ TEST(CatalogueToUtf8, DecodesByBomValidityOrGb18030) {
     for (const auto& c : cases) EXPECT_EQ(catalogueToUtf8(c.bytes), c.expected) << c.name;
 }
 
+// Long input is decoded in pieces: a character is read whole wherever a piece ends, and a lone
+// lead byte at the very end still gives one mark.
+TEST(CatalogueToUtf8, CharactersAcrossPieceBordersStayWhole) {
+    const struct {
+        std::string gb18030;
+        std::string utf8;
+    } characters[] = {{"\xD6\xD0", "中"}, {"\x95\x32\x82\x36", "\xF0\xA0\x80\x80"}};  // U+20000
+    for (const auto& c : characters) {
+        std::string text, expected;
+        for (std::size_t before = 0; before < 1100; ++before) {
+            const std::string head(before % 7, 'a');
+            text += head + c.gb18030;
+            expected += head + c.utf8;
+        }
+        EXPECT_EQ(catalogueToUtf8(text + "\xD6"), expected + "\xEF\xBF\xBD");
+    }
+    const std::string head(70000, 'a');
+    EXPECT_EQ(catalogueToUtf8(head + "\xD6\xD0\xD6"), head + "中\xEF\xBF\xBD");
+}
+
 TEST(CatalogueToUtf8, RandomJunkAlwaysGivesValidUtf8) {
     std::mt19937 random(20240601);
     for (int round = 0; round < 300; ++round) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -72,6 +73,30 @@ class FakeMachine {
     platform::MemorySettingsStore settings;
     DownloadFolder folder;
     DownloadLocation location{volumes, fs, settings};
+};
+
+// Drives whose free space is whatever `freeBytes` says at each read: the counts a machine's disk
+// cannot be made to show on demand (a drive written to between two reads, plenty of space).
+class ScriptedFreeSpace : public platform::Volumes {
+  public:
+    using Counter = std::function<std::optional<std::uint64_t>(const platform::Volume&)>;
+    ScriptedFreeSpace(const platform::Volumes& inner, Counter freeBytes)
+        : m_inner(inner), m_freeBytes(std::move(freeBytes)) {}
+
+    std::vector<platform::Volume> list() const override {
+        std::vector<platform::Volume> all = m_inner.list();
+        for (platform::Volume& v : all) v.freeBytes = m_freeBytes(v);
+        return all;
+    }
+    std::optional<platform::Volume> volumeOf(std::string_view path) const override {
+        std::optional<platform::Volume> v = m_inner.volumeOf(path);
+        if (v) v->freeBytes = m_freeBytes(*v);
+        return v;
+    }
+
+  private:
+    const platform::Volumes& m_inner;
+    Counter m_freeBytes;
 };
 
 struct ResolveCase {
@@ -160,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {kWindowsC, Drive{'D'}.free(3072 * GiB), Drive{'E'}.free(2560 * GiB)},
                     std::nullopt,
                     "D:\\OSDownload"},
-        // A drive that failed a test never wins a tie in the second walk.
+        // A drive that failed a test never wins a tie.
         ResolveCase{"WindowsDriveNeverWinsATie",
                     {{'C', DriveType::Fixed, "NTFS", 100 * GiB, true}, Drive{'E'}.free(100 * GiB)},
                     std::nullopt,
@@ -243,6 +268,20 @@ TEST(ChooseDefaultDrive, GivesTheRootOfTheDrive) {
     EXPECT_EQ(machine.location.ChooseDefaultDrive(), "D:\\");
     FakeMachine none({kWindowsC});
     EXPECT_EQ(none.location.ChooseDefaultDrive(), "");
+}
+
+// A drive that is being written to shows less free space at every read; the choice still falls
+// on it, the count of the one walk decides, and a tie still goes to the earlier drive.
+TEST(ChooseDefaultDrive, ABusyDriveKeepsTheChoice) {
+    FakeMachine machine({kWindowsC, Drive{'D'}.free(100 * GiB), Drive{'E'}.free(100 * GiB)});
+    std::uint64_t reads = 0;
+    ScriptedFreeSpace busy(machine.volumes, [&reads](const platform::Volume& v) {
+        ++reads;
+        return v.freeBytes ? std::optional(*v.freeBytes - reads * 4 * KiB) : std::nullopt;
+    });
+    DownloadLocation location(busy, machine.fs, machine.settings);
+    EXPECT_EQ(location.ResolveDownloadDir(machine.folder), "D:\\OSDownload");
+    EXPECT_EQ(machine.storedPath(), "D:\\OSDownload");
 }
 
 TEST(DriveFacts, NameAndWindowsDriveFollowThePathsDrive) {
@@ -351,13 +390,10 @@ TEST_F(LinuxDownloadLocation, AFolderTheUserMayWriteToPassesWhenTheRootRefuses) 
 TEST_F(LinuxDownloadLocation, DataDriveBecomesTheDefault) {
     std::filesystem::create_directory(m_data);
     writeMountTable(true);
-    platform::LinuxVolumes volumes(m_dir.file("mountinfo"), m_dir.file("sys"));
+    platform::LinuxVolumes mounted(m_dir.file("mountinfo"), m_dir.file("sys"));
+    // Both drives lie on this machine's disk, whatever its free space: the counts are given.
+    ScriptedFreeSpace volumes(mounted, [](const platform::Volume&) { return std::optional(100 * GiB); });
     DownloadLocation location(volumes, m_fs, m_settings);
-    // The temporary folder's file system has more than 7 GiB free on the machines this runs on.
-    const auto data = volumes.volumeOf(m_data);
-    ASSERT_TRUE(data);
-    if (DownloadLocation::FreeKiB(*data) <= DownloadLocation::kMinimumFreeKiB)
-        GTEST_SKIP() << "little free space";
 
     EXPECT_EQ(location.ResolveDownloadDir(m_folder), m_data + "/OSDownload");
     EXPECT_EQ(platform::ReadRegistryText(m_settings, "SOFTWARE\\VekKwu\\VekPath"), m_data + "/OSDownload");

@@ -199,7 +199,7 @@ TEST(QualifyPathLinux, AbsoluteNormalisedAndLimited) {
     EXPECT_EQ(QualifyPath(fs, "/a/b/"), "/a/b/");
     const std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(QualifyPath(fs, "sub/x"), cwd + "/sub/x");
-    EXPECT_EQ(QualifyPath(fs, "/" + std::string(5000, 'a')), "");
+    EXPECT_EQ(QualifyPath(fs, std::string("/").append(5000, 'a')), "");
     EXPECT_EQ(QualifyPath(fs, ""), "");
 }
 

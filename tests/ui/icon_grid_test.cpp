@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -525,6 +527,83 @@ TEST_F(IconGridTest, SavesScreenshotsForReview) {
     // tile 1 hot, tile 2 pressed and selected, the others normal
     EXPECT_EQ(image.pixelColor(tileRect(2).topLeft() + QPoint(491, 42)), kHotBlue);
     EXPECT_TRUE(image.save(folder + QStringLiteral("/icon_grid.png")));
+}
+
+}  // namespace
+}  // namespace ovelin::ui
+
+namespace ovelin::ui {
+namespace {
+
+// Collects the regions the viewport is asked to paint.
+class PaintRegions : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+// A late picture (a remote icon that arrived) replaces one tile's picture and repaints that
+// tile alone.
+TEST_F(IconGridTest, ALatePictureRepaintsItsTileOnly) {
+    addTiles({4, 3, 4});
+    QApplication::processEvents();
+    const QColor blue(20, 40, 230);
+    PaintRegions regions;
+    viewport()->installEventFilter(&regions);
+    EXPECT_TRUE(m_grid->SetTileIcon(1, pngOf(blue)));
+    EXPECT_FALSE(m_grid->SetTileIcon(3, pngOf(blue)));
+    QTRY_VERIFY_WITH_TIMEOUT(!regions.painted.isEmpty(), 10000);
+    viewport()->removeEventFilter(&regions);
+    EXPECT_EQ(regions.painted.boundingRect(), tileRect(1));
+    EXPECT_EQ(m_grid->GetTile(1).icon, pngOf(blue));
+
+    const QImage image = shot();
+    const auto count = [&](int tile, const QColor& color) {
+        int n = 0;
+        const QRect r = tileRect(tile);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += image.pixelColor(x, y) == color ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(count(1, blue), 100);
+    EXPECT_EQ(count(1, kIconRed), 0);
+    for (const int other : {0, 2}) {
+        EXPECT_GT(count(other, kIconRed), 100) << other;
+        EXPECT_EQ(count(other, blue), 0) << other;
+    }
+}
+
+// Long names and detail lines end before the link or the button (or the tile's edge) instead of
+// running under them.
+TEST_F(IconGridTest, LongTextsStopShortOfTheLinkAndTheButton) {
+    std::string longText;
+    for (int i = 0; i < 8; ++i) longText += "非常长的软件名称 Long Name ";
+    for (const int kind : {4, 1, 3}) {
+        m_grid->AddTile(pngOf(kIconRed), longText, longText + "\r\n" + longText, kind);
+    }
+    paint();
+    const QImage image = shot();
+    const auto darkColumns = [&](int tile, int left, int right) {
+        int count = 0;
+        const QRect r = tileRect(tile);
+        for (int y = r.top(); y < r.top() + 56; ++y) {
+            for (int x = r.left() + left; x < r.left() + right; ++x) {
+                count += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const int button = m_grid->GetTile(0).buttonRect.x();
+    // Where the text must end: the button, the link left of the button, the tile's right edge.
+    const std::pair<int, int> limits[] = {{0, button}, {1, button - 75}, {2, tileRect(2).width()}};
+    for (const auto& [tile, limit] : limits) {
+        EXPECT_EQ(darkColumns(tile, limit - 8, limit), 0) << "tile " << tile;
+        EXPECT_GT(darkColumns(tile, limit - 48, limit - 8), 20)
+            << "tile " << tile << ": the text reaches the limit";
+    }
 }
 
 }  // namespace

@@ -180,3 +180,30 @@ TEST_F(TreePainterTest, SavesScreenshotForReview) {
 
 }  // namespace
 }  // namespace ovelin::ui
+
+namespace ovelin::ui {
+namespace {
+
+// A category name wider than the tree ends in "…" inside the row instead of being cut at its edge.
+TEST_F(TreePainterTest, LongNamesEndBeforeTheRowsEdge) {
+    auto* item = new QTreeWidgetItem(
+        QStringList{QStringLiteral("一个名字非常非常长的分类，比这棵树宽得多 Long Category")});
+    m_tree->insertTopLevelItem(0, item);
+    m_tree->setCurrentItem(m_tree->topLevelItem(1));  // dark text on white
+    attachAndShow();
+    const QImage image = shot();
+    const QRect row = rowOf(item);
+    const int width = m_tree->viewport()->width();
+    const auto dark = [&](int left, int right) {
+        int n = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = left; x < right; ++x) n += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(dark(width - 3, width), 0) << "the name runs to the edge";
+    EXPECT_GT(dark(width - 40, width - 3), 5) << "the name stops well before the edge";
+}
+
+}  // namespace
+}  // namespace ovelin::ui

@@ -23,14 +23,31 @@
 //   rate=B         throttle the body to B bytes per second
 //   norange=1      ignore a Range header: the whole file with 200
 //   range_total=T  answer with 206, "Content-Range: bytes 0-0/T" and one byte (T as given, unchecked)
-// Special path:
+//   hold_ms=N      send the headers, then hold the body back N milliseconds; a client that
+//                  leaves meanwhile is logged as "gone"
+//   gzip=1         send the file gzip-compressed (Content-Encoding: gzip)
+//   encoding=NAME  claim Content-Encoding NAME for the unchanged file (a wrong or corrupt encoding)
+//   validators=1   send an ETag and a Last-Modified of the file and answer a request that
+//                  carries the current one (If-None-Match / If-Modified-Since) with 304
+//   etag=TEXT      send TEXT as the ETag, as it stands
+//   redirect=URL   answer 302 with Location URL
+// Special paths:
 //   /__headers     the request's headers as "Name: value" lines (text/plain)
+//   /__endless     a chunked body of zero bytes that never ends
+//   /__zeros?bytes=N  N zero bytes with their Content-Length (suffixes K, M, G), no file needed
+//   /__log         one line per event so far: "begin TARGET" when a request arrives, "end TARGET
+//                  STATUS" when its answer is done or given up, "gone TARGET" when the client
+//                  left during hold_ms
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -169,6 +186,55 @@ struct Pacer {
     }
 };
 
+// What the server has seen, for tests that need to know that a request ended.
+class RequestLog {
+  public:
+    void add(std::string line) {
+        std::lock_guard lock(m_mutex);
+        m_text += line + "\n";
+    }
+    std::string text() const {
+        std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    std::string m_text;
+};
+
+// Logs "end" when the last copy of it goes: httplib drops the content provider (which holds
+// one) once the answer has been sent or given up.
+struct EndMark {
+    RequestLog* log;
+    std::string target;
+    int status;
+    ~EndMark() { log->add("end " + target + " " + std::to_string(status)); }
+};
+
+std::string gzipped(const std::string& bytes) {
+    z_stream z{};
+    // 15 + 16: a gzip wrapper around the deflate stream.
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string httpDate(std::time_t when) {
+    char text[64];
+    std::tm parts{};
+    gmtime_r(&when, &parts);
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return text;
+}
+
 struct OpenFile {
     int fd = -1;
     ~OpenFile() {
@@ -254,6 +320,13 @@ int main(int argc, char** argv) {
     // aria2 opens up to 16 connections and keeps them alive; give each its own worker.
     server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     server.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes: without TCP_NODELAY (inherited by the accepted
+    // sockets) the body waits for the client's delayed ACK, 40 ms on every kept-alive answer.
+    server.set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
 
     server.Get("/__headers", [](const httplib::Request& req, httplib::Response& res) {
         std::string text;
@@ -261,10 +334,42 @@ int main(int argc, char** argv) {
         res.set_content(text, "text/plain");
     });
 
-    server.Get(".*", [&root](const httplib::Request& req, httplib::Response& res) {
+    RequestLog log;
+    server.Get("/__log", [&log](const httplib::Request&, httplib::Response& res) {
+        res.set_content(log.text(), "text/plain");
+    });
+
+    server.Get("/__endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [](std::size_t, httplib::DataSink& sink) {
+                                             static const std::vector<char> zeros(kPiece, '\0');
+                                             return sink.write(zeros.data(), zeros.size());
+                                         });
+    });
+
+    server.Get("/__zeros", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content_provider(static_cast<std::size_t>(queryNumber(req, "bytes", 0)),
+                                 "application/octet-stream",
+                                 [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                     static const std::vector<char> zeros(kPiece, '\0');
+                                     return sink.write(zeros.data(), std::min(length, zeros.size()));
+                                 });
+    });
+
+    server.Get(".*", [&root, &log](const httplib::Request& req, httplib::Response& res) {
+        log.add("begin " + req.target);
+        // Logs the end of the answers that are sent whole at once (the streamed ones hand
+        // theirs to the content provider).
+        auto mark = std::make_shared<EndMark>(EndMark{&log, req.target, 200});
         if (const auto delay = queryNumber(req, "delay_ms", 0); delay > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (req.has_param("redirect")) {
+            mark->status = 302;
+            res.set_redirect(req.get_param_value("redirect"));
+            return;
+        }
         if (req.has_param("status")) {
+            mark->status = static_cast<int>(queryNumber(req, "status", 200));
             const int status = static_cast<int>(queryNumber(req, "status", 200));
             res.status = status;
             res.set_content("status " + std::to_string(status) + "\n", "text/plain");
@@ -282,6 +387,7 @@ int main(int argc, char** argv) {
         }
         const auto path = resolve(root, req.path);
         if (!path) {
+            mark->status = 403;
             res.status = 403;
             res.set_content("Forbidden\n", "text/plain");
             return;
@@ -290,6 +396,7 @@ int main(int argc, char** argv) {
         file->fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
         if (file->fd < 0 || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            mark->status = 404;
             res.status = 404;
             res.set_content("Not Found: " + req.path + "\n", "text/plain");
             return;
@@ -301,9 +408,52 @@ int main(int argc, char** argv) {
             std::min(queryNumber(req, "short", UINT64_MAX), queryNumber(req, "drop_after", UINT64_MAX));
         const char* type = "application/octet-stream";
         res.set_header("Accept-Ranges", "bytes");
+        if (req.get_param_value("validators") == "1") {
+            const std::string etag = "\"" + std::to_string(size) + "-" + std::to_string(info.st_mtim.tv_sec) +
+                                     "." + std::to_string(info.st_mtim.tv_nsec) + "\"";
+            const std::string modified = httpDate(info.st_mtim.tv_sec);
+            res.set_header("ETag", etag);
+            res.set_header("Last-Modified", modified);
+            const bool unchanged = req.has_header("If-None-Match")
+                                       ? req.get_header_value("If-None-Match") == etag
+                                       : req.get_header_value("If-Modified-Since") == modified;
+            if (unchanged) {
+                mark->status = 304;
+                res.status = 304;
+                return;
+            }
+        }
+        if (req.has_param("etag")) res.set_header("ETag", req.get_param_value("etag"));
+        if (req.has_param("encoding")) res.set_header("Content-Encoding", req.get_param_value("encoding"));
+        if (req.get_param_value("gzip") == "1") {
+            std::string bytes(size, '\0');
+            if (size > 0 && ::pread(file->fd, bytes.data(), size, 0) != static_cast<ssize_t>(size))
+                bytes.clear();
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(gzipped(bytes), type);
+            return;
+        }
+        // hold_ms: the headers go out, then the body waits while the connection is watched.
+        const auto hold = std::chrono::milliseconds(queryNumber(req, "hold_ms", 0));
+        auto held = std::make_shared<bool>(hold.count() == 0);
+        auto holdBack = [held, hold, mark, &log, target = req.target](httplib::DataSink& sink) {
+            if (*held) return true;
+            *held = true;
+            const auto until = std::chrono::steady_clock::now() + hold;
+            while (std::chrono::steady_clock::now() < until) {
+                if (!sink.is_writable()) {
+                    log.add("gone " + target);
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return true;
+        };
 
         // Sends up to one piece from `offset`; false ends the connection (limit reached or error).
-        auto sendPiece = [file, pacer](std::uint64_t offset, std::uint64_t wanted, httplib::DataSink& sink) {
+        auto sendPiece = [file, pacer, holdBack](std::uint64_t offset, std::uint64_t wanted,
+                                                 httplib::DataSink& sink) {
+            if (!holdBack(sink)) return false;
             std::vector<char> buffer(
                 pacer->allowance(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kPiece))));
             if (buffer.empty()) return false;
@@ -328,6 +478,7 @@ int main(int argc, char** argv) {
             res.set_content("", type);
             return;
         }
+        (void)mark;  // held by the content provider until the answer is done
         // With a length known, the library cuts single ranges itself (206, Content-Range) and
         // asks for the bytes of the range only.
         res.set_content_provider(

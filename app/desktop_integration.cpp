@@ -1,0 +1,49 @@
+#include "app/desktop_integration.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <QUrl>
+
+#include "assets/embedded_assets.h"
+
+namespace ovelin::app {
+
+QIcon ApplicationIcon() {
+    const std::string_view bytes = assets::assetBytes("app_icon.png");
+    QPixmap picture;
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()),
+                         "PNG");
+    return QIcon::fromTheme(QStringLiteral("net.ovelin.Store"), QIcon(picture));
+}
+
+bool InstallQtTranslations(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+FolderOpener DesktopFolderOpener() {
+    return [](const std::string& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    };
+}
+
+QString FolderDialogStart() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QDir(desktop).exists()) {
+        return desktop;
+    }
+    return QDir::homePath();
+}
+
+}  // namespace ovelin::app

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the real window (offscreen, the demo catalogue) into docs/
+# (or DIR): normal-mode.png, multi-task-mode.png and download-page.png. The demo's large file is
+# served at 1 MB/s so that the download page shows a download in progress. Everything the program
+# writes (settings, cache, the partial download) goes to a temporary home, removed afterwards.
+# Usage: scripts/screenshots.sh [DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${OVELIN_BUILD_DIR:-$root/build}
+out=${1:-$root/docs}
+"$root/scripts/build.sh"
+
+tmp=$(mktemp -d)
+source "$root/scripts/demo_server.sh"
+demo_server=""
+trap '[ -n "$demo_server" ] && kill "$demo_server" 2>/dev/null; rm -rf "$tmp"' EXIT
+start_demo_server "$build" "$tmp/served" "s#files/windows11.iso#files/windows11.iso?rate=1000000#g"
+
+mkdir -p "$out" "$tmp/home"
+HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_CACHE_HOME=$tmp/home/.cache \
+    QT_QPA_PLATFORM=offscreen "$build/tools/ovelin-screenshots" \
+    --catalogue "http://127.0.0.1:$demo_port/Soft.html" --category 系统镜像 \
+    --entry "Windows 11 专业版" --out "$out"

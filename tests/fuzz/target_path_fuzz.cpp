@@ -1,0 +1,156 @@
+// From a catalogue entry to aria2's command line, on any "File", address and download folder
+// depth, under the Linux and the Windows path rules: whatever reaches aria2 names a file inside
+// the download folder (a non-empty --dir inside it, an -o name that is a plain file name) and an
+// address that passes the download-address check. The target path routines are checked on their
+// own too: a joined target always starts with the download folder.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/ini_file.h"
+#include "download/aria2_command.h"
+#include "download/download_queue.h"
+#include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_system_info.h"
+#include "platform/fake/fake_volumes.h"
+#include "platform/linux/linux_file_system.h"
+
+using namespace ovelin;
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Linux path rules without touching the disk: nothing exists and nothing can be made.
+class NothingOnDisk : public platform::LinuxFileSystem {
+  public:
+    bool isDirectory(std::string_view) const override { return false; }
+    bool createDirectory(std::string_view) override { return false; }
+    std::optional<std::uint64_t> fileSize(std::string_view) const override { return std::nullopt; }
+    bool removeFile(std::string_view) override { return false; }
+    bool exists(std::string_view) const override { return false; }
+    bool createNewFile(std::string_view) override { return false; }
+    std::optional<std::string> readFile(std::string_view) const override { return std::nullopt; }
+    bool writeFile(std::string_view, std::string_view) override { return false; }
+};
+
+class Recorder : public download::JobRunner, public download::DownloadReporter, public download::Launcher {
+  public:
+    void start(const std::string&, const std::vector<std::string>& arguments,
+               const std::string& workingDirectory, ChunkSink, FinishedHandler) override {
+        started.push_back(arguments);
+        workingDirectories.push_back(workingDirectory);
+    }
+    void selectPage(int) override {}
+    void setLabel(std::string_view, const std::string&) override {}
+    void showMessage(const std::string&, download::MessageIcon, bool, std::function<void()>) override {}
+    bool runAfterDownload() const override { return false; }
+    void progressStarted() override {}
+    void showOutputChunk(const std::string&) override {}
+    void progressStopped() override {}
+    bool isExecutable(const std::string&) const override { return false; }
+    bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
+    bool openWithDefaultApplication(const std::string&) override { return false; }
+
+    std::vector<std::vector<std::string>> started;
+    std::vector<std::string> workingDirectories;
+};
+
+// The catalogue copy lives in memory; the reader takes it by name.
+const std::string& catalogueFile() {
+    static const std::string name = "/proc/self/fd/" + std::to_string(::memfd_create("dir.dll", 0));
+    return name;
+}
+
+void writeCatalogue(const std::string& text) {
+    const int fd = std::stoi(catalogueFile().substr(catalogueFile().rfind('/') + 1));
+    require(::ftruncate(fd, 0) == 0);
+    require(::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()));
+}
+
+std::string cutLine(std::string_view& rest) {
+    const std::size_t end = rest.find('\n');
+    const std::string line(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    return line;
+}
+
+// True when `path` (qualified, without a trailing separator) is `folder` or inside it.
+bool inside(const std::string& path, const std::string& folder, char separator) {
+    return path == folder || (path.starts_with(folder) && path[folder.size()] == separator);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const bool linuxRules = (data[0] & 1) != 0;
+    std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::string file = cutLine(rest);
+    const std::string url = cutLine(rest);
+
+    NothingOnDisk linuxFs;
+    platform::FakeFileSystem windowsFs;
+    platform::FileSystem& fs = linuxRules ? static_cast<platform::FileSystem&>(linuxFs) : windowsFs;
+    const char separator = fs.separator();
+    // Deep download folders bring targets near the platforms' path limits.
+    std::string dir = linuxRules ? "/home/user/OS Download" : "C:\\Users\\user\\OS Download";
+    for (int i = 0; i < (data[1] & 0x0F); ++i) dir += separator + std::string(linuxRules ? 255 : 20, 'd');
+
+    if (const auto target = download::JoinTargetPath(dir, file, separator)) {
+        require(target->starts_with(dir + separator));
+        if (const auto output = download::ResolveAria2Output(*target, fs)) {
+            require(!output->directory.empty() && output->directory.back() == separator);
+            require(!output->name.empty() && output->name != "." && output->name != "..");
+        }
+    }
+
+    writeCatalogue("[E]\nSoftUrl=" + url + "\nx64SoftUrl=" + url + "\nFile=" + file + "\n");
+    catalogue::IniFile ini;
+    platform::FakeSystemInfo system = platform::FakeSystemInfo::windows10_64();
+    platform::FakeVolumes volumes;
+    download::JobQueue jobs;
+    Recorder recorder;
+    download::ProgressMonitor monitor;
+    download::DownloadQueue queue(
+        download::DownloadEnvironment{catalogueFile(), "aria2c", [&dir] { return dir; }, system, fs, volumes,
+                                      recorder, ini, jobs},
+        recorder, recorder, monitor);
+    queue.StartSingleDownload("E");
+
+    const std::string folder = fs.qualify(dir);
+    for (const std::string& workingDirectory : recorder.workingDirectories) {
+        std::string folderOfAria2 = workingDirectory;
+        if (folderOfAria2.size() > 1 && folderOfAria2.back() == separator) folderOfAria2.pop_back();
+        require(inside(folderOfAria2, folder, separator));
+    }
+    for (const std::vector<std::string>& args : recorder.started) {
+        std::string name, outDir, address;
+        bool nameSeen = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "-o" && i + 1 < args.size()) {
+                name = args[i + 1];
+                nameSeen = true;
+                address = i + 2 < args.size() ? args[i + 2] : std::string();
+            }
+            if (args[i].starts_with("--dir=")) outDir = args[i].substr(6);
+        }
+        require(nameSeen);
+        require(download::IsDownloadableAddress(address));
+        require(!name.empty() && name != "." && name != "..");
+        require(name.find('/') == std::string::npos && name.find('\\') == std::string::npos);
+        require(!outDir.empty());
+        std::string outFolder = outDir;
+        if (outFolder.size() > 1 && outFolder.back() == separator) outFolder.pop_back();
+        require(inside(outFolder, folder, separator));
+    }
+    return 0;
+}
