@@ -16,6 +16,7 @@
 #include "app/shutdown_controller.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
+#include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_file_system.h"
@@ -45,7 +46,8 @@ struct Application::Parts {
           folderUi(&window),
           location(volumes, fileSystem, settings),
           chooser(volumes, location, settings, state.DownloadDir, folderUi),
-          shutdown(&window, processes, messageBox, state.abandonedProcessId, [this] { stopLoader(); }),
+          ownAria2(*this),
+          shutdown(&window, ownAria2, messageBox, state.abandonedProcessId, [this] { stopLoader(); }),
           openFolder(setup.openFolder ? std::move(setup.openFolder) : DesktopFolderOpener()),
           notifier(&window, QString::fromStdString(setup.notificationBus)) {
         state.ProductTitle = SettleProductTitle(setup.supply.title);
@@ -62,6 +64,7 @@ struct Application::Parts {
     platform::LinuxVolumes volumes;
     platform::FileSettingsStore settings;
     platform::CurlHttpClient http;
+    platform::CurlFileSizeProbe sizeProbe;
     platform::LinuxProcessTable processes;
     AppState state;
     MainWindow window;
@@ -70,6 +73,16 @@ struct Application::Parts {
     storage::DownloadLocation location;
     storage::FolderChooser chooser;
     QtMessageBox messageBox;
+    // The download runner's aria2, once downloads exist.
+    struct DownloadsAria2 : OwnAria2 {
+        explicit DownloadsAria2(Parts& parts) : parts(parts) {}
+        bool running() const override { return parts.downloads && parts.downloads->ownAria2().running(); }
+        std::uint32_t end() override { return parts.downloads ? parts.downloads->ownAria2().end() : 0; }
+        void endAgain(std::uint32_t id) override {
+            if (parts.downloads) parts.downloads->ownAria2().endAgain(id);
+        }
+        Parts& parts;
+    } ownAria2;
     ShutdownController shutdown;
     FolderOpener openFolder;
     DesktopNotifier notifier;
@@ -121,7 +134,7 @@ struct Application::Parts {
             &window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
                           volumes, processes, state.Ini, state.JobQueue},
-            messageBox);
+            messageBox, &sizeProbe);
         QObject::connect(downloads.get(), &DownloadController::downloadRequestEnded, &window,
                          [this](download::RequestOutcome outcome, const std::string& text) {
                              notifier.requestEnded(outcome, text);
@@ -176,6 +189,11 @@ Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::mov
     actions.startBatchDownload = [&parts] {
         if (parts.downloads) {
             parts.downloads->StartBatchDownload();
+        }
+    };
+    actions.cancelDownload = [&parts] {
+        if (parts.downloads) {
+            parts.downloads->CancelDownload();
         }
     };
     actions.closeRequest = [&parts] { return parts.shutdown.OnCloseRequest(); };

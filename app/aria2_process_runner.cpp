@@ -42,6 +42,21 @@ void Aria2ProcessRunner::stop() {
     m_process->terminate();
 }
 
+std::uint32_t Aria2ProcessRunner::end() {
+    const auto id = static_cast<std::uint32_t>(processId());
+    stop();
+    return id;
+}
+
+// The second request at the window's destruction. The child is reaped only once QProcess has seen it
+// end, so while it runs its id is ours.
+void Aria2ProcessRunner::endAgain(std::uint32_t id) {
+    if (m_process != nullptr && id != 0 && m_process->processId() == static_cast<qint64>(id) &&
+        m_process->state() == QProcess::Running) {
+        m_process->terminate();
+    }
+}
+
 void Aria2ProcessRunner::start(const std::string& executable, const std::vector<std::string>& arguments,
                                const std::string& workingDirectory, ChunkSink sink,
                                FinishedHandler finished) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/own_aria2.h"
 #include "download/job_runner.h"
 
 namespace ovelin::app {
@@ -15,7 +16,7 @@ namespace ovelin::app {
 //
 // aria2 runs in a process group of its own: a terminal's Ctrl+C reaches the program only, which
 // ends aria2 through stop() (or this runner's destruction) and lets it save its control file.
-class Aria2ProcessRunner : public QObject, public download::JobRunner {
+class Aria2ProcessRunner : public QObject, public download::JobRunner, public OwnAria2 {
     Q_OBJECT
   public:
     explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"));
@@ -29,6 +30,11 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner {
     bool isRunning() const;
     // The running child's process id; 0 when none runs.
     qint64 processId() const;
+
+    // OwnAria2: this runner's child is the program's own aria2.
+    bool running() const override { return isRunning(); }
+    std::uint32_t end() override;
+    void endAgain(std::uint32_t id) override;
 
     // aria2 ends within about a second of SIGTERM; a busy machine may take much longer to let it
     // close its connections and write its control file. Only past this it is killed.

@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 
 #include "download/aria2_command.h"
-#include "platform/process_control.h"
 
 namespace ovelin::app {
 
@@ -16,13 +15,15 @@ namespace {
 constexpr int kProgressPeriodMs = 500;
 }
 
-DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox)
+DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
+                                       platform::FileSizeProbe* sizeProbe)
     : QObject(mainWindow),
       m_window(mainWindow),
       m_setup(std::move(setup)),
       m_messageBox(messageBox),
       m_runner(this),
-      m_verifier(this) {
+      m_verifier(this),
+      m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(*sizeProbe) : nullptr) {
     m_timer = mainWindow->findChild<QTimer*>(QStringLiteral("时钟1"));
     if (m_timer == nullptr) {
         m_timer = new QTimer(mainWindow);
@@ -39,8 +40,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
         m_launcher,           m_setup.ini,
         m_setup.jobs};
     download::DownloadReporter& reporter = *this;
-    m_queue =
-        std::make_unique<download::DownloadQueue>(std::move(env), m_runner, m_verifier, reporter, m_monitor);
+    m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, m_verifier, reporter,
+                                                        m_monitor, m_sizeQuery.get());
 }
 
 DownloadController::~DownloadController() = default;
@@ -62,6 +63,10 @@ void DownloadController::StartBatchDownload() {
     m_queue->StartBatchDownload(names);
 }
 
+void DownloadController::CancelDownload() {
+    m_queue->Cancel();
+}
+
 bool DownloadController::isRunning() const {
     return m_queue->isRunning();
 }
@@ -75,9 +80,9 @@ void DownloadController::OnProgressTimer() {
     if (!m_window) {
         return;
     }
-    // A checksum check after aria2 has ended is part of the download.
-    const bool running =
-        m_verifier.isRunning() || platform::IsProcessRunning(m_setup.processes, download::kAria2ProcessName);
+    // Only our own aria2 counts: another process of that name has nothing to show here. A checksum
+    // check after aria2 has ended is part of the download.
+    const bool aria2Running = m_verifier.isRunning() || m_runner.isRunning();
     const auto* box = m_window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
     const std::string chunk = box != nullptr ? box->toPlainText().toStdString() : std::string();
     download::ProgressLabels labels{
@@ -86,7 +91,7 @@ void DownloadController::OnProgressTimer() {
         labelText("透明标签29").toStdString(), labelText("透明标签20").toStdString(),
         labelText("透明标签21").toStdString(), labelText("透明标签3").toStdString()};
     const download::ProgressLabels before = labels;
-    const std::optional<int> bar = m_monitor.onProgressTimer(running, chunk, labels);
+    const std::optional<int> bar = m_monitor.onProgressTimer(aria2Running, chunk, labels);
     const std::pair<const char*, const std::string*> fields[] = {
         {"透明标签36", &labels.speedCaption},  {"透明标签35", &labels.speed},
         {"透明标签32", &labels.amountCaption}, {"透明标签30", &labels.done},

@@ -11,6 +11,7 @@
 #include "app/message_box.h"
 #include "app/process_launcher.h"
 #include "app/qt_checksum_verifier.h"
+#include "app/qt_size_query.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
 #include "download/progress_monitor.h"
@@ -40,13 +41,21 @@ struct DownloadSetup {
 class DownloadController : public QObject, private download::DownloadReporter {
     Q_OBJECT
   public:
-    DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox);
+    // With a `sizeProbe`, every job first learns its file's size (off the window thread) and fails
+    // at once when it cannot fit.
+    DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
+                       platform::FileSizeProbe* sizeProbe = nullptr);
     ~DownloadController() override;
 
     void StartSingleDownload(const std::string& entryName);
     // Downloads the ticked rows of "超级列表框1" (entry name in column 1), in row order.
     void StartBatchDownload();
+    // Stops the running request: see DownloadQueue::Cancel.
+    void CancelDownload();
     bool isRunning() const;
+
+    // The aria2 the runner started: the only one the close flows count and end.
+    OwnAria2& ownAria2() { return m_runner; }
 
     // The handler of "时钟1".
     void OnProgressTimer();
@@ -78,6 +87,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     QTimer* m_timer = nullptr;
     Aria2ProcessRunner m_runner;
     QtChecksumVerifier m_verifier;
+    std::unique_ptr<QtSizeQuery> m_sizeQuery;
     ProcessLauncher m_launcher;
     download::ProgressMonitor m_monitor;
     std::unique_ptr<download::DownloadQueue> m_queue;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -288,6 +289,19 @@ void MainWindow::buildDownloadPage() {
     m_progressTimer = new QTimer(timerHolder);
     m_progressTimer->setObjectName(QStringLiteral("时钟1"));
 
+    // Below the progress bar, in a part of the page that holds nothing else.
+    m_cancelButton = new ui::PictureButton(page);
+    m_cancelButton->setObjectName(QStringLiteral("图形按钮30"));  // a control of its own, "取消下载"
+    m_cancelButton->setGeometry(447, 288, 137, 32);
+    m_cancelButton->setBuiltInPictures("cancel_button");
+    connect(m_cancelButton, &QAbstractButton::clicked, this, &MainWindow::OnCancelDownloadClicked);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_tabs->currentIndex() == 1) {
+            OnCancelDownloadClicked();
+        }
+    });
+
     m_output = new QPlainTextEdit(page);
     m_output->setObjectName(QStringLiteral("编辑框1"));
     m_output->setGeometry(7, 521, 599, 224);
@@ -370,6 +384,12 @@ void MainWindow::OnSelectAllClicked() {
     const Qt::CheckState state = m_selectAll->isChecked() ? Qt::Checked : Qt::Unchecked;
     for (int row = 0; row < m_checkList->topLevelItemCount(); ++row) {
         m_checkList->topLevelItem(row)->setCheckState(0, state);
+    }
+}
+
+void MainWindow::OnCancelDownloadClicked() {
+    if (m_actions.cancelDownload) {
+        m_actions.cancelDownload();
     }
 }
 

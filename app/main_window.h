@@ -32,6 +32,7 @@ struct MainWindowActions {
     std::function<void(const std::string&)> showCategory;  // a category clicked with the mouse
     std::function<void(const std::string&)> startSingleDownload;
     std::function<void()> startBatchDownload;  // the download button of the check list
+    std::function<void()> cancelDownload;      // "取消下载" on the download page, or Esc there
     std::function<void()> chooseDownloadFolder;
     std::function<void()> openDownloadFolder;  // "打开下载目录": the folder in the file manager
     std::function<bool()> closeRequest;  // true allows the close
@@ -61,6 +62,8 @@ class MainWindow : public QWidget {
     void OnMinimiseClicked();
     void OnRetryClicked();
     void OnSelectAllClicked();
+    // "取消下载" (and Esc while the download page is shown).
+    void OnCancelDownloadClicked();
     void BeginWindowMove();
 
     QMenu* menu() const { return m_menu; }
@@ -71,6 +74,7 @@ class MainWindow : public QWidget {
     QTreeWidget* checkList() const { return m_checkList; }
     QTabWidget* tabs() const { return m_tabs; }
     QCheckBox* selectAllBox() const { return m_selectAll; }
+    ui::PictureButton* cancelButton() const { return m_cancelButton; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +107,7 @@ class MainWindow : public QWidget {
     QCheckBox* m_selectAll = nullptr;
     ui::PictureButton* m_downloadButton = nullptr;
     QCheckBox* m_runAfter = nullptr;
+    ui::PictureButton* m_cancelButton = nullptr;
     ui::StatusPanel* m_panel = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_switchMode = nullptr;

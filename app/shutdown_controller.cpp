@@ -2,26 +2,19 @@
 
 #include <QTimer>
 
-#include "download/aria2_command.h"
-#include "platform/process_control.h"
-
 namespace ovelin::app {
 
-ShutdownController::ShutdownController(QWidget* mainWindow, platform::ProcessTable& processes,
-                                       MessageBox& messageBox, std::uint32_t& abandonedProcessId,
-                                       std::function<void()> stopLoader)
+ShutdownController::ShutdownController(QWidget* mainWindow, OwnAria2& aria2, MessageBox& messageBox,
+                                       std::uint32_t& abandonedProcessId, std::function<void()> stopLoader)
     : QObject(mainWindow),
       m_window(mainWindow),
-      m_processes(processes),
+      m_aria2(aria2),
       m_messageBox(messageBox),
       m_stopLoader(std::move(stopLoader)),
       m_abandonedProcessId(abandonedProcessId) {}
 
 void ShutdownController::abandonDownload() {
-    m_abandonedProcessId = platform::FindProcessId(m_processes, download::kAria2ProcessName);
-    if (m_abandonedProcessId != 0) {
-        platform::TerminateProcessById(m_processes, m_abandonedProcessId);
-    }
+    m_abandonedProcessId = m_aria2.end();
 }
 
 void ShutdownController::stopTimer() {
@@ -34,7 +27,7 @@ void ShutdownController::stopTimer() {
 
 bool ShutdownController::OnCloseRequest() {
     // The close button has already asked and ended aria2 (which may take a moment to exit).
-    if (!m_closing && platform::IsProcessRunning(m_processes, download::kAria2ProcessName)) {
+    if (!m_closing && m_aria2.running()) {
         if (!m_messageBox.askYesNo(m_window, "是否放弃当前正在下载的系统退出程序？")) {
             return false;
         }
@@ -46,7 +39,7 @@ bool ShutdownController::OnCloseRequest() {
 }
 
 void ShutdownController::OnCloseClicked() {
-    if (platform::IsProcessRunning(m_processes, download::kAria2ProcessName)) {
+    if (m_aria2.running()) {
         if (!m_messageBox.askYesNo(m_window, "是否放弃当前正在下载退出程序？")) {
             return;
         }
@@ -61,8 +54,10 @@ void ShutdownController::OnCloseClicked() {
 
 void ShutdownController::OnMainWindowDestroyed() {
     stopTimer();
+    // Only to the child we abandoned, and only while it is still ours and running: its id may
+    // belong to another process by now.
     if (m_abandonedProcessId != 0) {
-        platform::TerminateProcessById(m_processes, m_abandonedProcessId);
+        m_aria2.endAgain(m_abandonedProcessId);
     }
     if (m_stopLoader) {
         m_stopLoader();

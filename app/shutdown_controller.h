@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/message_box.h"
-#include "platform/process_table.h"
+#include "app/own_aria2.h"
 
 namespace ovelin::app {
 
@@ -17,9 +17,10 @@ namespace ovelin::app {
 class ShutdownController : public QObject {
     Q_OBJECT
   public:
-    // `stopLoader` asks the catalogue loader to stop (cooperatively; it is never killed).
+    // `aria2` is the download runner's child: only it counts as a running download and only it is
+    // ended. `stopLoader` asks the catalogue loader to stop (cooperatively; it is never killed).
     // `abandonedProcessId` is the process-wide record of the aria2 process a close abandoned.
-    ShutdownController(QWidget* mainWindow, platform::ProcessTable& processes, MessageBox& messageBox,
+    ShutdownController(QWidget* mainWindow, OwnAria2& aria2, MessageBox& messageBox,
                        std::uint32_t& abandonedProcessId, std::function<void()> stopLoader);
 
     // The window's close request; false keeps the window open.
@@ -36,7 +37,7 @@ class ShutdownController : public QObject {
     void stopTimer();
 
     QPointer<QWidget> m_window;
-    platform::ProcessTable& m_processes;
+    OwnAria2& m_aria2;
     MessageBox& m_messageBox;
     std::function<void()> m_stopLoader;
     std::uint32_t& m_abandonedProcessId;

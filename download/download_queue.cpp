@@ -2,6 +2,8 @@
 
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
+#include "download/aria2_summary.h"
+#include "download/failure_cause.h"
 #include "download/url_resolver.h"
 #include "storage/path_utils.h"
 
@@ -9,15 +11,17 @@ namespace ovelin::download {
 
 namespace {
 constexpr std::string_view kChecksumFailure = " 文件损坏,校验失败,请重试！";
-}
+constexpr const char* kSpaceText = "空间不足,下载失败,请清理出大于10GB的空间后重试！";
+}  // namespace
 
 DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner, ChecksumVerifier& verifier,
-                             DownloadReporter& reporter, const ProgressMonitor& monitor)
+                             DownloadReporter& reporter, const ProgressMonitor& monitor, SizeQuery* sizeQuery)
     : m_env(std::move(environment)),
       m_runner(runner),
       m_verifier(verifier),
       m_reporter(reporter),
-      m_monitor(monitor) {}
+      m_monitor(monitor),
+      m_sizeQuery(sizeQuery) {}
 
 std::string DownloadQueue::readEntry(const std::string& entryName, std::string_view key) const {
     return m_env.ini.ReadIniValue(m_env.catalogueCopy, entryName, key);
@@ -93,20 +97,15 @@ void DownloadQueue::runNext() {
         return;
     }
     const DownloadJob& job = m_env.jobs[m_index];
-    std::string dir = m_env.downloadDir();
-    storage::CreateDirectoryTree(dir, m_env.fileSystem);  // a failure shows in the job's verdict
+    const std::string dir = m_env.downloadDir();
     m_reporter.setLabel("透明标签4", job.entryName);
+    resetNumbers();
 
-    // The target must stay inside the download folder, whatever the catalogue says.
-    const std::optional<std::string> target = JoinTargetPath(dir, job.file, m_env.fileSystem.separator());
-    if (!target) {
-        m_target.clear();
-        ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
-        return;
-    }
-    // The file is where aria2 really writes it: a name of quotes only, or a path too long for the
-    // platform, would otherwise send it outside the folder or give aria2 no name at all.
-    const std::optional<Aria2Output> output = ResolveAria2Output(*target, m_env.fileSystem);
+    // The target must stay inside the download folder, whatever the catalogue says; the file is
+    // where aria2 really writes it (a name of quotes only, or a path too long for the platform,
+    // would otherwise send it outside the folder). An empty "File" lets aria2 name the file after
+    // the address; its path is learned from aria2's summary.
+    const std::optional<Aria2Output> output = ResolveJobOutput(dir, job.file, m_env.fileSystem);
     if (!output) {
         m_target.clear();
         ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
@@ -114,7 +113,7 @@ void DownloadQueue::runNext() {
     }
     m_output = output;
     m_folder = dir;
-    m_target = output->path();
+    m_target = output->name.empty() ? std::string() : output->path();
     if (m_finishing == Finishing::Single) {
         m_singleTarget = m_target;
     }
@@ -124,16 +123,69 @@ void DownloadQueue::runNext() {
     if (!IsDownloadableAddress(job.url)) {
         m_reporter.progressStopped();
         m_failed = true;
-        ReportFailedJob(failureText(job, false));
+        ReportFailedJob(failureText(job, false) + "\r\n原因: 下载地址不是 http、https、ftp 或 sftp 地址");
         return;
     }
-    m_continued = PrepareLeftover(m_target, m_env.fileSystem);
+    if (m_sizeQuery == nullptr) {
+        beginDownload();
+        return;
+    }
+    // A file that cannot fit fails before anything is written; the answer comes from the event loop.
+    m_phase = Phase::Sizing;
+    m_sizeQuery->start(job.url, [this](std::optional<std::uint64_t> size) { sizeLearned(size); });
+}
+
+void DownloadQueue::resetNumbers() {
+    // The previous job's figures would otherwise stand until aria2's first readout.
+    const std::string pending = "正在获取...";
+    m_reporter.setLabel("透明标签35", pending);
+    m_reporter.setLabel("透明标签30", pending);
+    m_reporter.setLabel("透明标签29", pending);
+    m_reporter.setLabel("透明标签21", "0%");
+}
+
+void DownloadQueue::sizeLearned(std::optional<std::uint64_t> size) {
+    m_phase = Phase::Idle;
+    if (const std::optional<std::string> shortage = spaceShortage(size)) {
+        m_reporter.progressStopped();
+        ReportFailedJob(volumeName() + kSpaceText + "\r\n" + *shortage);
+        return;
+    }
+    beginDownload();
+}
+
+// What a kept partial already holds is not needed again: aria2 continues it.
+std::optional<std::string> DownloadQueue::spaceShortage(std::optional<std::uint64_t> size) const {
+    if (!size) {
+        return std::nullopt;  // unknown: aria2 finds out by itself
+    }
+    const std::optional<platform::Volume> volume = m_env.volumes.volumeOf(m_folder);
+    if (!volume || !volume->freeBytes) {
+        return std::nullopt;
+    }
+    std::uint64_t kept = 0;
+    if (!m_target.empty() && m_env.fileSystem.exists(m_target + ".aria2")) {
+        kept = m_env.fileSystem.fileSize(m_target).value_or(0);
+    }
+    const std::uint64_t needed = *size > kept ? *size - kept : 0;
+    if (needed <= *volume->freeBytes) {
+        return std::nullopt;
+    }
+    return "原因: 文件大小 " + SizeText(*size) + ",下载目录所在磁盘只剩 " + SizeText(*volume->freeBytes) +
+           " 可用";
+}
+
+void DownloadQueue::beginDownload() {
+    std::string dir = m_folder;
+    storage::CreateDirectoryTree(dir, m_env.fileSystem);  // a failure shows in the job's verdict
+    m_continued = !m_target.empty() && PrepareLeftover(m_target, m_env.fileSystem);
     m_restarted = false;
     startAria2();
 }
 
 void DownloadQueue::startAria2() {
     const DownloadJob& job = m_env.jobs[m_index];
+    m_phase = Phase::Aria2;
     m_runner.start(
         // aria2 runs in the download folder itself: the target's own folder (a "File" with a
         // sub-folder) does not exist before aria2 creates it.
@@ -143,7 +195,20 @@ void DownloadQueue::startAria2() {
 }
 
 void DownloadQueue::jobEnded(const JobResult& result) {
+    m_phase = Phase::Idle;
     const DownloadJob& job = m_env.jobs[m_index];
+    if (m_target.empty()) {
+        // aria2 chose the name: its summary says which file it wrote (nothing outside the folder).
+        m_target = SummaryPath(result.output, m_output->directory, m_env.fileSystem.separator()).value_or("");
+        if (m_finishing == Finishing::Single) {
+            m_singleTarget = m_target;
+        }
+    }
+    if (m_cancelled) {
+        // aria2 was asked to stop and kept its partial and control file for the next attempt.
+        finishCancelled();
+        return;
+    }
     if (!IsDownloadCompleted(result.output)) {
         if (m_continued && !m_restarted && IsTotalLengthMismatch(result.output)) {
             // The kept partial belongs to an older release of the file: it can never be finished,
@@ -159,18 +224,23 @@ void DownloadQueue::jobEnded(const JobResult& result) {
         // that a later attempt could mistake for a good start. aria2 that never started has
         // touched nothing.
         const bool askedToStop = result.exitedWith(kAria2StoppedStatus);
-        if (!askedToStop && result.ending != JobResult::Ending::NotStarted) {
+        if (!askedToStop && result.ending != JobResult::Ending::NotStarted && !m_target.empty()) {
             RemoveJobFiles(m_target, m_env.fileSystem);
         }
         m_reporter.progressStopped();
-        ReportFailedJob(failureText(job, false));
+        const Aria2Ending ending{
+            result.ending != JobResult::Ending::NotStarted, result.ending == JobResult::Ending::Crashed,
+            result.ending == JobResult::Ending::Exited ? std::optional<int>(result.exitStatus) : std::nullopt,
+            result.output};
+        ReportFailedJob(failureText(job, false) + "\r\n" + FailureCause(ending));
         return;
     }
-    if (!job.checksum) {
+    if (!job.checksum || m_target.empty()) {
         jobSucceeded();
         return;
     }
     // The file is started or reported as downloaded only once it has matched.
+    m_phase = Phase::Verifying;
     m_reporter.showOutputChunk(ChecksumReadout(0, m_env.fileSystem.fileSize(m_target).value_or(0)));
     m_verifier.start(
         m_target, job.checksum->algorithm,
@@ -181,7 +251,16 @@ void DownloadQueue::jobEnded(const JobResult& result) {
 }
 
 void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
+    m_phase = Phase::Idle;
     const DownloadJob& job = m_env.jobs[m_index];
+    if (m_cancelled) {
+        // A file that was not checked to the end is not kept as if it were the published one.
+        if (digest.status != platform::FileDigest::Status::Missing) {
+            RemoveJobFiles(m_target, m_env.fileSystem);
+        }
+        finishCancelled();
+        return;
+    }
     if (digest.status == platform::FileDigest::Status::Ok && digest.hex == job.checksum->hex) {
         m_reporter.showOutputChunk(ChecksumReadout(digest.size, digest.size));
         jobSucceeded();
@@ -200,7 +279,7 @@ void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
 void DownloadQueue::jobSucceeded() {
     m_reporter.progressStopped();
     const DownloadJob& job = m_env.jobs[m_index];
-    if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
+    if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload() && !m_target.empty()) {
         LaunchDownloaded(m_env.launcher, m_target, readEntry(job.entryName, "parameter"));
     }
     ++m_index;
@@ -209,6 +288,7 @@ void DownloadQueue::jobSucceeded() {
 
 void DownloadQueue::ReportFailedJob(const std::string& text) {
     m_failed = true;
+    m_phase = Phase::Message;
     m_lastFailure = text;
     // The last job's failure ends the request: nothing runs while its message waits.
     if (m_index + 1 >= m_env.jobs.size()) {
@@ -216,9 +296,46 @@ void DownloadQueue::ReportFailedJob(const std::string& text) {
     }
     // The next job starts only once the user has closed the message.
     m_reporter.showMessage(text, MessageIcon::Warning, true, [this] {
+        m_phase = Phase::Idle;
+        if (m_cancelled) {
+            finishCancelled();
+            return;
+        }
         ++m_index;
         runNext();
     });
+}
+
+void DownloadQueue::Cancel() {
+    if (!m_running || m_cancelled) {
+        return;
+    }
+    m_cancelled = true;
+    switch (m_phase) {
+        case Phase::Sizing:
+            m_sizeQuery->cancel();
+            m_phase = Phase::Idle;
+            finishCancelled();
+            break;
+        case Phase::Aria2:
+            m_runner.stop();  // the job ends when aria2 has saved its state
+            break;
+        case Phase::Verifying:
+            m_verifier.stop();
+            break;
+        case Phase::Message:  // ends when the message is closed
+        case Phase::Idle:
+            break;
+    }
+}
+
+void DownloadQueue::finishCancelled() {
+    m_cancelled = false;
+    m_running = false;
+    m_reporter.progressStopped();
+    m_reporter.selectPage(0);
+    reportEnd(RequestOutcome::Cancelled, "已取消下载");
+    m_reporter.showMessage("已取消下载", MessageIcon::Information, true, {});
 }
 
 void DownloadQueue::finishQueue() {
@@ -233,7 +350,7 @@ void DownloadQueue::finishQueue() {
         m_reporter.showMessage("下载完成！", MessageIcon::Information, true, {});
         return;
     }
-    if (m_reporter.runAfterDownload()) {
+    if (m_reporter.runAfterDownload() && !m_singleTarget.empty()) {
         LaunchDownloaded(m_env.launcher, m_singleTarget, m_singleParameter);
     }
     reportEnd(RequestOutcome::Done, m_singleName + " 下载完成！");
@@ -247,9 +364,9 @@ void DownloadQueue::reportEnd(RequestOutcome outcome, const std::string& text) {
     }
 }
 
-// The messages name the download folder's volume by its root (a drive "D:\" on Windows, a mount
-// point "/mnt/data/" on Linux). The space threshold is 100 MiB, although the text names 10 GB.
-std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFailed) const {
+// The messages name the download folder's volume: a drive by its root ("D:\\"), a mount point by its
+// path with a blank after it ("/mnt/data ", the system's volume "系统分区 / ").
+std::string DownloadQueue::volumeName() const {
     const std::string dir = m_env.downloadDir();
     const char separator = m_env.fileSystem.separator();
     const std::optional<platform::Volume> volume = m_env.volumes.volumeOf(dir);
@@ -257,10 +374,17 @@ std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFail
     if (root.empty() || root.back() != separator) {
         root += separator;
     }
+    return VolumeNameInText(root, volume && volume->isSystemDrive);
+}
+
+// The space threshold is 100 MiB, although the text names 10 GB.
+std::string DownloadQueue::failureText(const DownloadJob& job, bool checksumFailed) const {
+    const std::string root = volumeName();
+    const std::optional<platform::Volume> volume = m_env.volumes.volumeOf(m_env.downloadDir());
     if (volume && volume->freeBytes) {
         const double freeMiB = static_cast<double>(*volume->freeBytes) / 1024.0 / 1024.0;
         if (!(freeMiB - 100.0 > 0.0000001)) {
-            return root + "空间不足,下载失败,请清理出大于10GB的空间后重试！";
+            return root + kSpaceText;
         }
     }
     if (m_monitor.checksumPhase() == 1 || checksumFailed) {
@@ -274,7 +398,8 @@ std::string DownloadQueue::checksumFailureText(const DownloadJob& job, const pla
     std::string text = job.entryName + std::string(kChecksumFailure);
     switch (digest.status) {
         case platform::FileDigest::Status::Ok:
-            break;  // a mismatch: the wording says it all
+            text += "\r\n" + FailureCause({true, false, 32, {}});  // a mismatch
+            break;
         case platform::FileDigest::Status::Missing:
             text += "\r\n下载的文件在校验前已被删除或移走";
             break;

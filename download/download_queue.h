@@ -13,6 +13,7 @@
 #include "download/job_runner.h"
 #include "download/launcher.h"
 #include "download/progress_monitor.h"
+#include "download/size_query.h"
 #include "download/url_resolver.h"
 #include "platform/file_system.h"
 #include "platform/system_info.h"
@@ -40,14 +41,21 @@ class DownloadQueue {
   public:
     enum class Finishing { Single, Batch };
 
+    // With a `sizeQuery`, every job first learns its file's size and fails at once when the
+    // download folder's volume cannot hold it; without one, aria2 finds that out by itself.
     DownloadQueue(DownloadEnvironment environment, JobRunner& runner, ChecksumVerifier& verifier,
-                  DownloadReporter& reporter, const ProgressMonitor& monitor);
+                  DownloadReporter& reporter, const ProgressMonitor& monitor, SizeQuery* sizeQuery = nullptr);
 
     // A tile's button: downloads one entry. Ignored while another request runs.
     void StartSingleDownload(const std::string& entryName);
     // The download button of the check list: downloads the ticked entries in row order.
     // Ignored while another request runs.
     void StartBatchDownload(const std::vector<std::string>& tickedEntryNames);
+
+    // Stops the running request without asking: the running aria2 is ended the polite way (its
+    // partial and control file stay for the next attempt), the rest of a batch is dropped, no
+    // failure is reported, and the catalogue page returns with "已取消下载".
+    void Cancel();
 
     bool isRunning() const { return m_running; }
     const JobQueue& jobs() const { return m_env.jobs; }
@@ -60,7 +68,14 @@ class DownloadQueue {
   private:
     void ProcessJobQueue(Finishing finishing);
     void runNext();
+    void resetNumbers();
+    void sizeLearned(std::optional<std::uint64_t> size);
+    // The cause line when a file of `size` bytes cannot fit beside what a kept partial holds.
+    std::optional<std::string> spaceShortage(std::optional<std::uint64_t> size) const;
+    void beginDownload();
     void startAria2();
+    void finishCancelled();
+    std::string volumeName() const;
     void jobEnded(const JobResult& result);
     void checksumEnded(const platform::FileDigest& digest);
     void jobSucceeded();
@@ -75,14 +90,19 @@ class DownloadQueue {
     ChecksumVerifier& m_verifier;
     DownloadReporter& m_reporter;
     const ProgressMonitor& m_monitor;
+    SizeQuery* m_sizeQuery;
 
+    // What the running request waits for.
+    enum class Phase { Idle, Sizing, Aria2, Verifying, Message };
+    Phase m_phase = Phase::Idle;
     bool m_running = false;
+    bool m_cancelled = false;
     bool m_failed = false;
     bool m_endReported = false;  // requestEnded already told for the running request
     std::string m_lastFailure;
     Finishing m_finishing = Finishing::Single;
     std::size_t m_index = 0;
-    std::string m_target;                 // the running job's full target path
+    std::string m_target;                 // the running job's full target path; empty until aria2 names it
     std::optional<Aria2Output> m_output;  // where aria2 writes it
     std::string m_folder;                 // the download folder, aria2's working folder
     bool m_continued = false;             // aria2 continues a kept partial

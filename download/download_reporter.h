@@ -25,7 +25,8 @@ class DownloadReporter {
                              std::function<void()> closed) = 0;
     // The check box "下载后运行软件", read at the moment it matters.
     virtual bool runAfterDownload() const = 0;
-    // A job is about to start aria2: empty bar, empty output box, progress timer at 500 ms.
+    // A job starts (its size is learned, then aria2 runs): empty bar, empty output box, progress
+    // timer at 500 ms.
     virtual void progressStarted() = 0;
     // The newest output chunk of aria2 (the hidden box the progress timer reads).
     virtual void showOutputChunk(const std::string& chunk) = 0;

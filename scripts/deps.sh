@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing need (only the missing ones).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcpp-httplib-dev libssl-dev aria2 coreutils fonts-wqy-microhei xdg-utils
+          libbenchmark-dev libcpp-httplib-dev aria2 coreutils fonts-wqy-microhei xdg-utils openssl libssl-dev
           clang libclang-rt-14-dev llvm  # clang, its sanitizer and libFuzzer runtimes, llvm-symbolizer
           qt6-translations-l10n dbus-daemon desktop-file-utils appstream dpkg-dev file)
 # The catalogue fetch tests: an ftp server, zlib for the test server's gzip answers, and

@@ -16,19 +16,20 @@
 #include "app/cli/silent_view.h"
 #include "app/process_launcher.h"
 #include "app/qt_checksum_verifier.h"
+#include "app/qt_size_query.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
+#include "download/aria2_summary.h"
 #include "download/download_queue.h"
 #include "download/progress_monitor.h"
+#include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
-#include "platform/process_control.h"
 #include "platform/termination_requests.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
@@ -40,9 +41,9 @@ namespace {
 // standard error (one line updated in place on a terminal, one line per readout otherwise).
 class TerminalReporter : public download::DownloadReporter {
   public:
-    TerminalReporter(const platform::ProcessTable& processes, const download::ChecksumVerifier& verifier,
+    TerminalReporter(const app::OwnAria2& aria2, const download::ChecksumVerifier& verifier,
                      download::ProgressMonitor& monitor, bool runAfterDownload)
-        : m_processes(processes), m_verifier(verifier), m_monitor(monitor), m_runAfter(runAfterDownload) {
+        : m_aria2(aria2), m_verifier(verifier), m_monitor(monitor), m_runAfter(runAfterDownload) {
         m_timer.setInterval(500);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
@@ -93,9 +94,9 @@ class TerminalReporter : public download::DownloadReporter {
 
   private:
     void tick() {
-        const bool running =
-            m_verifier.isRunning() || platform::IsProcessRunning(m_processes, download::kAria2ProcessName);
-        m_monitor.onProgressTimer(running, m_chunk, m_labels);
+        // Only the aria2 this command started counts, not another download of the same name; a
+        // checksum check after aria2 has ended is part of the download.
+        m_monitor.onProgressTimer(m_verifier.isRunning() || m_aria2.running(), m_chunk, m_labels);
         if (m_labels.total.empty() && m_labels.done.empty()) return;
         const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
                                  m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent;
@@ -114,7 +115,7 @@ class TerminalReporter : public download::DownloadReporter {
     }
 
     const download::DownloadQueue* m_queue = nullptr;
-    const platform::ProcessTable& m_processes;
+    const app::OwnAria2& m_aria2;
     const download::ChecksumVerifier& m_verifier;
     download::ProgressMonitor& m_monitor;
     bool m_runAfter;
@@ -139,10 +140,17 @@ class EndingRunner : public download::JobRunner {
     void start(const std::string& executable, const std::vector<std::string>& arguments,
                const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) override {
         m_running = true;
+        // Where aria2 writes: its folder and -o name (empty when aria2 names the file itself).
+        m_directory = workingDirectory;
+        m_name.clear();
+        for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+            if (arguments[i] == "-o") m_name = arguments[i + 1];
+        }
         m_inner.start(executable, arguments, workingDirectory, std::move(sink),
                       [this, finished = std::move(finished)](const download::JobResult& result) {
                           m_running = false;
                           if (m_endStatus != 0) {
+                              sayWhereThePartialIs(result.output);
                               QCoreApplication::exit(m_endStatus);
                               return;
                           }
@@ -163,10 +171,25 @@ class EndingRunner : public download::JobRunner {
     }
 
   private:
+    void sayWhereThePartialIs(const std::string& output) const {
+        const std::string partial =
+            m_name.empty() ? download::SummaryPath(output, m_directory, '/').value_or(std::string())
+                           : m_directory + m_name;
+        std::error_code error;
+        if (partial.empty() || !std::filesystem::exists(partial + ".aria2", error)) {
+            std::cerr << "ovelin-store: 已取消下载" << std::endl;
+            return;
+        }
+        std::cerr << "ovelin-store: 已取消下载; the partial download stays in " << partial
+                  << " (with its .aria2 control file); the same command continues it" << std::endl;
+    }
+
     download::JobRunner& m_inner;
     TerminalReporter& m_reporter;
     bool m_running = false;
     int m_endStatus = 0;
+    std::string m_directory;
+    std::string m_name;
 };
 
 bool isEntrySection(const std::vector<std::string>& sections, const std::string& name) {
@@ -183,7 +206,6 @@ bool isEntrySection(const std::vector<std::string>& sections, const std::string&
 int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInfo& system) {
     platform::LinuxFileSystem fileSystem;
     platform::LinuxVolumes volumes;
-    platform::LinuxProcessTable processes;
     platform::CurlHttpClient http;
     platform::FileSettingsStore settings(system);
     storage::DownloadFolder downloadDir;
@@ -227,7 +249,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     app::QtChecksumVerifier verifier;
     app::ProcessLauncher launcher;
     download::ProgressMonitor monitor;
-    TerminalReporter reporter(processes, verifier, monitor, command.runAfterDownload);
+    TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload);
     EndingRunner runner(aria2, reporter);
     download::DownloadEnvironment environment{loader.copyPath().string(),
                                               workDir + "/" + std::string(download::kAria2FileName),
@@ -238,7 +260,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               launcher,
                                               ini,
                                               jobs};
-    download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor);
+    platform::CurlFileSizeProbe sizeProbe;
+    app::QtSizeQuery sizeQuery(sizeProbe);
+    download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor, &sizeQuery);
     reporter.setQueue(&queue);
 
     // Ctrl+C and SIGTERM end the command the way the window's close does: aria2 (in a process

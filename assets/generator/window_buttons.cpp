@@ -130,6 +130,7 @@ void writeAboutPicture(const QDir& out) {
 void generateWindowButtons(const QDir& out) {
     writeCaptionButton(out, "download_button", 192, 40, QStringLiteral("下载选中软件"), 16);
     writeCaptionButton(out, "retry_button", 137, 32, QStringLiteral("重新获取"), 14);
+    writeCaptionButton(out, "cancel_button", 137, 32, QStringLiteral("取消下载"), 14);
     writeMenuButton(out);
     writeMinimiseButton(out);
     writeCloseButton(out);

@@ -223,9 +223,11 @@ TEST_F(DownloadControllerTest, BatchWithAFailingMiddleEntryReportsItAndFinishesT
 
     ASSERT_EQ(m_boxes.shown.size(), 1u) << m_boxes.shown.back().text;
     const std::string& text = m_boxes.shown[0].text;
-    EXPECT_TRUE(text.starts_with("B 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、/"))
+    // The volume is named by its mount point (the system's as "系统分区 /"), not as a bare "/".
+    EXPECT_TRUE(text.starts_with("B 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、"))
         << text;
-    EXPECT_TRUE(text.ends_with("/磁盘空间不足")) << text;
+    EXPECT_NE(text.find(" 磁盘空间不足"), std::string::npos) << text;
+    EXPECT_EQ(text.find("2、/磁盘空间不足"), std::string::npos) << text;
     EXPECT_EQ(m_boxes.shown[0].icon, download::MessageIcon::Warning);
     EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/small.bin"));
     EXPECT_EQ(readAll(target("sub/c.bin")), readAll(m_server.root() + "/medium.bin"));
@@ -302,7 +304,7 @@ TEST_F(DownloadControllerTest, DroppedConnectionFailsAndLeavesNoSmallTarget) {
 TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryContinues) {
     writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1000000") + "\nFile=big.bin\n");
     std::uint32_t abandoned = 0;
-    ShutdownController shutdown(&m_window, m_processes, m_boxes, abandoned, {});
+    ShutdownController shutdown(&m_window, controller().ownAria2(), m_boxes, abandoned, {});
     controller().StartSingleDownload("Big");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 10000));

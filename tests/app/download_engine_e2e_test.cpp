@@ -2,8 +2,11 @@
 // to an earlier attempt's leftover, a republished file, the catalogue's checksums, and a download
 // folder on a volume that fills up.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -27,7 +32,9 @@
 #include "app/work_dir.h"
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
+#include "download/failure_cause.h"
 #include "platform/fake/fake_system_info.h"
+#include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
@@ -90,6 +97,7 @@ class AnsweringMessageBox : public MessageBox {
     void inform(QWidget*, const std::string& text, download::MessageIcon, bool,
                 std::function<void()> closed) override {
         shown.push_back(text);
+        if (onShown) onShown();
         if (closed) {
             ++pending;
             QTimer::singleShot(0, [this, closed] {
@@ -101,6 +109,7 @@ class AnsweringMessageBox : public MessageBox {
     bool askYesNo(QWidget*, const std::string&) override { return false; }
     std::vector<std::string> shown;
     int pending = 0;  // closed messages whose continuation has not run yet
+    std::function<void()> onShown;  // runs while a message is shown
 };
 
 // The named controls of the download page.
@@ -148,7 +157,7 @@ class EngineTest : public ::testing::Test {
                 &m_window,
                 DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
                               m_processes, m_ini, m_jobs},
-                m_boxes);
+                m_boxes, m_sizeProbe);
         }
         return *m_controller;
     }
@@ -191,6 +200,7 @@ class EngineTest : public ::testing::Test {
     download::JobQueue m_jobs;
     AnsweringMessageBox m_boxes;
     DownloadWindow m_window;
+    platform::FileSizeProbe* m_sizeProbe = nullptr;  // set before the first controller() call
     std::unique_ptr<DownloadController> m_controller;
 };
 
@@ -362,7 +372,10 @@ TEST_F(EngineTest, TheChecksumThatGoesWithTheChosenAddressIsChecked) {
             EXPECT_EQ(shown, std::vector<std::string>{"Sum 下载完成！"});
             EXPECT_TRUE(readAll(path) == served);
         } else {
-            EXPECT_EQ(shown, std::vector<std::string>{"Sum 文件损坏,校验失败,请重试！"});
+            EXPECT_EQ(
+                shown,
+                std::vector<std::string>{
+                    "Sum 文件损坏,校验失败,请重试！\r\n原因: 下载的文件与给出的校验值不一致,文件已损坏"});
             EXPECT_FALSE(fs::exists(path));
         }
         EXPECT_FALSE(fs::exists(path + ".aria2"));
@@ -426,7 +439,8 @@ TEST_F(EngineTest, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere)
                      [&] { aria2Said += box->toPlainText().toStdString(); });
     EXPECT_EQ(
         downloadThroughWindow("Win 10"),
-        std::vector<std::string>{volume.mountPoint() + "/空间不足,下载失败,请清理出大于10GB的空间后重试！"});
+        std::vector<std::string>{volume.mountPoint() + " 空间不足,下载失败,请清理出大于10GB的空间后重试！\r\n"
+                                                       "原因: 磁盘已满,请清理下载目录所在的磁盘"});
 
     // The job failed because the volume filled up, not for some other reason.
     EXPECT_NE(aria2Said.find("No space left on device"), std::string::npos) << aria2Said;
@@ -443,6 +457,252 @@ TEST_F(EngineTest, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere)
     std::vector<std::string> outsideAfter;
     for (const auto& entry : fs::directory_iterator(m_folders.path())) outsideAfter.push_back(entry.path());
     EXPECT_EQ(outsideAfter, outside);
+}
+
+// --- The cause of a failure, each from a real aria2 run ---------------------------------------------
+
+// An https server with a self-signed certificate: openssl's own test server on a free port.
+class SelfSignedHttps {
+  public:
+    explicit SelfSignedHttps(const testing::TempDir& dir) {
+        const QString key = QString::fromStdString(dir.file("key.pem"));
+        const QString cert = QString::fromStdString(dir.file("cert.pem"));
+        QProcess make;
+        make.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                               "-days", "1", "-subj", "/CN=127.0.0.1"});
+        if (!make.waitForFinished(60000) || make.exitCode() != 0) return;
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start("openssl", {"s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key, "-www"});
+        (void)QTest::qWaitFor(
+            [&] {
+                m_output += m_server.readAll().toStdString();
+                const std::size_t at = m_output.find("ACCEPT 127.0.0.1:");
+                if (at != std::string::npos && m_output.find('\n', at) != std::string::npos) {
+                    m_port = std::atoi(m_output.c_str() + at + 17);
+                }
+                return m_port != 0 || m_server.state() == QProcess::NotRunning;
+            },
+            30000);
+    }
+    ~SelfSignedHttps() {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    int port() const { return m_port; }
+
+  private:
+    QProcess m_server;
+    std::string m_output;
+    int m_port = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on: bound, never listened, so no one else takes it.
+class ClosedPort {
+  public:
+    ClosedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~ClosedPort() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+  private:
+    int m_fd;
+    int m_port = 0;
+};
+
+std::string lastLine(const std::string& text) {
+    const std::size_t at = text.rfind("\r\n");
+    return at == std::string::npos ? text : text.substr(at + 2);
+}
+
+TEST_F(EngineTest, EveryFailureMessageEndsWithTheCauseAria2Showed) {
+    testing::TempDir certificates;
+    SelfSignedHttps https(certificates);
+    ASSERT_NE(https.port(), 0) << "openssl could not start a test server";
+    ClosedPort closed;
+    fs::create_directory(m_downloadDir + "/taken.bin");  // a folder where the file should go
+    struct Case {
+        std::string url;
+        std::string file;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {m_server.url("missing.bin"), "a.bin", "原因: 服务器上没有这个文件(HTTP 404),下载地址已失效"},
+        {m_server.url("image.bin?status=500"), "a.bin", "原因: 服务器拒绝了下载请求(HTTP 500)"},
+        {"https://127.0.0.1:" + std::to_string(https.port()) + "/image.bin", "a.bin",
+         "原因: 服务器的安全证书不受信任(TLS),已拒绝连接"},
+        {"http://no-such-host.invalid/image.bin", "a.bin",
+         "原因: 找不到服务器 no-such-host.invalid(域名无法解析),请检查网络连接"},
+        {"http://127.0.0.1:" + std::to_string(closed.port()) + "/image.bin", "a.bin",
+         "原因: 服务器拒绝连接,请稍后重试"},
+        {m_server.url("image.bin"), "taken.bin",
+         "原因: 无法写入下载目录(磁盘写入错误),请检查下载目录是否可写"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        writeCatalogue("Win 10", c.url, c.file);
+        const std::vector<std::string> shown = downloadThroughWindow("Win 10");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(
+            shown[0].starts_with("Win 10 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、"))
+            << shown[0];
+        EXPECT_EQ(lastLine(shown[0]), c.cause);
+    }
+
+    fs::remove(aria2());
+    writeCatalogue("Win 10", m_server.url("image.bin"), "a.bin");
+    const std::vector<std::string> shown = downloadThroughWindow("Win 10");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(lastLine(shown[0]), "原因: 下载程序 aria2 无法启动(文件缺失或不能运行),请重新安装本程序");
+}
+
+// --- Free space first -------------------------------------------------------------------------------
+
+TEST_F(EngineTest, AFileLargerThanTheVolumeFailsBeforeAnythingIsWritten) {
+    testing::TempDir place;
+    SmallVolume volume(place);
+    if (!volume.mounted()) GTEST_SKIP() << "no small volume can be mounted here";
+    platform::CurlFileSizeProbe probe;
+    m_sizeProbe = &probe;
+    m_downloadDir = volume.mountPoint() + "/OS Download";
+    bool aria2Ran = false;
+    auto* box = m_window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
+    QObject::connect(box, &QPlainTextEdit::textChanged,
+                     [&] { aria2Ran = aria2Ran || !box->toPlainText().isEmpty(); });
+
+    // A batch: the entry that cannot fit fails, the one after it still runs (and fits).
+    std::ofstream(m_server.root() + "/small.bin") << std::string(64 * kKiB, 'x');
+    std::ofstream(m_work.file("dir.dll"))
+        << "[Win 10]\nSoftUrl=" << m_server.url("image.bin")
+        << "\nFile=win 10.iso\n[Tool]\nSoftUrl=" << m_server.url("small.bin") << "\nFile=tool.bin\n";
+    auto* list = m_window.findChild<QTreeWidget*>(QStringLiteral("超级列表框1"));
+    for (const char* name : {"Win 10", "Tool"}) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setCheckState(0, Qt::Checked);
+        item->setText(1, QString::fromUtf8(name));
+    }
+    const std::uint64_t free = *m_volumes.volumeOf(volume.mountPoint())->freeBytes;
+    ASSERT_LT(free, 8 * kMiB);
+    controller().StartBatchDownload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0], volume.mountPoint() +
+                                    " 空间不足,下载失败,请清理出大于10GB的空间后重试！\r\n"
+                                    "原因: 文件大小 8.0 MiB,下载目录所在磁盘只剩 " +
+                                    download::SizeText(free) + " 可用");
+    EXPECT_FALSE(fs::exists(m_downloadDir + "/win 10.iso"));
+    EXPECT_FALSE(fs::exists(m_downloadDir + "/win 10.iso.aria2"));
+    EXPECT_EQ(readAll(m_downloadDir + "/tool.bin"), std::string(64 * kKiB, 'x'));
+    EXPECT_TRUE(aria2Ran);  // for the second entry only: the first never reached aria2
+}
+
+// --- An empty File ------------------------------------------------------------------------------
+
+TEST_F(EngineTest, AnEmptyFileLetsAria2NameTheFileAfterTheAddress) {
+    fs::copy_file(m_server.root() + "/image.bin", m_server.root() + "/my image.bin");
+    writeCatalogue("Win 10", m_server.url("my%20image.bin?from=catalogue"), "");
+    EXPECT_EQ(downloadThroughWindow("Win 10"), std::vector<std::string>{"Win 10 下载完成！"});
+    EXPECT_TRUE(readAll(m_downloadDir + "/my image.bin") == readAll(m_server.root() + "/image.bin"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_downloadDir)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"my image.bin"});
+}
+
+// --- Fresh figures for every job -----------------------------------------------------------------
+
+TEST_F(EngineTest, EveryJobStartsWithTheInitialFigures) {
+    std::ofstream(m_work.file("dir.dll"))
+        << "[Big]\nSoftUrl=" << m_server.url("sum.bin?rate=4M")
+        << "\nFile=big.bin\n[Gone]\nSoftUrl=" << m_server.url("missing.bin") << "\nFile=gone.bin\n";
+    auto* list = m_window.findChild<QTreeWidget*>(QStringLiteral("超级列表框1"));
+    for (const char* name : {"Big", "Gone"}) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setCheckState(0, Qt::Checked);
+        item->setText(1, QString::fromUtf8(name));
+    }
+    auto label = [this](const char* name) {
+        return m_window.findChild<QLabel*>(QString::fromUtf8(name))->text().toStdString();
+    };
+    // The figures the second job's failure message is shown over.
+    std::vector<std::string> figures;
+    std::optional<int> bar;
+    m_boxes.onShown = [&] {
+        figures = {label("透明标签30"), label("透明标签29"), label("透明标签21")};
+        bar = m_window.findChild<QLabel*>(QStringLiteral("标签34"))->width();
+    };
+    controller().StartBatchDownload();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return label("透明标签29") == "16M" && label("透明标签21") != "0%"; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].starts_with("Gone 下载失败")) << m_boxes.shown[0];
+    EXPECT_EQ(figures, (std::vector<std::string>{"正在获取...", "正在获取...", "0%"}));
+    EXPECT_EQ(bar, 0);
+}
+
+// --- Cancel ---------------------------------------------------------------------------------------
+
+// Cancelling ends aria2 the polite way: its partial and control file stay, and the next attempt
+// continues them. One byte of the partial is marked: a continued download keeps the mark (aria2
+// asks the server only for the missing rest), a restarted one would replace it.
+TEST_F(EngineTest, CancelKeepsThePartialAndTheNextAttemptContinuesIt) {
+    writeCatalogue("Win 10", m_server.url("image.bin?rate=2M"), "win 10.iso");
+    const std::string path = target("win 10.iso");
+    m_boxes.shown.clear();
+    controller().StartSingleDownload("Win 10");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_fs.fileSize(path).value_or(0) > 5 * kMiB || !controller().isRunning(); }, 60000));
+    ASSERT_TRUE(controller().ownAria2().running());
+    controller().CancelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
+    EXPECT_EQ(m_window.findChild<QTabWidget*>(QStringLiteral("选择夹1"))->currentIndex(), 0);
+    EXPECT_FALSE(controller().ownAria2().running());
+    ASSERT_TRUE(fs::exists(path + ".aria2"));
+    std::string bytes = readAll(path);
+    ASSERT_GT(bytes.size(), 5 * kMiB);
+    bytes[100] = static_cast<char>(~bytes[100]);
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    writeCatalogue("Win 10", m_server.url("image.bin"), "win 10.iso");
+    EXPECT_EQ(downloadThroughWindow("Win 10"), std::vector<std::string>{"Win 10 下载完成！"});
+    std::string expected = readAll(m_server.root() + "/image.bin");
+    expected[100] = static_cast<char>(~expected[100]);
+    EXPECT_TRUE(readAll(path) == expected) << "the partial was not continued";
+}
+
+TEST_F(EngineTest, ABatchCancelledInItsSecondJobRunsNothingMore) {
+    std::ofstream(m_work.file("dir.dll"))
+        << "[A]\nSoftUrl=" << m_server.url("sum.bin")
+        << "\nFile=a.bin\n[B]\nSoftUrl=" << m_server.url("image.bin?rate=1M")
+        << "\nFile=b.bin\n[C]\nSoftUrl=" << m_server.url("sum.bin") << "\nFile=c.bin\n";
+    auto* list = m_window.findChild<QTreeWidget*>(QStringLiteral("超级列表框1"));
+    for (const char* name : {"A", "B", "C"}) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setCheckState(0, Qt::Checked);
+        item->setText(1, QString::fromUtf8(name));
+    }
+    auto* entry = m_window.findChild<QLabel*>(QStringLiteral("透明标签4"));
+    controller().StartBatchDownload();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (entry->text() == "B" && fs::exists(target("b.bin.aria2"))) || !controller().isRunning();
+        },
+        60000));
+    ASSERT_TRUE(controller().ownAria2().running());
+    controller().CancelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
+    EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/sum.bin"));
+    EXPECT_TRUE(fs::exists(target("b.bin.aria2")));
+    EXPECT_FALSE(fs::exists(target("c.bin")));
+    EXPECT_EQ(entry->text(), "B");  // the third job never started
 }
 
 }  // namespace

@@ -560,5 +560,65 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
 }
 
+// Esc on the download page stops the download without asking: aria2 ends and keeps its partial,
+// the catalogue page returns with a note, and no failure is reported.
+TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
+    const std::string downloads = m_dir.file("downloads");
+    QDir().mkpath(QString::fromStdString(downloads));
+    {
+        platform::LinuxSystemInfo system;
+        platform::FileSettingsStore settings(system);
+        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
+    }
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M"});
+    std::string catalogue = demoCatalogue(files.port());
+    const std::string slow = "files/windows10.iso";
+    for (auto at = catalogue.find(slow); at != std::string::npos;
+         at = catalogue.find(slow, at + slow.size())) {
+        catalogue.insert(at + slow.size(), "?rate=500000");
+    }
+    serve("Soft.html", catalogue);
+    start(files.url("Soft.html"));
+    clickCategory(1);
+    ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
+
+    // Esc on the catalogue page does nothing.
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
+
+    QListWidget* list = window().tileList();
+    list->repaint();
+    const QPoint onButton =
+        list->visualItemRect(list->item(1)).topLeft() + m_app->state().Grid.GetTile(1).buttonRect.center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    EXPECT_TRUE(window().cancelButton()->isVisible());
+    const std::string target = downloads + "/windows10.iso";
+    QElapsedTimer clock;
+    clock.start();
+    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    std::vector<QMessageBox*> shown;
+    while (shown.empty() && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
+            if (box->isVisible()) shown.push_back(box);
+        }
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
+    // aria2 ended the polite way: its partial and control file stay for the next attempt.
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::exists(target + ".aria2"));
+    EXPECT_LT(std::filesystem::file_size(target), 8u << 20);
+    shown[0]->accept();
+    QCoreApplication::processEvents();
+}
+
 }  // namespace
 }  // namespace ovelin::app

@@ -170,7 +170,8 @@ const std::string kFolder = "D:\\OSDownload";
 
 std::string brokenLink(const std::string& name) {
     return "message[warning,top] " + name +
-           " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足";
+           " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足\r\n"
+           "原因: aria2 报告错误(状态 1)";
 }
 
 class RunAfterDownload : public ::testing::Test {
@@ -364,7 +365,9 @@ TEST_F(RunAfterDownload, AFileWithAChecksumIsStartedOnlyAfterItMatched) {
             verifier.finish(matches ? std::string(64, 'a') : std::string(64, 'b'));
             Log expected = {"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe"};
             if (!matches) {
-                expected.push_back("message[warning,top] Summed 文件损坏,校验失败,请重试！");
+                expected.push_back(
+                    "message[warning,top] Summed 文件损坏,校验失败,请重试！\r\n原因: "
+                    "下载的文件与给出的校验值不一致,文件已损坏");
                 EXPECT_EQ(log, expected);
                 reporter.closeMessage();
                 expected.push_back("page 0");

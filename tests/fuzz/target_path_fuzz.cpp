@@ -136,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         recorder, verifier, recorder, monitor);
     queue.StartSingleDownload("E");
 
+    // An empty "File" leaves the name to aria2 (-o ""), which takes it from the address and keeps
+    // it inside --dir; any other value must reach aria2 as a plain name.
+    const bool nameFromAddress = ini.ReadIniValue(catalogueFile(), "E", "File").empty();
     const std::string folder = fs.qualify(dir);
     for (const std::string& workingDirectory : recorder.workingDirectories) {
         std::string folderOfAria2 = workingDirectory;
@@ -155,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         require(nameSeen);
         require(download::IsDownloadableAddress(address));
-        require(!name.empty() && name != "." && name != "..");
+        require(nameFromAddress ? name.empty() : (!name.empty() && name != "." && name != ".."));
         require(name.find('/') == std::string::npos && name.find('\\') == std::string::npos);
         require(!outDir.empty());
         std::string outFolder = outDir;

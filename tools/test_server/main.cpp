@@ -21,6 +21,8 @@
 //   drop_after=N   close the connection after N body bytes
 //   delay_ms=N     wait N milliseconds before answering
 //   rate=B         throttle the body to B bytes per second
+//   norange=1      ignore a Range header: the whole file with 200
+//   range_total=T  answer with 206, "Content-Range: bytes 0-0/T" and one byte (T as given, unchecked)
 //   hold_ms=N      send the headers, then hold the body back N milliseconds; a client that
 //                  leaves meanwhile is logged as "gone"
 //   gzip=1         send the file gzip-compressed (Content-Encoding: gzip)
@@ -80,6 +82,8 @@ void printUsage(std::ostream& out) {
            "  drop_after=N  close the connection after N body bytes\n"
            "  delay_ms=N    wait N ms before answering\n"
            "  rate=B        throttle to B bytes per second\n"
+           "  norange=1     ignore Range: the whole file with 200\n"
+           "  range_total=T 206 with Content-Range bytes 0-0/T and one byte\n"
            "Path /__headers echoes the request headers.\n";
 }
 
@@ -369,6 +373,16 @@ int main(int argc, char** argv) {
             const int status = static_cast<int>(queryNumber(req, "status", 200));
             res.status = status;
             res.set_content("status " + std::to_string(status) + "\n", "text/plain");
+            return;
+        }
+        // A server that knows no ranges, or one that states whatever size it likes.
+        if (req.get_param_value("norange") == "1" || req.has_param("range_total")) {
+            const_cast<httplib::Request&>(req).ranges.clear();
+        }
+        if (req.has_param("range_total")) {
+            res.status = 206;
+            res.set_header("Content-Range", "bytes 0-0/" + req.get_param_value("range_total"));
+            res.set_content("x", "application/octet-stream");
             return;
         }
         const auto path = resolve(root, req.path);

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "platform/linux/curl_file_size_probe.h"
+#include "tests/support/test_server.h"
+
+namespace ovelin::platform {
+namespace {
+
+// A port on 127.0.0.1 that nothing listens on: bound, never listened, so no one else takes it.
+class ClosedPort {
+  public:
+    ClosedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~ClosedPort() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+  private:
+    int m_fd;
+    int m_port = 0;
+};
+
+TEST(FileSizeProbe, LearnsTheSizeFromARangeOrTheWholeAnswerAndNothingFromBadAnswers) {
+    testing::TestServer server({}, {"file.bin:3M"});
+    ClosedPort closed;
+    CurlFileSizeProbe probe;
+    struct Case {
+        std::string url;
+        std::optional<std::uint64_t> size;
+    };
+    const Case cases[] = {
+        {server.url("file.bin"), 3u << 20},            // 206 with Content-Range
+        {server.url("file.bin?norange=1"), 3u << 20},  // the range ignored: 200 and its length
+        {server.url("file.bin?range_total=9223372036854775807"), 9223372036854775807u},
+        {server.url("file.bin?range_total=9223372036854775808"), std::nullopt},  // more than 63 bits
+        {server.url("file.bin?range_total=184467440737095516160"), std::nullopt},
+        {server.url("file.bin?range_total=*"), std::nullopt},
+        {server.url("file.bin?range_total=12abc"), std::nullopt},
+        {server.url("file.bin?chunked=1&norange=1"), std::nullopt},  // no length at all
+        {server.url("missing.bin"), std::nullopt},
+        {server.url("file.bin?status=500"), std::nullopt},
+        {"http://127.0.0.1:" + std::to_string(closed.port()) + "/file.bin", std::nullopt},
+        {"ftp://127.0.0.1/file.bin", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(probe.fileSize(c.url), c.size);
+    }
+}
+
+TEST(FileSizeProbe, AServerThatDoesNotAnswerIsLeftAtOnceWhenStopped) {
+    testing::TestServer server({}, {"file.bin:1K"});
+    CurlFileSizeProbe probe;
+    std::stop_source stop;
+    auto answer = std::async(std::launch::async, [&] {
+        return probe.fileSize(server.url("file.bin?delay_ms=600000"), stop.get_token());
+    });
+    // The question is on its way (the server holds it) until it is stopped.
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    stop.request_stop();
+    // Far below the probe's own time limit: the stop ended it, not a time-out.
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(CurlFileSizeProbe::kTimeLimitSeconds - 5)),
+              std::future_status::ready);
+    EXPECT_EQ(answer.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ovelin::platform
