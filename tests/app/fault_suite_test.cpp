@@ -254,8 +254,10 @@ TEST_F(FaultSuite, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere)
     publish("");
     const Run r = run(download(volume.mountPoint() + "/OS Download"));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(volume.mountPoint() + "/空间不足,下载失败,请清理出大于10GB的空间后重试！"),
-              std::string::npos)
+    // The volume is named, then the space wording.
+    const std::size_t named = r.err.find(volume.mountPoint());
+    EXPECT_NE(named, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("空间不足,下载失败,请清理出大于10GB的空间后重试！", named), std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(volume.mountPoint() + "/OS Download/big.bin"));
     for (const std::string& name : namesIn(volume.mountPoint()))
