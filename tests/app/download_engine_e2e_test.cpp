@@ -39,6 +39,7 @@
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
 #include "tests/support/own_children_table.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -108,7 +109,7 @@ class AnsweringMessageBox : public MessageBox {
     }
     bool askYesNo(QWidget*, const std::string&) override { return false; }
     std::vector<std::string> shown;
-    int pending = 0;  // closed messages whose continuation has not run yet
+    int pending = 0;                // closed messages whose continuation has not run yet
     std::function<void()> onShown;  // runs while a message is shown
 };
 
@@ -385,48 +386,9 @@ TEST_F(EngineTest, TheChecksumThatGoesWithTheChosenAddressIsChecked) {
 
 // --- A download folder on a volume that fills up ---------------------------------------------------
 
-int runProgram(std::vector<std::string> args) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A 4 MiB ext2 volume on a loop device (a volume of its own, as a disk is), or nothing when this
-// machine does not let the test make one (not root, no loop devices, no mkfs.ext2).
-class SmallVolume {
-  public:
-    explicit SmallVolume(const testing::TempDir& dir)
-        : m_image(dir.file("volume.img")), m_mountPoint(dir.file("mnt")) {
-        if (::geteuid() != 0) return;
-        fs::create_directory(m_mountPoint);
-        std::ofstream(m_image, std::ios::binary).close();
-        fs::resize_file(m_image, 4 * kMiB);
-        if (runProgram({"mkfs.ext2", "-q", "-m", "0", m_image}) != 0) return;
-        m_mounted = runProgram({"mount", "-o", "loop", m_image, m_mountPoint}) == 0;
-    }
-    ~SmallVolume() {
-        if (m_mounted) ::umount2(m_mountPoint.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    const std::string& mountPoint() const { return m_mountPoint; }
-
-  private:
-    std::string m_image;
-    std::string m_mountPoint;
-    bool m_mounted = false;
-};
-
 TEST_F(EngineTest, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere) {
     testing::TempDir place;
-    SmallVolume volume(place);
+    testing::SmallVolume volume(place);
     if (!volume.mounted()) GTEST_SKIP() << "no small volume can be mounted here";
     m_downloadDir = volume.mountPoint() + "/OS Download";
     std::vector<std::string> outside;
@@ -496,26 +458,6 @@ class SelfSignedHttps {
     int m_port = 0;
 };
 
-// A port on 127.0.0.1 that nothing listens on: bound, never listened, so no one else takes it.
-class ClosedPort {
-  public:
-    ClosedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~ClosedPort() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-  private:
-    int m_fd;
-    int m_port = 0;
-};
-
 std::string lastLine(const std::string& text) {
     const std::size_t at = text.rfind("\r\n");
     return at == std::string::npos ? text : text.substr(at + 2);
@@ -525,7 +467,7 @@ TEST_F(EngineTest, EveryFailureMessageEndsWithTheCauseAria2Showed) {
     testing::TempDir certificates;
     SelfSignedHttps https(certificates);
     ASSERT_NE(https.port(), 0) << "openssl could not start a test server";
-    ClosedPort closed;
+    testing::ClosedPort closed;
     fs::create_directory(m_downloadDir + "/taken.bin");  // a folder where the file should go
     struct Case {
         std::string url;
@@ -566,7 +508,7 @@ TEST_F(EngineTest, EveryFailureMessageEndsWithTheCauseAria2Showed) {
 
 TEST_F(EngineTest, AFileLargerThanTheVolumeFailsBeforeAnythingIsWritten) {
     testing::TempDir place;
-    SmallVolume volume(place);
+    testing::SmallVolume volume(place);
     if (!volume.mounted()) GTEST_SKIP() << "no small volume can be mounted here";
     platform::CurlFileSizeProbe probe;
     m_sizeProbe = &probe;

@@ -18,16 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ovelin::testing::SmallVolume;
 using ovelin::testing::TempDir;
 using ovelin::testing::TestServer;
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -220,32 +221,6 @@ TEST_F(FaultSuiteSmall, WithoutAria2TheDownloadFailsClearlyAndTheWindowStillWork
     EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(window.exitCode(), 0);
 }
-
-// A 4 MiB ext2 volume on a loop device, or nothing when this machine does not let the test make
-// one (not root, no loop devices, no mkfs.ext2).
-class SmallVolume {
-  public:
-    explicit SmallVolume(const TempDir& dir)
-        : m_image(dir.file("volume.img")), m_mountPoint(dir.file("mnt")) {
-        if (::geteuid() != 0) return;
-        fs::create_directory(m_mountPoint);
-        std::ofstream(m_image, std::ios::binary).close();
-        fs::resize_file(m_image, 4 * kMiB);
-        if (QProcess::execute("mkfs.ext2", {"-q", "-m", "0", QString::fromStdString(m_image)}) != 0) return;
-        m_mounted = QProcess::execute("mount", {"-o", "loop", QString::fromStdString(m_image),
-                                                QString::fromStdString(m_mountPoint)}) == 0;
-    }
-    ~SmallVolume() {
-        if (m_mounted) ::umount2(m_mountPoint.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    const std::string& mountPoint() const { return m_mountPoint; }
-
-  private:
-    std::string m_image;
-    std::string m_mountPoint;
-    bool m_mounted = false;
-};
 
 TEST_F(FaultSuite, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere) {
     TempDir place;

@@ -9,30 +9,13 @@
 #include <string>
 
 #include "platform/linux/curl_file_size_probe.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/test_server.h"
 
 namespace ovelin::platform {
 namespace {
 
-// A port on 127.0.0.1 that nothing listens on: bound, never listened, so no one else takes it.
-class ClosedPort {
-  public:
-    ClosedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~ClosedPort() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-  private:
-    int m_fd;
-    int m_port = 0;
-};
+using testing::ClosedPort;
 
 TEST(FileSizeProbe, LearnsTheSizeFromARangeOrTheWholeAnswerAndNothingFromBadAnswers) {
     testing::TestServer server({}, {"file.bin:3M"});
