@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,28 @@ bool LinuxFileSystem::writeFile(std::string_view path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
+}
+
+bool LinuxFileSystem::appendFile(std::string_view path, std::string_view bytes) {
+    auto p = toPath(path);
+    if (!p) return false;
+    // O_APPEND: every write lands at the end as one piece, even with another writer.
+    const int fd = ::open(p->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && written == bytes.size();
+}
+
+bool LinuxFileSystem::renameFile(std::string_view from, std::string_view to) {
+    auto source = toPath(from);
+    auto target = toPath(to);
+    return source && target && ::rename(source->c_str(), target->c_str()) == 0;
 }
 
 std::string LinuxFileSystem::qualify(std::string_view path) const {
