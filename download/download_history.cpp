@@ -8,7 +8,10 @@ namespace ovelin::download {
 
 namespace {
 
+// Written with the members in a fixed, readable order; read into the plain (sorted) form, which
+// is faster to build.
 using Json = nlohmann::ordered_json;
+using ReadJson = nlohmann::json;
 
 constexpr std::pair<JobOutcome, std::string_view> kOutcomes[] = {
     {JobOutcome::Finished, "finished"}, {JobOutcome::Failed, "failed"}, {JobOutcome::Cancelled, "cancelled"}};
@@ -24,7 +27,7 @@ std::optional<Enum> fromName(const std::pair<Enum, std::string_view> (&table)[N]
 }
 
 // A text member, or "" when it is missing; false when it is there but not text.
-bool readText(const Json& object, const char* key, std::string& into) {
+bool readText(const ReadJson& object, const char* key, std::string& into) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return true;
     if (!it->is_string()) return false;
@@ -34,7 +37,7 @@ bool readText(const Json& object, const char* key, std::string& into) {
 
 // One line of the file: a record of this layout or an older one, or nothing.
 std::optional<HistoryRecord> parseLine(std::string_view line) {
-    const Json object = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+    const ReadJson object = ReadJson::parse(line, nullptr, /*allow_exceptions=*/false);
     if (!object.is_object()) return std::nullopt;
     const auto version = object.find("v");
     if (version == object.end() || !version->is_number_integer()) return std::nullopt;

@@ -120,9 +120,26 @@ bool LinuxFileSystem::createNewFile(std::string_view path) {
 std::optional<std::string> LinuxFileSystem::readFile(std::string_view path) const {
     auto p = toPath(path);
     if (!p || isDirectory(*p)) return std::nullopt;
-    std::ifstream in(*p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // Read in large blocks into room for the whole file: byte-wise stream reading costs more than
+    // the parsing of a large history.
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 bool LinuxFileSystem::writeFile(std::string_view path, std::string_view bytes) {
