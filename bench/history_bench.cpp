@@ -20,14 +20,15 @@ void writeHistory(const std::string& path, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         const std::string name = "Windows 11 专业版 23H2 x64 第" + std::to_string(i) + "版";
-        HistoryRecord record{name,
-                             "https://mirrors.example.org/images/windows/win11_23h2_x64_" + std::to_string(i) + ".iso",
-                             "/home/user/下载/OSDownload/win11_23h2_x64_" + std::to_string(i) + ".iso",
-                             5368709120ULL + static_cast<unsigned>(i),
-                             i % 3 == 0 ? ChecksumResult::Passed : ChecksumResult::NotChecked,
-                             "2026-12-13T07:05:09Z",
-                             i % 10 == 0 ? JobOutcome::Failed : JobOutcome::Finished,
-                             i % 10 == 0 ? name + " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定" : ""};
+        HistoryRecord record{
+            name,
+            "https://mirrors.example.org/images/windows/win11_23h2_x64_" + std::to_string(i) + ".iso",
+            "/home/user/下载/OSDownload/win11_23h2_x64_" + std::to_string(i) + ".iso",
+            5368709120ULL + static_cast<unsigned>(i),
+            i % 3 == 0 ? ChecksumResult::Passed : ChecksumResult::NotChecked,
+            "2026-12-13T07:05:09Z",
+            i % 10 == 0 ? JobOutcome::Failed : JobOutcome::Finished,
+            i % 10 == 0 ? name + " 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定" : ""};
         text += DownloadHistory::toLine(record);
     }
     ovelin::platform::LinuxFileSystem().writeFile(path, text);
@@ -52,7 +53,7 @@ void BM_AppendRecord(benchmark::State& state) {
     ovelin::platform::LinuxFileSystem fs;
     DownloadHistory history(fs, dir.file("history.jsonl"));
     history.open();
-    const HistoryRecord record{"Ubuntu 24.04", "http://h/u.iso", "/d/u.iso", 1ULL,
+    const HistoryRecord record{"Ubuntu 24.04",         "http://h/u.iso",       "/d/u.iso",           1ULL,
                                ChecksumResult::Passed, "2026-12-13T07:05:09Z", JobOutcome::Finished, ""};
     for (auto _ : state) benchmark::DoNotOptimize(history.append(record));
 }

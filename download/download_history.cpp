@@ -15,8 +15,9 @@ using ReadJson = nlohmann::json;
 
 constexpr std::pair<JobOutcome, std::string_view> kOutcomes[] = {
     {JobOutcome::Finished, "finished"}, {JobOutcome::Failed, "failed"}, {JobOutcome::Cancelled, "cancelled"}};
-constexpr std::pair<ChecksumResult, std::string_view> kChecksums[] = {
-    {ChecksumResult::NotChecked, "none"}, {ChecksumResult::Passed, "passed"}, {ChecksumResult::Failed, "failed"}};
+constexpr std::pair<ChecksumResult, std::string_view> kChecksums[] = {{ChecksumResult::NotChecked, "none"},
+                                                                      {ChecksumResult::Passed, "passed"},
+                                                                      {ChecksumResult::Failed, "failed"}};
 
 template <typename Enum, std::size_t N>
 std::optional<Enum> fromName(const std::pair<Enum, std::string_view> (&table)[N], std::string_view name) {
@@ -97,7 +98,8 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-DownloadHistory::DownloadHistory(platform::FileSystem& fs, std::string path) : m_fs(fs), m_path(std::move(path)) {}
+DownloadHistory::DownloadHistory(platform::FileSystem& fs, std::string path)
+    : m_fs(fs), m_path(std::move(path)) {}
 
 std::string DownloadHistory::toLine(const HistoryRecord& record) {
     Json object;
@@ -167,7 +169,8 @@ StateFileProblem DownloadHistory::open() {
         problem.keptAside = StateFile::keepAside(m_fs, m_path);
         if (problem.keptAside.empty()) return problem;
     }
-    m_writable = StateFile::createFolderOf(m_fs, m_path) && StateFile::replace(m_fs, m_path, toText(m_records));
+    m_writable =
+        StateFile::createFolderOf(m_fs, m_path) && StateFile::replace(m_fs, m_path, toText(m_records));
     return problem;
 }
 

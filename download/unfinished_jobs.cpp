@@ -11,9 +11,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::pair<UnfinishedReason, std::string_view> kReasons[] = {{UnfinishedReason::Paused, "paused"},
-                                                                      {UnfinishedReason::Cancelled, "cancelled"},
-                                                                      {UnfinishedReason::Interrupted, "interrupted"}};
+constexpr std::pair<UnfinishedReason, std::string_view> kReasons[] = {
+    {UnfinishedReason::Paused, "paused"},
+    {UnfinishedReason::Cancelled, "cancelled"},
+    {UnfinishedReason::Interrupted, "interrupted"}};
 
 bool readText(const Json& object, const char* key, std::string& into) {
     const auto it = object.find(key);
@@ -95,7 +96,8 @@ std::string_view ReasonName(UnfinishedReason reason) {
     return {};
 }
 
-UnfinishedJobs::UnfinishedJobs(platform::FileSystem& fs, std::string path) : m_fs(fs), m_path(std::move(path)) {}
+UnfinishedJobs::UnfinishedJobs(platform::FileSystem& fs, std::string path)
+    : m_fs(fs), m_path(std::move(path)) {}
 
 StateFileProblem UnfinishedJobs::open() {
     m_jobs.clear();
@@ -119,8 +121,9 @@ StateFileProblem UnfinishedJobs::open() {
 }
 
 bool UnfinishedJobs::put(const UnfinishedJob& job) {
-    const auto same = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                   [&](const UnfinishedJob& known) { return known.targetPath == job.targetPath; });
+    const auto same = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const UnfinishedJob& known) {
+        return known.targetPath == job.targetPath;
+    });
     if (same != m_jobs.end()) {
         *same = job;
     } else {
@@ -130,7 +133,8 @@ bool UnfinishedJobs::put(const UnfinishedJob& job) {
 }
 
 bool UnfinishedJobs::remove(std::string_view targetPath) {
-    const auto erased = std::erase_if(m_jobs, [&](const UnfinishedJob& job) { return job.targetPath == targetPath; });
+    const auto erased =
+        std::erase_if(m_jobs, [&](const UnfinishedJob& job) { return job.targetPath == targetPath; });
     return erased > 0 && save();
 }
 

@@ -182,7 +182,8 @@ bool FakeFileSystem::renameFile(std::string_view from, std::string_view to) {
     if (source.empty() || target.empty() || it == m_nodes.end() || it->second.directory) return false;
     if (source == target) return true;
     auto existing = m_nodes.find(target);
-    if (existing != m_nodes.end() ? existing->second.directory : !mayCreateIn(parentKey(target))) return false;
+    if (existing != m_nodes.end() ? existing->second.directory : !mayCreateIn(parentKey(target)))
+        return false;
     Node moved = std::move(it->second);
     m_nodes.erase(it);
     m_nodes[target] = std::move(moved);

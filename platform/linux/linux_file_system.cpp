@@ -126,7 +126,8 @@ std::optional<std::string> LinuxFileSystem::readFile(std::string_view path) cons
     // the parsing of a large history.
     std::string bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
     char block[65536];
     for (;;) {
         const ssize_t n = ::read(fd, block, sizeof block);

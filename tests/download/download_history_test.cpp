@@ -27,8 +27,8 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 
 std::vector<HistoryRecord> sampleRecords() {
     return {
-        {"Windows 11 \"专业版\"\t64位", "http://127.0.0.1:8080/a b.iso", "/home/u/下载/win11.iso", 5368709120ULL,
-         ChecksumResult::Passed, "2026-12-13T07:05:09Z", JobOutcome::Finished, ""},
+        {"Windows 11 \"专业版\"\t64位", "http://127.0.0.1:8080/a b.iso", "/home/u/下载/win11.iso",
+         5368709120ULL, ChecksumResult::Passed, "2026-12-13T07:05:09Z", JobOutcome::Finished, ""},
         {"Ubuntu\\24.04", "http://h/u.iso", "/d/u.iso", std::nullopt, ChecksumResult::NotChecked,
          "2026-12-13T07:06:00Z", JobOutcome::Failed, "Ubuntu 下载失败,请重试！\r\n可能原因:"},
         {"Tools", "http://h/t.zip", "/d/t.zip", 0ULL, ChecksumResult::Failed, "2026-12-13T07:07:00Z",
@@ -135,17 +135,30 @@ std::string firstTwoLines() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadHistory,
-    ::testing::Values(
-        BadHistoryCase{"NotJson", "this is not a history\n", 0},
-        BadHistoryCase{"CutOffInItsLastLine", firstTwoLines() + R"({"v":1,"time":"2026-12-)", 2},
-        BadHistoryCase{"DamagedInTheMiddle", DownloadHistory::toLine(sampleRecords()[0]) + "\x01\xff garbage\n" +
-                                                 DownloadHistory::toLine(sampleRecords()[1]),
-                       2},
-        BadHistoryCase{"FromANewerVersion", R"({"v":2,"time":"2027-01-01T00:00:00Z","outcome":"finished"})" "\n", 0},
-        BadHistoryCase{"NotARecord", "[1,2,3]\n", 0},
-        BadHistoryCase{"WrongTypes", R"({"v":1,"entry":5,"outcome":"finished"})" "\n", 0},
-        BadHistoryCase{"UnknownOutcome", R"({"v":1,"entry":"a","outcome":"exploded"})" "\n", 0},
-        BadHistoryCase{"NegativeSize", R"({"v":1,"entry":"a","outcome":"failed","size":-1})" "\n", 0}),
+    ::testing::Values(BadHistoryCase{"NotJson", "this is not a history\n", 0},
+                      BadHistoryCase{"CutOffInItsLastLine", firstTwoLines() + R"({"v":1,"time":"2026-12-)",
+                                     2},
+                      BadHistoryCase{"DamagedInTheMiddle",
+                                     DownloadHistory::toLine(sampleRecords()[0]) + "\x01\xff garbage\n" +
+                                         DownloadHistory::toLine(sampleRecords()[1]),
+                                     2},
+                      BadHistoryCase{"FromANewerVersion",
+                                     R"({"v":2,"time":"2027-01-01T00:00:00Z","outcome":"finished"})"
+                                     "\n",
+                                     0},
+                      BadHistoryCase{"NotARecord", "[1,2,3]\n", 0},
+                      BadHistoryCase{"WrongTypes",
+                                     R"({"v":1,"entry":5,"outcome":"finished"})"
+                                     "\n",
+                                     0},
+                      BadHistoryCase{"UnknownOutcome",
+                                     R"({"v":1,"entry":"a","outcome":"exploded"})"
+                                     "\n",
+                                     0},
+                      BadHistoryCase{"NegativeSize",
+                                     R"({"v":1,"entry":"a","outcome":"failed","size":-1})"
+                                     "\n",
+                                     0}),
     [](const ::testing::TestParamInfo<BadHistoryCase>& info) { return info.param.name; });
 
 // Something that is not a file where the history belongs: kept aside like a damaged file.

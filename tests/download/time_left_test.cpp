@@ -21,11 +21,12 @@ TEST_P(EtaField, ReadsAsSeconds) {
 INSTANTIATE_TEST_SUITE_P(Fields, EtaField,
                          ::testing::Values(EtaCase{"45s", 45}, EtaCase{"3m12s", 192}, EtaCase{"1h2m3s", 3723},
                                            EtaCase{"2h", 7200}, EtaCase{"1h5s", 3605}, EtaCase{"10m", 600},
-                                           EtaCase{"0s", 0}, EtaCase{"123h", 442800}, EtaCase{"", std::nullopt},
-                                           EtaCase{"s", std::nullopt}, EtaCase{"12", std::nullopt},
-                                           EtaCase{"3x", std::nullopt}, EtaCase{"12s3m", std::nullopt},
-                                           EtaCase{"3m3m", std::nullopt}, EtaCase{"-5s", std::nullopt},
-                                           EtaCase{"1h 2m", std::nullopt}, EtaCase{"3m12s]", std::nullopt},
+                                           EtaCase{"0s", 0}, EtaCase{"123h", 442800},
+                                           EtaCase{"", std::nullopt}, EtaCase{"s", std::nullopt},
+                                           EtaCase{"12", std::nullopt}, EtaCase{"3x", std::nullopt},
+                                           EtaCase{"12s3m", std::nullopt}, EtaCase{"3m3m", std::nullopt},
+                                           EtaCase{"-5s", std::nullopt}, EtaCase{"1h 2m", std::nullopt},
+                                           EtaCase{"3m12s]", std::nullopt},
                                            EtaCase{"99999999999999999999h", std::nullopt},
                                            EtaCase{"9223372036854775807h", std::nullopt}));
 
@@ -81,9 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt},
         ReadoutCase{"Checksum", "[#2089b0 4.5GiB/4.5GiB(100%) CN:0] [Checksum:#2089b0 1.2GiB/4.5GiB(26%)]",
                     std::nullopt},
-        ReadoutCase{"LastOfSeveral",
-                    "[#a 1.0MiB/2.0MiB(50%) CN:1 DL:1.0MiB ETA:1m]\n[#a 1.5MiB/2.0MiB(75%) CN:1 DL:2.0MiB ETA:2s]\n",
-                    2},
+        ReadoutCase{
+            "LastOfSeveral",
+            "[#a 1.0MiB/2.0MiB(50%) CN:1 DL:1.0MiB ETA:1m]\n[#a 1.5MiB/2.0MiB(75%) CN:1 DL:2.0MiB ETA:2s]\n",
+            2},
         ReadoutCase{"FollowedByALogLine",
                     "[#a 1.5MiB/2.0MiB(75%) CN:1 DL:2.0MiB ETA:2s]\n12/12 21:59:37 [\x1b[1;32mNOTICE\x1b[0m] "
                     "Download complete: /d/a\n",

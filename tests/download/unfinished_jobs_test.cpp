@@ -24,10 +24,11 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const UnfinishedJob kPaused{"Windows 11 \"专业版\"", "http://127.0.0.1:8080/win11.iso", "/d/win11.iso",
-                            "/d/win11.iso", "0123456789abcdef0123456789abcdef", UnfinishedReason::Paused};
-const UnfinishedJob kInterrupted{"Ubuntu", "http://h/u.iso", "/d/u.iso", "/d/u.iso", "",
-                                 UnfinishedReason::Interrupted};
+const UnfinishedJob kPaused{
+    "Windows 11 \"专业版\"", "http://127.0.0.1:8080/win11.iso",  "/d/win11.iso",
+    "/d/win11.iso",          "0123456789abcdef0123456789abcdef", UnfinishedReason::Paused};
+const UnfinishedJob kInterrupted{
+    "Ubuntu", "http://h/u.iso", "/d/u.iso", "/d/u.iso", "", UnfinishedReason::Interrupted};
 
 class UnfinishedJobsTest : public ::testing::Test {
   protected:
@@ -58,8 +59,9 @@ TEST_F(UnfinishedJobsTest, JobsSurviveARestart) {
 
 // A later layout that only adds members is read by this one.
 TEST_F(UnfinishedJobsTest, MembersItDoesNotKnowAreIgnored) {
-    writeBytes(m_path, R"({"version":1,"jobs":[{"entry":"Ubuntu","address":"http://h/u.iso","target":"/d/u.iso",)"
-                       R"("reason":"interrupted","speedLimit":"1M","mirrors":["a","b"]}],"window":{}})");
+    writeBytes(m_path,
+               R"({"version":1,"jobs":[{"entry":"Ubuntu","address":"http://h/u.iso","target":"/d/u.iso",)"
+               R"("reason":"interrupted","speedLimit":"1M","mirrors":["a","b"]}],"window":{}})");
     UnfinishedJobs jobs(m_fs, m_path);
     EXPECT_FALSE(jobs.open());
     EXPECT_EQ(jobs.jobs(), std::vector<UnfinishedJob>{kInterrupted});  // partial defaults to the target
@@ -99,17 +101,18 @@ const std::string kGoodJob =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadJobs,
-    ::testing::Values(BadJobsCase{"NotJson", "{{{", 0},
-                      BadJobsCase{"CutOff", R"({"version":1,"jobs":[)" + kGoodJob + R"(,{"entry":"Ubu)", 0},
-                      BadJobsCase{"FromANewerVersion", R"({"version":2,"jobs":[]})", 0},
-                      BadJobsCase{"WithoutAVersion", R"({"jobs":[]})", 0},
-                      BadJobsCase{"JobsNotAList", R"({"version":1,"jobs":{}})", 0},
-                      BadJobsCase{"AJobWithoutAddress",
-                                  R"({"version":1,"jobs":[)" + kGoodJob + R"(,{"entry":"x","target":"/d/x"}]})", 1},
-                      BadJobsCase{"AJobWithAnUnknownReason",
-                                  R"({"version":1,"jobs":[)" + kGoodJob +
-                                      R"(,{"entry":"x","address":"http://h/x","target":"/d/x","reason":"?"}]})",
-                                  1}),
+    ::testing::Values(
+        BadJobsCase{"NotJson", "{{{", 0},
+        BadJobsCase{"CutOff", R"({"version":1,"jobs":[)" + kGoodJob + R"(,{"entry":"Ubu)", 0},
+        BadJobsCase{"FromANewerVersion", R"({"version":2,"jobs":[]})", 0},
+        BadJobsCase{"WithoutAVersion", R"({"jobs":[]})", 0},
+        BadJobsCase{"JobsNotAList", R"({"version":1,"jobs":{}})", 0},
+        BadJobsCase{"AJobWithoutAddress",
+                    R"({"version":1,"jobs":[)" + kGoodJob + R"(,{"entry":"x","target":"/d/x"}]})", 1},
+        BadJobsCase{"AJobWithAnUnknownReason",
+                    R"({"version":1,"jobs":[)" + kGoodJob +
+                        R"(,{"entry":"x","address":"http://h/x","target":"/d/x","reason":"?"}]})",
+                    1}),
     [](const ::testing::TestParamInfo<BadJobsCase>& info) { return info.param.name; });
 
 TEST_F(UnfinishedJobsTest, AListThatCannotBeWrittenIsReportedAndKeptForTheRun) {
