@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev lib
 # The catalogue fetch tests: an ftp server, zlib for the test server's gzip answers, and
 # unshare (util-linux) for a private resolver configuration.
 packages+=(python3-pyftpdlib zlib1g-dev util-linux)
+# The download history and the unfinished-jobs list are JSON (header-only reader and writer).
+packages+=(nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
