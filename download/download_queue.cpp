@@ -159,9 +159,15 @@ void DownloadQueue::runNext() {
         ReportFailedJob(failureText(job, false) + "\r\n原因: 下载地址不是 http、https、ftp 或 sftp 地址");
         return;
     }
+    // A folder bearing the target's name would only be found once the whole file has arrived.
+    if (m_env.fileSystem.isDirectory(m_target)) {
+        m_reporter.progressStopped();
+        ReportFailedJob(failureText(job, false) + "\r\n原因: 保存位置上已有同名的文件夹 " + m_target);
+        return;
+    }
     // A complete file already at the target that matches the catalogue's checksum is the published
     // file: it is kept as it is, nothing is downloaded.
-    if (job.checksum && m_env.fileSystem.fileSize(m_target) && !m_env.fileSystem.isDirectory(m_target)) {
+    if (job.checksum && m_env.fileSystem.fileSize(m_target)) {
         m_phase = Phase::Verifying;
         m_verifier.start(
             m_target, job.checksum->algorithm,
@@ -288,6 +294,12 @@ void DownloadQueue::startAria2() {
 void DownloadQueue::jobEnded(const JobResult& result) {
     m_phase = Phase::Idle;
     const DownloadJob& job = m_env.jobs[m_index];
+    // What aria2 leaves without its control file (nothing written yet, or aria2 that never
+    // started) can never be continued: neither it nor the record beside it stays.
+    if (!IsDownloadCompleted(result.output) &&
+        !m_env.fileSystem.exists(m_partial + std::string(kControlFileSuffix))) {
+        RemoveJobFiles(m_partial, m_env.fileSystem);
+    }
     if (m_cancelled) {
         // aria2 was asked to stop and kept its partial and control file for the next attempt.
         finishCancelled();
