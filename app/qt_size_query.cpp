@@ -15,16 +15,16 @@ void QtSizeQuery::start(const std::string& url, Handler done) {
     m_done = std::move(done);
     const std::uint64_t generation = ++m_generation;
     m_worker = std::jthread([this, url, generation](std::stop_token stop) {
-        const std::optional<std::uint64_t> size = m_probe.fileSize(url, stop);
+        platform::ServedFile served = m_probe.servedFile(url, stop);
         if (stop.stop_requested()) return;
         // The answer is delivered on this object's thread; one for a dropped question is ignored.
         QMetaObject::invokeMethod(
             this,
-            [this, size, generation] {
+            [this, served = std::move(served), generation] {
                 if (generation != m_generation || !m_done) return;
                 Handler done = std::move(m_done);
                 m_done = {};
-                done(size);
+                done(served);
             },
             Qt::QueuedConnection);
     });

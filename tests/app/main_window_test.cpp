@@ -594,12 +594,13 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_EQ(window().tabs()->currentIndex(), 1);
     EXPECT_TRUE(window().cancelButton()->isVisible());
     const std::string target = downloads + "/windows10.iso";
+    const std::string partial = target + ".part";  // aria2 writes beside the target
     QElapsedTimer clock;
     clock.start();
-    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+    while (!std::filesystem::exists(partial + ".aria2") && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+    ASSERT_TRUE(std::filesystem::exists(partial + ".aria2")) << "aria2 did not start";
 
     QTest::keyClick(&window(), Qt::Key_Escape);
     std::vector<QMessageBox*> shown;
@@ -612,10 +613,12 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
-    // aria2 ended the polite way: its partial and control file stay for the next attempt.
-    EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_TRUE(std::filesystem::exists(target + ".aria2"));
-    EXPECT_LT(std::filesystem::file_size(target), 8u << 20);
+    // aria2 ended the polite way: its partial and control file stay for the next attempt, and
+    // nothing bears the target's name.
+    EXPECT_TRUE(std::filesystem::exists(partial));
+    EXPECT_TRUE(std::filesystem::exists(partial + ".aria2"));
+    EXPECT_LT(std::filesystem::file_size(partial), 8u << 20);
+    EXPECT_FALSE(std::filesystem::exists(target));
     shown[0]->accept();
     QCoreApplication::processEvents();
 }
