@@ -201,7 +201,7 @@ class EngineTest : public ::testing::Test {
     download::JobQueue m_jobs;
     AnsweringMessageBox m_boxes;
     DownloadWindow m_window;
-    platform::FileSizeProbe* m_sizeProbe = nullptr;  // set before the first controller() call
+    std::shared_ptr<platform::FileSizeProbe> m_sizeProbe;  // set before the first controller() call
     std::unique_ptr<DownloadController> m_controller;
 };
 
@@ -510,8 +510,7 @@ TEST_F(EngineTest, AFileLargerThanTheVolumeFailsBeforeAnythingIsWritten) {
     testing::TempDir place;
     testing::SmallVolume volume(place);
     if (!volume.mounted()) GTEST_SKIP() << "no small volume can be mounted here";
-    platform::CurlFileSizeProbe probe;
-    m_sizeProbe = &probe;
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
     m_downloadDir = volume.mountPoint() + "/OS Download";
     bool aria2Ran = false;
     auto* box = m_window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
