@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -122,14 +124,17 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
     // The stage is caught where the program shows it; the cancel then comes from the event loop,
     // as a click does (at aria2's own completion at once, before the program has seen aria2 end).
     bool asked = false;
+    QElapsedTimer sinceAsked;
     QObject::connect(m_window.output, &QPlainTextEdit::textChanged, [&] {
         const std::string text = m_window.output->toPlainText().toStdString();
         if (asked) return;
         if (c.stage == Stage::Checksum && text.find("Checksum:") != std::string::npos) {
             asked = true;
+            sinceAsked.start();
             QTimer::singleShot(0, [&] { controller.CancelDownload(); });
         } else if (c.stage == Stage::Aria2Completion && text.find("download completed") != std::string::npos) {
             asked = true;
+            sinceAsked.start();
             controller.CancelDownload();
         }
     });
@@ -145,16 +150,19 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
             },
             30000));
         asked = true;
+        sinceAsked.start();
         controller.CancelDownload();
     } else if (c.stage == Stage::Download) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_fs.fileSize(path).value_or(0) > 1024 * 1024 || !controller.isRunning(); },
                                     60000));
         ASSERT_TRUE(controller.ownAria2().running());
         asked = true;
+        sinceAsked.start();
         controller.CancelDownload();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 60000)) << "the request never ended";
     EXPECT_TRUE(asked) << "the request ended before the stage was reached";
+    std::cout << c.name << ": request ended " << sinceAsked.elapsed() << " ms after the cancel\n";
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
     EXPECT_EQ(m_window.tabs->currentIndex(), 0);
     // Under the published name: nothing, or aria2's partial with its control file for the next try.

@@ -628,7 +628,8 @@ namespace {
 
 // While a request learns its file's size (the server keeps silent), the download page stays the
 // download page: an empty category picked meanwhile changes only the catalogue page beneath it,
-// and closing the window asks as during a download. Esc then ends the request at once.
+// and closing the window asks as during a download. The cancel button then ends the request at
+// once.
 TEST_F(AppTest, DuringTheSizeCheckThePageStaysAndClosingAsks) {
     const std::string downloads = m_dir.file("downloads");
     QDir().mkpath(QString::fromStdString(downloads));
@@ -687,7 +688,7 @@ TEST_F(AppTest, DuringTheSizeCheckThePageStaysAndClosingAsks) {
     EXPECT_EQ(question, "是否放弃当前正在下载的系统退出程序？");
     EXPECT_EQ(window().tabs()->currentIndex(), 1);
 
-    QTest::keyClick(&window(), Qt::Key_Escape);
+    QTest::mouseClick(window().cancelButton(), Qt::LeftButton);
     QMessageBox* cancelled = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
