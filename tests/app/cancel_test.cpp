@@ -3,6 +3,8 @@
 // checked is left under the name the catalogue publishes.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -18,8 +20,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
+#include "app/aria2_process_runner.h"
 #include "app/download_controller.h"
 #include "app/work_dir.h"
 #include "download/aria2_command.h"
@@ -175,6 +179,31 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
     controller.StartSingleDownload("Small");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 60000));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Small 下载完成！"});
+}
+
+
+// An aria2 that does not obey the stop request (here: stopped by SIGSTOP) is killed once the
+// runner's stop limit has passed, so the request still ends.
+TEST(Aria2StopTest, AnAria2ThatIgnoresTheStopIsKilledAfterTheStopLimit) {
+    const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+    ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
+    testing::TestServer server(std::string(), {"big.bin:8M"});
+    testing::TempDir folder;
+    platform::LinuxFileSystem fileSystem;
+    const std::string path = folder.file("big.bin");
+    Aria2ProcessRunner runner(nullptr, QStringLiteral("stdbuf"), 500);
+    std::optional<download::JobResult> ended;
+    runner.start(aria2,
+                 download::BuildAria2Arguments(*download::ResolveAria2Output(path, fileSystem),
+                                               server.url("big.bin?rate=256K")),
+                 folder.path(), {}, [&](const download::JobResult& result) { ended = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(path + ".aria2") || ended; }, 30000));
+    ASSERT_FALSE(ended) << "aria2 ended by itself";
+    ASSERT_EQ(::kill(static_cast<pid_t>(runner.processId()), SIGSTOP), 0);
+    runner.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 30000)) << "aria2 was never ended";
+    EXPECT_EQ(ended->ending, download::JobResult::Ending::Crashed);
+    EXPECT_FALSE(runner.isRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(
