@@ -301,7 +301,12 @@ void DownloadQueue::jobEnded(const JobResult& result) {
         RemoveJobFiles(m_partial, m_env.fileSystem);
     }
     if (m_cancelled) {
-        // aria2 was asked to stop and kept its partial and control file for the next attempt.
+        // aria2 was asked to stop and kept its partial and control file for the next attempt. One
+        // that finished by itself before it saw the request has left a complete file that was
+        // never checked or published: it goes, and whatever stands under the target stays.
+        if (IsDownloadCompleted(result.output)) {
+            RemoveJobFiles(m_partial, m_env.fileSystem);
+        }
         finishCancelled();
         return;
     }
@@ -431,7 +436,7 @@ void DownloadQueue::Cancel() {
             m_runner.stop();  // the job ends when aria2 has saved its state
             break;
         case Phase::Verifying:
-            m_verifier.stop();
+            m_verifier.stop();  // reports back at once, once it has let go of the file
             break;
         case Phase::Message:  // ends when the message is closed
         case Phase::Idle:
@@ -440,6 +445,7 @@ void DownloadQueue::Cancel() {
 }
 
 void DownloadQueue::finishCancelled() {
+    m_phase = Phase::Idle;
     m_cancelled = false;
     m_running = false;
     m_reporter.progressStopped();

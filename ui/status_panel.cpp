@@ -50,7 +50,7 @@ StatusPanel::StatusPanel(QWidget* parent)
     m_text->setFont(font);
     m_retry->setObjectName(QStringLiteral("图形按钮27"));
     m_retry->setBuiltInPictures("retry_button");
-    m_retry->hide();  // shown by the first failure, never hidden afterwards
+    m_retry->hide();  // only a failed load offers a new try
     connect(m_retry, &QAbstractButton::clicked, this, &StatusPanel::retryClicked);
 
     m_loadingBytes = assetArray("loading.gif");
@@ -97,6 +97,7 @@ void StatusPanel::setState(State state) {
     m_state = state;
     if (state == State::Hidden) {
         m_loadingMovie->stop();
+        m_retry->hide();
         hide();
         return;
     }
@@ -112,9 +113,9 @@ void StatusPanel::setState(State state) {
             break;
     }
     m_text->setText(textOf(state));
-    if (state == State::Failed) {
-        m_retry->show();
-    }
+    // A retry left from an earlier failure would reload the catalogue in the middle of a later
+    // state; only the failed state offers it.
+    m_retry->setVisible(state == State::Failed);
     show();
     raise();
 }

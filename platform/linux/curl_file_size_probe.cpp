@@ -131,6 +131,8 @@ ServedFile CurlFileSizeProbe::servedFile(const std::string& url, std::stop_token
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(e, CURLOPT_TIMEOUT, kTimeLimitSeconds);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // A stopped question does not wait for a name lookup that is still running.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &answer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);

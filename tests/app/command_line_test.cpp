@@ -1,6 +1,7 @@
 // End-to-end tests of the command words, through the built program, against the local test
 // server and real aria2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -677,6 +678,29 @@ TEST_F(CommandLineTest, TenThousandEntriesAreListedAndTheNameListIsReported) {
     EXPECT_EQ(check.out,
               "the section names take 120012 bytes: readers limited to 32767 bytes miss the entries "
               "beyond\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --run with a file the desktop has no application for (its opener, first on the command's PATH,
+// says so as xdg-open does): the download is reported, the failed start is named on standard
+// error, and the command exits 1.
+TEST_F(CommandLineTest, ARunThatCannotStartTheFileIsToldAndExitsOne) {
+    TestServer server("", {"files/alpha.bin:64K"});
+    writeFile(server.root() + "/Soft.html", catalogue(server));
+    TempDir target;
+    TempDir tools;
+    writeFile(tools.file("xdg-open"), "#!/bin/sh\necho \"no application for $1\" >&2\nexit 3\n");
+    ::chmod(tools.file("xdg-open").c_str(), 0755);
+    const QString path = QString::fromStdString(tools.path()) + ":" + qEnvironmentVariable("PATH");
+    const CliRun r = run({"download", "Alpha", "--run", "--dir", target.path(), "--catalogue",
+                          server.url("Soft.html")},
+                         OVELIN_EXECUTABLE, {{"PATH", path}});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+    EXPECT_NE(r.err.find("无法运行下载的文件 " + target.file("alpha.bin")), std::string::npos) << r.err;
 }
 
 }  // namespace

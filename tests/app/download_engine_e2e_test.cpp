@@ -184,7 +184,7 @@ class EngineTest : public ::testing::Test {
     // `name` is the target's name where "File" is empty.
     void leavePartial(const std::string& file, const std::string& url, std::uint64_t stopAfter,
                       const std::string& name = {}) {
-        m_sizeProbe = &m_probe;
+        m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
         writeCatalogue("Keep", url, file);
         const std::string partial = target(file.empty() ? name : file) + ".part";
         controller().StartSingleDownload("Keep");
@@ -224,8 +224,7 @@ class EngineTest : public ::testing::Test {
     download::JobQueue m_jobs;
     AnsweringMessageBox m_boxes;
     DownloadWindow m_window;
-    platform::CurlFileSizeProbe m_probe;
-    platform::FileSizeProbe* m_sizeProbe = nullptr;  // set before the first controller() call
+    std::shared_ptr<platform::FileSizeProbe> m_sizeProbe;  // set before the first controller() call
     int m_releases = 0;
     std::unique_ptr<DownloadController> m_controller;
 };
@@ -298,7 +297,7 @@ TEST_F(EngineTest, WhateverTheFolderHoldsTheDownloadIsTheServedFile) {
         {"a file of the same size with other content", Left::SameSizeOtherContent},
         {"a kept partial of another release of the same size", Left::PartialOfAnotherReleaseOfTheSameSize},
     };
-    m_sizeProbe = &m_probe;
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
     const std::string served = m_server.root() + "/upd.bin";
     const std::string path = target("upd.bin");
     const std::string url = m_server.url("upd.bin?validators=1");
@@ -545,8 +544,7 @@ TEST_F(EngineTest, AFileLargerThanTheVolumeFailsBeforeAnythingIsWritten) {
     testing::TempDir place;
     testing::SmallVolume volume(place);
     if (!volume.mounted()) GTEST_SKIP() << "no small volume can be mounted here";
-    platform::CurlFileSizeProbe probe;
-    m_sizeProbe = &probe;
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
     m_downloadDir = volume.mountPoint() + "/OS Download";
     bool aria2Ran = false;
     auto* box = m_window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
@@ -594,7 +592,7 @@ TEST_F(EngineTest, AnEmptyFileLetsAria2NameTheFileAfterTheAddress) {
 // it (asked here of the real aria2c, without -o, in a folder of its own); an address that gives no
 // usable name is refused before anything is written.
 TEST_F(EngineTest, AnEmptyFileTakesTheNameAria2GivesOrTheJobIsRefused) {
-    m_sizeProbe = &m_probe;
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
     const std::string bytes = bytesOf(64 * kKiB, 7);
     for (const char* name : {"plain.bin", "my image.bin", "中文.bin", "x%y.bin"}) {
         writeBytes(m_server.root() + "/" + name, bytes);
@@ -665,7 +663,7 @@ TEST_F(EngineTest, AnEmptyFileTakesTheNameAria2GivesOrTheJobIsRefused) {
 // the old one: an attempt cancelled part-way leaves the old file whole, and the old file is
 // replaced only once the new one is complete and verified.
 TEST_F(EngineTest, AGoodFileIsKeptAndOnlyAVerifiedNewOneReplacesIt) {
-    m_sizeProbe = &m_probe;
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
     const std::string path = target("win.iso");
     const std::string old = readAll(m_server.root() + "/sum.bin");
     writeBytes(path, old);
@@ -741,7 +739,7 @@ TEST_F(EngineTest, EveryJobStartsWithTheInitialFigures) {
 // continues them. One byte of the partial is marked: a continued download keeps the mark (aria2
 // asks the server only for the missing rest), a restarted one would replace it.
 TEST_F(EngineTest, CancelKeepsThePartialAndTheNextAttemptContinuesIt) {
-    m_sizeProbe = &m_probe;
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
     writeCatalogue("Win 10", m_server.url("image.bin?rate=2M&validators=1"), "win 10.iso");
     const std::string path = target("win 10.iso");
     const std::string partial = path + ".part";
