@@ -96,6 +96,10 @@ void QtCatalogueView::setPanelState(catalogue::PanelState state) {
     onWindowThread([&] { m_window.statusPanel()->setState(panelState(state)); });
 }
 
+void QtCatalogueView::setPanelFailure(const std::string& cause) {
+    onWindowThread([&] { m_window.statusPanel()->setFailed(QString::fromStdString(cause)); });
+}
+
 void QtCatalogueView::showCataloguePage() {
     onWindowThread([&] { m_window.tabs()->setCurrentIndex(0); });
 }

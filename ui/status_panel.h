@@ -29,6 +29,8 @@ class StatusPanel : public QWidget {
     // Hidden hides the panel; any other state shows it with its picture and text. Failed also
     // makes the retry button visible, which is never hidden again.
     void setState(State state);
+    // Failed with a second line under its text naming the cause.
+    void setFailed(const QString& cause);
     State state() const { return m_state; }
 
     static QString textOf(State state);

@@ -199,14 +199,16 @@ TEST_F(AppTest, FailedFetchesShowTheRetryButton) {
         start(source);
         EXPECT_EQ(panel().state(), State::Failed);
         EXPECT_TRUE(panel().retryButton()->isVisibleTo(&panel()));
-        EXPECT_TRUE(std::filesystem::exists(m_dir.file("cache/ovelin-store/dir.dll")));
+        // Nothing good was ever loaded, so there is no copy: a failed fetch writes none.
+        EXPECT_FALSE(std::filesystem::exists(m_dir.file("cache/ovelin-store/dir.dll")));
         m_app.reset();
     }
     m_server->stop();
     start(unreachable);
     EXPECT_EQ(panel().state(), State::Failed);
+    // The second line names the cause, as a failed download does.
     EXPECT_EQ(panel().textLabel()->text(),
-              QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙"));
+              QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试"));
 
     // The retry button loads again; once the service is back the panel goes away, and the retry
     // button stays visible on the (now hidden) panel.
