@@ -70,7 +70,7 @@ class HttpClient {
     // One request on the calling thread; a failed response when `stop` was requested.
     HttpResponse fetch(const HttpRequest& request, std::stop_token stop = {});
     // The body of `url`, whatever the status code. Empty when nothing could be read, when the
-    // body is shorter than its declared length, or when `stop` was requested meanwhile.
+    // transfer ended in an error, or when `stop` was requested meanwhile.
     std::string get(const std::string& url, std::stop_token stop = {});
 };
 
