@@ -1,5 +1,6 @@
 #include "ui/status_panel.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -117,6 +118,12 @@ void StatusPanel::setState(State state) {
     }
     show();
     raise();
+    // Announced like an alert: a screen reader says the new text even though the focus is
+    // elsewhere.
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void StatusPanel::showStill(const char* assetName) {
