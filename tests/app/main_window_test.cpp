@@ -271,19 +271,32 @@ TEST_F(AppTest, BothModesFillFromTheSameCatalogue) {
     EXPECT_EQ(panel().placement(), Placement::Right);
 }
 
-TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
+// The highlighted category and the entries beside it never disagree, whatever moved the
+// highlight: a click, the arrow keys, or a reload (which shows the first category again).
+TEST_F(AppTest, TheShownCategoryFollowsTheTreeWhateverMovesIt) {
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
     EXPECT_EQ(m_app->state().CatalogueSource, m_server->url("Soft.html"));  // settled by the load
-    ASSERT_EQ(tiles(), 5);
     QTreeWidget* tree = window().categoryTree();
+    ASSERT_GE(tree->topLevelItemCount(), 3);
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    const std::string firstTile = m_app->state().Grid.GetTile(0).title;
+    ASSERT_EQ(tiles(), 5);
 
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Down);
     waitForLoader();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
-    EXPECT_EQ(tiles(), 5) << "a keyboard move must not refill the view";
+    ASSERT_EQ(tiles(), 5);
+    EXPECT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版") << "the keys showed category 1";
+    QTest::keyClick(tree, Qt::Key_Down);
+    waitForLoader();
+    ASSERT_EQ(tiles(), 1);
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, "公告");
+    QTest::keyClick(tree, Qt::Key_Home);
+    waitForLoader();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, firstTile);
 
     clickCategory(2);
     EXPECT_EQ(tiles(), 1);
@@ -305,6 +318,13 @@ TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
     waitForLoader();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
     EXPECT_EQ(tiles(), 5);
+
+    // A reload (the retry path) highlights and shows the first category again.
+    window().OnRetryClicked();
+    waitForLoader();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    ASSERT_EQ(tiles(), 5);
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, firstTile);
 }
 
 // The program alone switches the pages: pressing a tab header or Ctrl+Tab only moves the window,
