@@ -516,9 +516,8 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
     const auto fw = static_cast<float>(w);
     const auto fh = static_cast<float>(h);
     // Composed at the screen's pixel ratio, so that text and pictures stay sharp when scaled.
-    const qreal ratio = s.activePainter != nullptr && s.activePainter->device() != nullptr
-                            ? s.activePainter->device()->devicePixelRatioF()
-                            : list->viewport()->devicePixelRatioF();
+    const qreal ratio =
+        s.activePainter != nullptr ? PaintPixelRatio(*s.activePainter) : list->viewport()->devicePixelRatioF();
 
     ImageObject bitmap;
     bitmap.CreateBitmap(w, h, ratio);

@@ -6,6 +6,7 @@
 
 #include "assets/embedded_assets.h"
 #include "ui/colors.h"
+#include "ui/graphics_object.h"
 
 namespace ovelin::ui {
 
@@ -63,7 +64,7 @@ QSize PictureButton::sizeHint() const {
 
 void PictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QPixmap& picture = currentPicture(painter.device()->devicePixelRatioF());
+    const QPixmap& picture = currentPicture(PaintPixelRatio(painter));
     if (!picture.isNull()) {
         // At 125 % or 150 % the double-size picture is scaled down, which stays sharp.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -179,7 +179,7 @@ void TreePainter::DrawItem(QPainter& dc, QTreeWidgetItem* item) {
         if (tree.hasFocus()) {
             const QPen linePen = dc.pen();
             dc.setPen(QPen(textColor, 1, Qt::DotLine));
-            dc.drawRect(row.adjusted(1, 1, -2, -2));
+            dc.drawRect(row.adjusted(2, 2, -3, -3));
             dc.setPen(linePen);
         }
     }
