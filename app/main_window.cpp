@@ -427,6 +427,7 @@ void MainWindow::OnMainWindowCreated() {
     m_panel->setPlacement(ui::StatusPanel::Placement::Full);
     m_panel->raise();
     fitToScreen();
+    m_tree->setFocus(Qt::OtherFocusReason);  // the keyboard starts at the categories
 
     const QString title = QString::fromStdString(m_state.ProductTitle);
     setWindowTitle(title);

@@ -211,11 +211,10 @@ void IconGrid::Bind(QWidget* host, QListWidget* listBox) {
     // Keys of the tiles (Enter, Space) and the focus ring's repaint.
     listBox->installEventFilter(this);
     listBox->setProperty(kGridProperty, QVariant::fromValue(static_cast<QObject*>(this)));
-    if (QAccessible::isActive()) {
-        // An interface made for the plain list box before it became the grid is replaced.
-        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(listBox)) {
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-        }
+    // An interface Qt made for the plain list box before it became the grid (a change of its
+    // accessible name makes one) is replaced by the grid's at the next ask.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(listBox)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
     s.bound = true;
 }

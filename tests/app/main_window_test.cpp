@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +35,7 @@
 #include "app/application.h"
 #include "app/qt_catalogue_view.h"
 #include "assets/embedded_assets.h"
+#include "download/control_role.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_system_info.h"
 #include "tests/support/temp_dir.h"
@@ -339,7 +345,14 @@ TEST_F(AppTest, TheUserCannotLeaveTheDownloadPage) {
     QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(tabs, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(tabs->currentIndex(), 1);
-    EXPECT_EQ(tabs->tabBar()->focusPolicy(), Qt::NoFocus);
+    // The headers take the keyboard focus (a screen reader names the page), but no key on them
+    // switches the page.
+    EXPECT_EQ(tabs->tabBar()->focusPolicy(), Qt::TabFocus);
+    tabs->tabBar()->setFocus();
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp}) {
+        QTest::keyClick(tabs->tabBar(), key);
+    }
+    EXPECT_EQ(tabs->currentIndex(), 1);
 }
 
 TEST_F(AppTest, SelectAllTicksAndUnticksEveryRow) {
@@ -491,6 +504,103 @@ TEST_F(AppTest, ControlsSitAtTheirPlaces) {
         EXPECT_EQ(list->columnWidth(column), widths[column]);
         EXPECT_EQ(list->headerItem()->text(column), QString::fromUtf8(headers[column]));
     }
+}
+
+
+QWidget* control(MainWindow& window, download::ControlRole role) {
+    const std::string_view name = download::LayoutName(role);
+    return window.findChild<QWidget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+// What a screen reader finds in the window: every control a user acts on or reads, with its
+// role, name, state and what it can do, named from the same table the layout names come from.
+TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
+    using download::ControlRole;
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    start(m_server->url("Soft.html"));
+    clickCategory(1);
+    struct Expected {
+        ControlRole role;
+        QAccessible::Role accessibleRole;
+        QString name;
+        bool described;   // a description beside the name (pictures that show no text)
+        bool pressable;   // a press action
+        bool focusable;
+    };
+    const Expected table[] = {
+        {ControlRole::MenuButton, QAccessible::PushButton, QStringLiteral("菜单"), true, true, true},
+        {ControlRole::MinimiseButton, QAccessible::PushButton, QStringLiteral("最小化"), true, true, true},
+        {ControlRole::CloseButton, QAccessible::PushButton, QStringLiteral("关闭"), true, true, true},
+        {ControlRole::DownloadSelectedButton, QAccessible::PushButton, QStringLiteral("下载选中软件"), true, true, true},
+        {ControlRole::CancelButton, QAccessible::PushButton, QStringLiteral("取消下载"), true, true, true},
+        {ControlRole::RetryButton, QAccessible::PushButton, QStringLiteral("重新获取"), true, true, true},
+        {ControlRole::CategoryTree, QAccessible::Tree, QStringLiteral("软件分类"), true, false, true},
+        {ControlRole::TileList, QAccessible::List, QStringLiteral("软件列表"), true, false, true},
+        {ControlRole::CheckList, QAccessible::List, QStringLiteral("软件列表"), true, false, true},
+        {ControlRole::RunAfterBox, QAccessible::CheckBox, QStringLiteral("下载后运行软件"), false, false, true},
+        {ControlRole::SelectAllBox, QAccessible::CheckBox, QStringLiteral("全选"), false, false, true},
+        {ControlRole::ProgressTrack, QAccessible::ProgressBar, QStringLiteral("下载进度"), false, false, false},
+        {ControlRole::StatusPanel, QAccessible::AlertMessage, panel().textLabel()->text(), false, false, false},
+    };
+    for (const Expected& e : table) {
+        const std::string_view layout = download::LayoutName(e.role);
+        QWidget* widget = control(window(), e.role);
+        ASSERT_NE(widget, nullptr) << layout;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(iface, nullptr) << layout;
+        EXPECT_EQ(iface->role(), e.accessibleRole) << layout;
+        EXPECT_EQ(iface->text(QAccessible::Name), e.name) << layout;
+        EXPECT_EQ(!iface->text(QAccessible::Description).isEmpty(), e.described) << layout;
+        EXPECT_EQ(iface->state().focusable, e.focusable) << layout;
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        EXPECT_EQ(actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                  e.pressable)
+            << layout;
+    }
+
+    // The progress bar has a value from 0 to 100.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(control(window(), ControlRole::ProgressTrack));
+    ASSERT_NE(bar->valueInterface(), nullptr);
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 0);
+    EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
+
+    // Each value label of the download page is labelled by its caption.
+    const std::pair<ControlRole, ControlRole> captions[] = {
+        {ControlRole::SpeedValue, ControlRole::SpeedCaption},     {ControlRole::AmountValue, ControlRole::AmountCaption},
+        {ControlRole::TotalValue, ControlRole::TotalCaption},     {ControlRole::FolderValue, ControlRole::FolderCaption},
+        {ControlRole::PercentValue, ControlRole::PercentCaption}, {ControlRole::EntryName, ControlRole::PhaseCaption},
+    };
+    for (const auto& [value, caption] : captions) {
+        QAccessibleInterface* valueIface = QAccessible::queryAccessibleInterface(control(window(), value));
+        const auto labels = valueIface->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << download::LayoutName(value);
+        EXPECT_EQ(labels.first().first->object(), control(window(), caption)) << download::LayoutName(value);
+    }
+
+    // Categories are named, selectable items; the shown one is selected.
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window().categoryTree());
+    QStringList categories;
+    for (int i = 0; i < tree->childCount(); ++i) {
+        QAccessibleInterface* item = tree->child(i);
+        if (item->role() != QAccessible::TreeItem) continue;  // the hidden header
+        categories.append(item->text(QAccessible::Name));
+        EXPECT_TRUE(item->state().selectable) << item->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(item->state().selected, item->text(QAccessible::Name) == QStringLiteral("系统镜像"));
+    }
+    EXPECT_TRUE(categories.contains(QStringLiteral("系统镜像")));
+    EXPECT_TRUE(categories.contains(QStringLiteral("常用软件")));
+
+    // The tiles of the shown category: items named after their entries with their details, and
+    // a download button each for the downloadable ones.
+    QAccessibleInterface* tiles = QAccessible::queryAccessibleInterface(window().tileList());
+    ASSERT_EQ(tiles->childCount(), 5);
+    QAccessibleInterface* tile = tiles->child(1);
+    EXPECT_EQ(tile->role(), QAccessible::ListItem);
+    EXPECT_EQ(tile->text(QAccessible::Name), QStringLiteral("Windows 10 企业版"));
+    EXPECT_TRUE(tile->text(QAccessible::Description).contains(QStringLiteral("更新日期:")));
+    ASSERT_EQ(tile->childCount(), 1);
+    EXPECT_EQ(tile->child(0)->text(QAccessible::Name), QStringLiteral("下载软件 Windows 10 企业版"));
+    EXPECT_TRUE(tile->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 TEST_F(AppTest, AboutWindowNamesTheProductWhateverTheTitle) {
