@@ -603,6 +603,174 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
     EXPECT_TRUE(tile->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
+// The keyboard alone, from start-up: Tab walks the controls in reading order, the arrows pick a
+// category and a tile, Enter downloads it (real aria2, real server), Tab reaches "取消下载" and
+// Space on it cancels; F10 opens the menu, whose first item switches to the check list, where
+// Space and Ctrl+A tick rows and Tab reaches "下载选中软件" and "全选".
+TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl) {
+    using download::ControlRole;
+    const std::string downloads = m_dir.file("downloads");
+    QDir().mkpath(QString::fromStdString(downloads));
+    {
+        platform::LinuxSystemInfo system;
+        platform::FileSettingsStore settings(system);
+        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
+    }
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M"});
+    std::string catalogue = demoCatalogue(files.port());
+    const std::string slow = "files/windows10.iso";
+    for (auto at = catalogue.find(slow); at != std::string::npos; at = catalogue.find(slow, at + slow.size())) {
+        catalogue.insert(at + slow.size(), "?rate=500000");
+    }
+    serve("Soft.html", catalogue);
+    start(files.url("Soft.html"));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    auto focused = [] { return QApplication::focusWidget(); };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = focused();
+        ASSERT_NE(target, nullptr) << "nothing has the keyboard focus";
+        QTest::keyClick(target, key, modifiers);
+    };
+    ASSERT_EQ(focused(), window().categoryTree()) << "the keyboard starts at the categories";
+
+    // Tab order of the normal mode, and back with Shift+Tab.
+    const std::vector<QWidget*> order = {window().categoryTree(),
+                                         window().tabs()->tabBar(),
+                                         window().tileList(),
+                                         control(window(), ControlRole::RunAfterBox),
+                                         control(window(), ControlRole::MenuButton),
+                                         control(window(), ControlRole::MinimiseButton),
+                                         control(window(), ControlRole::CloseButton)};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), order[i]) << "Tab step " << i;
+    }
+    for (std::size_t i = order.size() - 1; i > 0; --i) {
+        press(Qt::Key_Backtab);
+        EXPECT_EQ(focused(), order[i - 1]) << "Shift+Tab step " << i;
+    }
+
+    // A category with the arrows, a tile with the arrows, Enter downloads it.
+    press(Qt::Key_Down);
+    waitForLoader();
+    ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), window().tileList());
+    press(Qt::Key_Home);
+    press(Qt::Key_Down);
+    EXPECT_EQ(window().tileList()->currentRow(), 1);
+    press(Qt::Key_Return);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    EXPECT_EQ(focused(), window().cancelButton()) << "the download page hands the focus to 取消下载";
+    const std::string target = downloads + "/windows10.iso";
+    QElapsedTimer clock;
+    clock.start();
+    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+    // Tab goes round the download page and comes back to the cancel button.
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), window().tabs()->tabBar());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), window().cancelButton());
+    press(Qt::Key_Space);
+    std::vector<QMessageBox*> shown;
+    while (shown.empty() && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
+            if (box->isVisible()) shown.push_back(box);
+        }
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
+    QTest::keyClick(shown[0], Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown[0]->isVisible(), 10000);
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
+    EXPECT_TRUE(std::filesystem::exists(target + ".aria2")) << "the partial stays for the next try";
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    window().tileList()->setFocus();
+
+    // F10 opens the menu with its first item active; Enter there switches to the check list.
+    press(Qt::Key_F10);
+    QMenu* menu = window().menu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 10000);
+    EXPECT_EQ(menu->activeAction(), window().switchModeAction());
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_NE(menu->activeAction(), window().switchModeAction()) << "the arrows move through the items";
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 10000);
+    waitForLoader();
+    QTreeWidget* rows = window().checkList();
+    ASSERT_TRUE(rows->isVisible());
+    ASSERT_GT(rows->topLevelItemCount(), 1);
+    // Offscreen, the closed menu keeps the activation; a desktop hands it back to the window.
+    window().activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window(), 10000);
+    window().categoryTree()->setFocus();
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), rows);
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    EXPECT_EQ(rows->currentItem()->checkState(0), Qt::Checked);
+    press(Qt::Key_A, Qt::ControlModifier);
+    for (int row = 0; row < rows->topLevelItemCount(); ++row) {
+        EXPECT_EQ(rows->topLevelItem(row)->checkState(0), Qt::Checked) << row;
+    }
+    EXPECT_TRUE(window().selectAllBox()->isChecked());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), control(window(), ControlRole::DownloadSelectedButton));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), window().selectAllBox());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), control(window(), ControlRole::RunAfterBox));
+}
+
+// At 150 % on a 1280 x 800 screen (853 x 533 units) the 810 x 540 window does not fit: it opens
+// inside the screen's available area and its content scrolls to follow the keyboard. Run in a
+// program of its own, since the scale is chosen when the program starts.
+TEST_F(AppTest, AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls) {
+    if (qEnvironmentVariableIsSet("OVELIN_FIT_CHILD")) {
+        start(std::string("  "));
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        const QRect available = window().screen()->availableGeometry();
+        ASSERT_LT(available.height(), 540) << "the screen is not the small one";
+        EXPECT_TRUE(available.contains(window().frameGeometry())) << "the window runs off the screen";
+        EXPECT_EQ(window().width(), 810);
+        auto* scroll = window().findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+        QWidget* bottom = control(window(), download::ControlRole::RunAfterBox);
+        bottom->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QRect shown = QRect(bottom->mapTo(scroll->viewport(), QPoint(0, 0)), bottom->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the focused box is scrolled into view";
+        return;
+    }
+    const QString screens = QString::fromStdString(m_dir.file("screens.json"));
+    writeFile(screens.toStdString(),
+              R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800}]})");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OVELIN_FIT_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppTest.AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
 TEST_F(AppTest, AboutWindowNamesTheProductWhateverTheTitle) {
     start(std::string("  "), std::string("别的名字"));
     EXPECT_EQ(window().windowTitle(), QStringLiteral("别的名字"));
