@@ -15,7 +15,8 @@ ProgressTrack::ProgressTrack(QWidget* parent) : QLabel(parent), m_fill(new QLabe
 
     m_fill->setAutoFillBackground(true);
     QPalette fillPalette = m_fill->palette();
-    fillPalette.setColor(QPalette::Window, QColor(26, 155, 249));
+    // A blue dark enough to stand out from the grey track (5:1).
+    fillPalette.setColor(QPalette::Window, QColor(0, 95, 184));
     m_fill->setPalette(fillPalette);
     m_fill->installEventFilter(this);
 }

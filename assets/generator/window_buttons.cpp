@@ -13,6 +13,11 @@
 namespace {
 
 const QColor kBlue(26, 155, 249);
+// The caption buttons and the hovered marks use a darker blue of their own, so that white
+// captions reach 6.3:1 against it (5.1:1 hovered) and the marks stand out from white.
+const QColor kDeepBlue(0, 95, 184);
+const QColor kDeepBlueHover(0, 110, 205);
+const QColor kDeepBluePressed(0, 76, 148);
 
 enum class Look { Normal, Hover, Pressed };
 const char* const kSuffix[] = {"_normal.png", "_hover.png", "_pressed.png"};
@@ -44,11 +49,11 @@ void writeThree(const QDir& out, const char* base, int width, int height,
 QColor shade(Look look) {
     switch (look) {
         case Look::Hover:
-            return kBlue.lighter(115);
+            return kDeepBlueHover;
         case Look::Pressed:
-            return kBlue.darker(125);
+            return kDeepBluePressed;
         default:
-            return kBlue;
+            return kDeepBlue;
     }
 }
 
@@ -72,9 +77,9 @@ void writeCaptionButton(const QDir& out, const char* base, int width, int height
 QColor markColour(Look look) {
     switch (look) {
         case Look::Hover:
-            return kBlue;
+            return kDeepBlue;
         case Look::Pressed:
-            return kBlue.darker(125);
+            return kDeepBluePressed;
         default:
             return QColor(110, 110, 110);
     }
