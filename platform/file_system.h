@@ -24,6 +24,12 @@ class FileSystem {
     virtual std::optional<std::string> readFile(std::string_view path) const = 0;
     // Replaces the whole file.
     virtual bool writeFile(std::string_view path, std::string_view bytes) = 0;
+    // Adds the bytes at the end of the file (created when missing) in one write, so that records
+    // appended by two writers never interleave; with no bytes it only proves the file writable.
+    virtual bool appendFile(std::string_view path, std::string_view bytes) = 0;
+    // Renames a file, replacing `to` in one step (a reader sees the old or the new file, never
+    // half of one).
+    virtual bool renameFile(std::string_view from, std::string_view to) = 0;
     // Absolute form of a path (the current directory in front of a relative one, "." and ".."
     // resolved); empty when the path cannot be qualified (empty, too long, not a path).
     virtual std::string qualify(std::string_view path) const = 0;

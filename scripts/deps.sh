@@ -11,6 +11,8 @@ packages+=(python3-pyftpdlib zlib1g-dev util-linux)
 # The screen-reader check: a private X server, the accessibility bus (started through gdbus on a
 # private session bus) and the AT-SPI client library a screen reader uses.
 packages+=(xvfb at-spi2-core python3-pyatspi libglib2.0-bin)
+# The download history and the unfinished-jobs list are JSON (header-only reader and writer).
+packages+=(nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

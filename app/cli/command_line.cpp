@@ -19,10 +19,12 @@
 #include "app/cli/escape.h"
 #include "app/cli/silent_view.h"
 #include "app/cli/terminal_download.h"
+#include "app/data_folder.h"
 #include "app/deployment_settings.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
+#include "download/download_history.h"
 #include "platform/http_get.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_file_system.h"
@@ -31,7 +33,7 @@
 namespace ovelin::cli {
 namespace {
 
-constexpr std::string_view kCommands[] = {"list", "download", "query", "check"};
+constexpr std::string_view kCommands[] = {"list", "download", "query", "check", "history"};
 
 constexpr const char* kUsage =
     "Usage: ovelin-store [--title TEXT] [--catalogue SRC]\n"
@@ -45,6 +47,7 @@ constexpr const char* kUsage =
     "  download  download entries by name\n"
     "  query     print what the INI reader reads from a file\n"
     "  check     lint a catalogue for authors\n"
+    "  history   print the download history\n"
     "\n"
     "  --help              this text; COMMAND --help describes a command\n"
     "  --version           print the version\n";
@@ -85,6 +88,17 @@ constexpr const char* kCheckUsage =
     "Lints the catalogue SRC (a web address or a file; without it the catalogue source the\n"
     "window would use) and prints one finding per line as \"[section] key: problem\".\n"
     "Exit codes: 0 no findings, 1 findings, 2 bad command line or SRC could not be read.\n";
+
+constexpr const char* kHistoryUsage =
+    "Usage: ovelin-store history\n"
+    "\n"
+    "Prints the download history ($XDG_DATA_HOME/ovelin-store/history.jsonl, by default below\n"
+    "~/.local/share), oldest first, one download a line with tab-separated fields: time (UTC),\n"
+    "outcome (finished, failed, cancelled), entry, address, file, size in bytes (empty when\n"
+    "unknown), checksum (passed, failed, none), cause. Bytes below 0x20, 0x7F and the backslash are\n"
+    "printed as C escapes, as query does. A history that cannot be read completely is kept aside\n"
+    "(named on standard error) and a new one started with the records that could be read.\n"
+    "Exit codes: 0 printed, 2 bad command line or no data folder.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "ovelin-store: " << message << " (see ovelin-store --help)\n";
@@ -244,6 +258,28 @@ int runCheck(const Arguments& args) {
     return findings.empty() ? 0 : 1;
 }
 
+int runHistory(const Arguments& args) {
+    if (!args.words.empty()) return usageError("history takes no arguments: " + args.words.front());
+    const std::string path = app::HistoryFilePath(app::DataFolderFromEnvironment());
+    if (path.empty()) return usageError("no data folder: neither XDG_DATA_HOME nor HOME is set");
+    platform::LinuxFileSystem fileSystem;
+    download::DownloadHistory history(fileSystem, path);
+    const download::StateFileProblem problem = history.open();
+    if (problem) {
+        std::cerr << "ovelin-store: the download history " << path << " could not be read completely";
+        if (!problem.keptAside.empty()) std::cerr << "; it was kept as " << problem.keptAside;
+        std::cerr << "\n";
+    }
+    for (const download::HistoryRecord& record : history.records()) {
+        std::cout << escapeBytes(record.time) << '\t' << download::OutcomeName(record.outcome) << '\t'
+                  << escapeBytes(record.entryName) << '\t' << escapeBytes(record.address) << '\t'
+                  << escapeBytes(record.filePath) << '\t'
+                  << (record.size ? std::to_string(*record.size) : std::string()) << '\t'
+                  << download::ChecksumName(record.checksum) << '\t' << escapeBytes(record.cause) << "\n";
+    }
+    return 0;
+}
+
 int runDownload(int argc, char** argv, const Arguments& args) {
     if (args.words.empty()) return usageError("download needs at least one NAME");
     platform::LinuxSystemInfo system;
@@ -335,6 +371,8 @@ int RunCommandLine(int argc, char** argv) {
     } else if (command == "query") {
         allowed = {"--sections", "--section"};
         usage = kQueryUsage;
+    } else if (command == "history") {
+        usage = kHistoryUsage;
     } else {
         allowed = {"--catalogue"};
         usage = kCheckUsage;
@@ -349,6 +387,7 @@ int RunCommandLine(int argc, char** argv) {
     if (command == "list") return runList(*args);
     if (command == "query") return runQuery(*args);
     if (command == "check") return runCheck(*args);
+    if (command == "history") return runHistory(*args);
     return runDownload(argc, argv, *args);
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/aria2_process_runner.h"
@@ -25,6 +26,7 @@
 #include "download/aria2_summary.h"
 #include "download/download_queue.h"
 #include "download/progress_monitor.h"
+#include "download/time_left.h"
 #include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
@@ -99,7 +101,8 @@ class TerminalReporter : public download::DownloadReporter {
         m_monitor.onProgressTimer(m_verifier.isRunning() || m_aria2.running(), m_chunk, m_labels);
         if (m_labels.total.empty() && m_labels.done.empty()) return;
         const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
-                                 m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent;
+                                 m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent +
+                                 timeLeftPart(m_monitor.timeLeftSeconds());
         if (line == m_lastLine) return;
         m_lastLine = line;
         if (m_tty) {
@@ -108,6 +111,10 @@ class TerminalReporter : public download::DownloadReporter {
         } else {
             std::cerr << line << std::endl;
         }
+    }
+    static std::string timeLeftPart(std::optional<long long> seconds) {
+        const std::string line = download::TimeLeft::line(seconds);
+        return line.empty() ? line : "  " + line;
     }
     void endProgressLine() {
         if (m_lineOpen) std::cerr << std::endl;

@@ -20,6 +20,8 @@ class LinuxFileSystem : public FileSystem {
     bool createNewFile(std::string_view path) override;
     std::optional<std::string> readFile(std::string_view path) const override;
     bool writeFile(std::string_view path, std::string_view bytes) override;
+    bool appendFile(std::string_view path, std::string_view bytes) override;
+    bool renameFile(std::string_view from, std::string_view to) override;
     std::string qualify(std::string_view path) const override;
     std::string userDownloadFolder() const override;
 

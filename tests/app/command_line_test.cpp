@@ -64,6 +64,7 @@ class CommandLineTest : public ::testing::Test {
         for (const auto& [name, value] : extraEnv) env.insert(name, value);
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_home.file("config")));
         env.insert("XDG_CACHE_HOME", QString::fromStdString(m_home.file("cache")));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(m_home.file("data")));
         env.insert("XDG_DOWNLOAD_DIR", QString::fromStdString(m_home.file("downloads")));
         env.insert("HOME", QString::fromStdString(m_home.path()));
         process.setProcessEnvironment(env);
@@ -189,7 +190,12 @@ TEST_F(CommandLineTest, ProgressIsPrintedWhileADownloadRuns) {
     // "Slow  正在下载:  0.3M / 1.0M  0.2M/S  30%", as the download page would show it.
     EXPECT_NE(r.err.find("Slow  正在下载:  "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" / 1.0M  "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("%\n"), std::string::npos) << r.err;
+    // Once aria2 has measured a speed it adds the time left: "...  30%  剩余时间: 2秒".
+    const std::size_t timeLeft = r.err.find("%  剩余时间: ");
+    ASSERT_NE(timeLeft, std::string::npos) << r.err;
+    const std::size_t lineEnd = r.err.find('\n', timeLeft);
+    ASSERT_NE(lineEnd, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(lineEnd - 3, 4), "秒\n") << r.err;  // "秒" is three bytes
     EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no in-place updates off a terminal";
 }
 
@@ -578,8 +584,46 @@ TEST_F(CommandLineTest, ABatchNamesTheEntriesItSkips) {
     EXPECT_EQ(readFile(target.file("delta.bin")), readFile(server.root() + "/files/delta.bin"));
 }
 
+std::string historyLine(const std::string& entry, const std::string& outcome, const std::string& size,
+                        const std::string& cause) {
+    return R"({"v":1,"time":"2026-12-13T07:05:09Z","outcome":")" + outcome + R"(","entry":")" + entry +
+           R"(","address":"http://127.0.0.1/a.iso","file":"/d/a.iso","size":)" + size +
+           R"(,"checksum":"passed","cause":")" + cause + "\"}\n";
+}
+
+// One line a record, oldest first, with tabs and line breaks inside a value made visible.
+TEST_F(CommandLineTest, HistoryPrintsOneLineARecord) {
+    const std::string history = m_home.file("data") + "/ovelin-store/history.jsonl";
+    writeFile(history, historyLine("甲\\tB", "finished", "4096", "") +
+                           historyLine("乙", "failed", "null", "下载失败,请重试！\\r\\n可能原因:"));
+    const CliRun r = run({"history"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "2026-12-13T07:05:09Z\tfinished\t甲\\tB\thttp://127.0.0.1/a.iso\t/d/a.iso\t4096\tpassed\t\n"
+              "2026-12-13T07:05:09Z\tfailed\t乙\thttp://127.0.0.1/a.iso\t/d/a.iso\t\tpassed\t"
+              "下载失败,请重试！\\r\\n可能原因:\n");
+    EXPECT_EQ(run({"history", "extra"}).exitCode, 2);
+}
+
+// A history cut off in its last line: the earlier records are printed, the damaged file is kept
+// aside (said once, on standard error) and the next run reads the new file without a word.
+TEST_F(CommandLineTest, HistoryKeepsADamagedFileAsideAndGoesOn) {
+    const std::string history = m_home.file("data") + "/ovelin-store/history.jsonl";
+    const std::string bytes = historyLine("甲", "cancelled", "1", "已取消下载") + R"({"v":1,"time":"2026-)";
+    writeFile(history, bytes);
+    const CliRun first = run({"history"});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_NE(first.err.find("kept as " + history + ".bad"), std::string::npos) << first.err;
+    EXPECT_EQ(readFile(history + ".bad"), bytes);
+    EXPECT_NE(first.out.find("\tcancelled\t甲\t"), std::string::npos) << first.out;
+    const CliRun second = run({"history"});
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.out, first.out);
+}
+
 TEST_F(CommandLineTest, HelpAndVersion) {
-    for (const std::string command : {"list", "download", "query", "check"}) {
+    for (const std::string command : {"list", "download", "query", "check", "history"}) {
         const CliRun r = run({command, "--help"});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_NE(r.out.find("Usage: ovelin-store " + command), std::string::npos);
