@@ -36,20 +36,16 @@ StatusPanel::StatusPanel(QWidget* parent)
       m_picture(new QLabel(this)),
       m_text(new QLabel(this)),
       m_retry(new PictureButton(this)) {
-    setObjectName(QStringLiteral("图片框1"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    m_picture->setObjectName(QStringLiteral("图片框2"));
     m_picture->setAlignment(Qt::AlignCenter);
-    m_text->setObjectName(QStringLiteral("透明标签6"));
     m_text->setAlignment(Qt::AlignCenter);
     QFont font = m_text->font();
     font.setPixelSize(16);
     m_text->setFont(font);
-    m_retry->setObjectName(QStringLiteral("图形按钮27"));
     m_retry->setBuiltInPictures("retry_button");
     m_retry->hide();  // shown by the first failure, never hidden afterwards
     connect(m_retry, &QAbstractButton::clicked, this, &StatusPanel::retryClicked);
