@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -28,6 +29,7 @@
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
+#include "ui/accessible_factory.h"
 
 namespace ovelin::app {
 
@@ -194,7 +196,10 @@ Application::Setup Application::setupFromCommandLine(int argc, const char* const
     return setup;
 }
 
-Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::move(setup))) {
+// Screen readers see the owner-drawn controls through the program's own interfaces, installed
+// before the first control exists.
+Application::Application(Setup setup)
+    : m_parts((QAccessible::installFactory(&ui::CreateAccessibleInterface), std::make_unique<Parts>(std::move(setup)))) {
     Parts& parts = *m_parts;
     MainWindowActions actions;
     actions.prepareWorkDir = [&parts] { parts.prepareWorkDir(); };

@@ -12,6 +12,7 @@
 #include "app/process_launcher.h"
 #include "app/qt_checksum_verifier.h"
 #include "app/qt_size_query.h"
+#include "download/control_role.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
 #include "download/progress_monitor.h"
@@ -80,7 +81,11 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void requestEnded(download::RequestOutcome outcome, const std::string& text) override;
 
     void SetProgressBar(int percent);
-    QString labelText(const char* name) const;
+    // The main window's control of `role`, or null.
+    template <typename Control>
+    Control* control(download::ControlRole role) const;
+    std::string labelText(download::ControlRole role) const;
+    void showLabel(download::ControlRole role, const std::string& text);
 
     QPointer<QWidget> m_window;
     DownloadSetup m_setup;

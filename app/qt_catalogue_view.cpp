@@ -1,5 +1,6 @@
 #include "app/qt_catalogue_view.h"
 
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
 #include <QTreeWidget>
@@ -116,6 +117,9 @@ void QtCatalogueView::showCataloguePage() {
 void QtCatalogueView::setCategories(const std::vector<std::string>& names) {
     onWindowThread([&] {
         QTreeWidget* tree = m_window.categoryTree();
+        // The load shows the first category itself: the tree's own change must not ask for it
+        // a second time.
+        const QSignalBlocker quiet(tree);
         tree->clear();
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<qsizetype>(names.size()));
@@ -124,7 +128,7 @@ void QtCatalogueView::setCategories(const std::vector<std::string>& names) {
         }
         tree->addTopLevelItems(items);
         if (!items.isEmpty()) {
-            tree->setCurrentItem(items.first());  // a program change: the view is not refilled
+            tree->setCurrentItem(items.first());
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "ui/status_panel.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,20 +36,16 @@ StatusPanel::StatusPanel(QWidget* parent)
       m_picture(new QLabel(this)),
       m_text(new QLabel(this)),
       m_retry(new PictureButton(this)) {
-    setObjectName(QStringLiteral("图片框1"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    m_picture->setObjectName(QStringLiteral("图片框2"));
     m_picture->setAlignment(Qt::AlignCenter);
-    m_text->setObjectName(QStringLiteral("透明标签6"));
     m_text->setAlignment(Qt::AlignCenter);
     QFont font = m_text->font();
     font.setPixelSize(16);
     m_text->setFont(font);
-    m_retry->setObjectName(QStringLiteral("图形按钮27"));
     m_retry->setBuiltInPictures("retry_button");
     m_retry->hide();  // only a failed load offers a new try
     connect(m_retry, &QAbstractButton::clicked, this, &StatusPanel::retryClicked);
@@ -119,6 +116,12 @@ void StatusPanel::setState(State state) {
     m_retry->setVisible(state == State::Failed);
     show();
     raise();
+    // Announced like an alert: a screen reader says the new text even though the focus is
+    // elsewhere.
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void StatusPanel::setFailed(const QString& cause) {

@@ -11,9 +11,9 @@ namespace ovelin::ui {
 
 class PictureButton;
 
-// The panel "图片框1" that covers the entry views while the catalogue loads, when it failed
-// and when a category is empty: a picture ("图片框2"), a text ("透明标签6") and the retry
-// button ("图形按钮27").
+// The status panel that covers the entry views while the catalogue loads, when it failed and
+// when a category is empty: a picture, a text and the retry button. The window gives each its
+// layout name.
 class StatusPanel : public QWidget {
     Q_OBJECT
   public:
