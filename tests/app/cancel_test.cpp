@@ -157,7 +157,7 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
         sinceAsked.start();
         controller.CancelDownload();
     } else if (c.stage == Stage::Download) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_fs.fileSize(path).value_or(0) > 1024 * 1024 || !controller.isRunning(); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_fs.fileSize(path + ".part").value_or(0) > 1024 * 1024 || !controller.isRunning(); },
                                     60000));
         ASSERT_TRUE(controller.ownAria2().running());
         asked = true;
@@ -169,10 +169,11 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
     std::cout << c.name << ": request ended " << sinceAsked.elapsed() << " ms after the cancel\n";
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
     EXPECT_EQ(m_window.tabs->currentIndex(), 0);
-    // Under the published name: nothing, or aria2's partial with its control file for the next try.
-    EXPECT_TRUE(!fs::exists(path) || fs::exists(path + ".aria2")) << "an unchecked file stays under its name";
-    if (c.stage == Stage::Checksum || c.stage == Stage::Aria2Completion) {
-        EXPECT_FALSE(fs::exists(path)) << "a complete file that was never checked stays under its name";
+    // Nothing under the published name; a stopped download keeps its partial and control file
+    // for the next try.
+    EXPECT_FALSE(fs::exists(path)) << "an unchecked file stays under its name";
+    if (c.stage == Stage::Download) {
+        EXPECT_TRUE(fs::exists(path + ".part.aria2")) << "the partial was not kept for the next try";
     }
 
     m_boxes.shown.clear();

@@ -246,9 +246,9 @@ TEST_F(CommandLineTest, ADownloadWhoseChecksumDiffersExitsOneAndLeavesNoFile) {
             .toStdString();
     std::string wrong = sha256;
     wrong[0] = wrong[0] == 'f' ? 'e' : 'f';
-    TempDir target;
     for (const auto& [sum, good] : {std::pair{sha256, true}, std::pair{wrong, false}}) {
         SCOPED_TRACE(good ? "matches" : "differs");
+        TempDir target;
         writeFile(server.root() + "/Soft.html", "[Config]\nstate=1\n[Type]\n1=T\n[Alpha]\nType=T\nSoftUrl=" +
                                                     server.url("files/alpha.bin") +
                                                     "\nFile=alpha.bin\nSHA256=" + sum + "\n");
@@ -263,6 +263,7 @@ TEST_F(CommandLineTest, ADownloadWhoseChecksumDiffersExitsOneAndLeavesNoFile) {
             EXPECT_EQ(r.out, "");
             EXPECT_NE(r.err.find("Alpha 文件损坏,校验失败,请重试！\n"), std::string::npos) << r.err;
             EXPECT_FALSE(std::filesystem::exists(target.file("alpha.bin")));
+            EXPECT_FALSE(std::filesystem::exists(target.file("alpha.bin.part")));
         }
     }
 }

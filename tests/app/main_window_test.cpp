@@ -220,8 +220,8 @@ TEST_F(AppTest, FailedFetchesShowTheRetryButton) {
     EXPECT_EQ(panel().textLabel()->text(),
               QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试"));
 
-    // The retry button loads again; once the service is back the panel goes away, and the retry
-    // button stays visible on the (now hidden) panel.
+    // The retry button loads again; once the service is back the panel goes away with its retry
+    // button, which no later state shows.
     m_server = std::make_unique<testing::TestServer>(m_dir.file("served"));
     m_app.reset();
     start(std::string("  "));  // empty source, no Soft.html beside the program
@@ -232,7 +232,7 @@ TEST_F(AppTest, FailedFetchesShowTheRetryButton) {
     waitForLoader();
     EXPECT_EQ(panel().state(), State::Hidden);
     EXPECT_EQ(tiles(), 1);
-    EXPECT_TRUE(panel().retryButton()->isVisibleTo(&panel()));
+    EXPECT_FALSE(panel().retryButton()->isVisibleTo(&panel()));
 }
 
 TEST_F(AppTest, BothModesFillFromTheSameCatalogue) {
@@ -673,10 +673,10 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     const std::string target = downloads + "/windows10.iso";
     QElapsedTimer clock;
     clock.start();
-    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+    while (!std::filesystem::exists(target + ".part.aria2") && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+    ASSERT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "aria2 did not start";
     // Tab goes round the download page and comes back to the cancel button.
     press(Qt::Key_Backtab);
     EXPECT_EQ(focused(), window().tabs()->tabBar());
@@ -695,7 +695,7 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     QTest::keyClick(shown[0], Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!shown[0]->isVisible(), 10000);
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
-    EXPECT_TRUE(std::filesystem::exists(target + ".aria2")) << "the partial stays for the next try";
+    EXPECT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "the partial stays for the next try";
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     window().tileList()->setFocus();
