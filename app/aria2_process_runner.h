@@ -19,13 +19,16 @@ namespace ovelin::app {
 class Aria2ProcessRunner : public QObject, public download::JobRunner, public OwnAria2 {
     Q_OBJECT
   public:
-    explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"));
-    // A child still running is ended as stop() does and waited for (see kStopWaitMs), so that
-    // it has saved its state before the program goes on to end.
+    // `stopLimitMs`: how long aria2 is given after stop() before it is killed.
+    explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"),
+                                int stopLimitMs = kStopWaitMs);
+    // A child still running is ended as stop() does and waited for (up to the stop limit), so
+    // that it has saved its state before the program goes on to end.
     ~Aria2ProcessRunner() override;
 
     void start(const std::string& executable, const std::vector<std::string>& arguments,
                const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) override;
+    // Asks aria2 to end (SIGTERM); one that has not ended by the stop limit is killed.
     void stop() override;
     bool isRunning() const;
     // The running child's process id; 0 when none runs.
@@ -45,6 +48,7 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     void finish(download::JobResult::Ending ending, int exitStatus);
 
     QString m_lineBuffer;
+    int m_stopLimitMs;
     QProcess* m_process = nullptr;
     bool m_stopRequested = false;
     ChunkSink m_sink;

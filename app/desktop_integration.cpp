@@ -1,14 +1,12 @@
 #include "app/desktop_integration.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QTranslator>
-#include <QUrl>
 
 #include "assets/embedded_assets.h"
 
@@ -30,12 +28,6 @@ bool InstallQtTranslations(QCoreApplication& app) {
         return false;
     }
     return QCoreApplication::installTranslator(translator);
-}
-
-FolderOpener DesktopFolderOpener() {
-    return [](const std::string& folder) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
-    };
 }
 
 QString FolderDialogStart() {

@@ -18,7 +18,6 @@ bool InstallQtTranslations(QCoreApplication& app);
 
 // Opens a folder in the desktop's file manager; false when nothing could open it.
 using FolderOpener = std::function<bool(const std::string& folder)>;
-FolderOpener DesktopFolderOpener();
 
 // The folder the folder dialog starts in: the desktop folder, else the home folder.
 QString FolderDialogStart();

@@ -29,14 +29,20 @@ Control* DownloadController::control(download::ControlRole role) const {
 }
 
 DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
-                                       platform::FileSizeProbe* sizeProbe)
+                                       std::shared_ptr<platform::FileSizeProbe> sizeProbe)
     : QObject(mainWindow),
       m_window(mainWindow),
       m_setup(std::move(setup)),
       m_messageBox(messageBox),
       m_runner(this),
       m_verifier(this),
-      m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(*sizeProbe) : nullptr) {
+      m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(std::move(sizeProbe)) : nullptr),
+      m_launcher(
+          [this](const std::string& path, const std::string& cause) {
+              m_messageBox.inform(m_window, "无法运行下载的文件：" + path + "\n原因: " + cause,
+                                  download::MessageIcon::Warning, true, {});
+          },
+          QString::fromStdString(m_setup.opener), this) {
     m_timer = control<QTimer>(ControlRole::ProgressTimer);
     if (m_timer == nullptr) {
         m_timer = new QTimer(mainWindow);

@@ -35,6 +35,7 @@ struct DownloadSetup {
     platform::ProcessTable& processes;
     catalogue::IniFile& ini;   // the process's INI reader
     download::JobQueue& jobs;  // the process-wide job queue
+    std::string opener = "xdg-open";  // opens downloaded files that are not programs
 };
 
 // Connects the download queue to the main window's controls, found by their object names, so it
@@ -45,7 +46,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     // With a `sizeProbe`, every job first learns its file's size (off the window thread) and fails
     // at once when it cannot fit.
     DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
-                       platform::FileSizeProbe* sizeProbe = nullptr);
+                       std::shared_ptr<platform::FileSizeProbe> sizeProbe = nullptr);
     ~DownloadController() override;
 
     void StartSingleDownload(const std::string& entryName);

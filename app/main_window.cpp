@@ -160,6 +160,16 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     named(m_panel->retryButton(), ControlRole::RetryButton);
     connect(m_panel, &ui::StatusPanel::retryClicked, this, &MainWindow::OnRetryClicked);
     connect(m_panel, &ui::StatusPanel::leftPressed, this, &MainWindow::BeginWindowMove);
+    // The panel belongs to the catalogue page: it never covers the download page, and comes back
+    // with the catalogue page in the state the catalogue reached meanwhile.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1) {
+            m_panel->hide();
+        } else if (m_panel->state() != ui::StatusPanel::State::Hidden) {
+            m_panel->show();
+            m_panel->raise();
+        }
+    });
 
     // The frame lies over everything else.
     makeFrameLine(content, ControlRole::FrameLeft, QRect(0, 0, 1, 550));

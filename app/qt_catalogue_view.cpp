@@ -93,12 +93,21 @@ void QtCatalogueView::setPanelGeometry(catalogue::PanelGeometry geometry) {
     });
 }
 
+// The download page is shown only while a request runs; what the catalogue does meanwhile (a
+// category picked, the mode switched) changes the catalogue page beneath it and never covers the
+// progress and the cancel button. The main window brings the panel back with the catalogue page.
 void QtCatalogueView::setPanelState(catalogue::PanelState state) {
-    onWindowThread([&] { m_window.statusPanel()->setState(panelState(state)); });
+    onWindowThread([&] {
+        ui::StatusPanel* panel = m_window.statusPanel();
+        panel->setState(panelState(state));
+        if (m_window.tabs()->currentIndex() == 1) panel->hide();
+    });
 }
 
 void QtCatalogueView::showCataloguePage() {
-    onWindowThread([&] { m_window.tabs()->setCurrentIndex(0); });
+    onWindowThread([&] {
+        if (m_window.tabs()->currentIndex() != 1) m_window.tabs()->setCurrentIndex(0);
+    });
 }
 
 void QtCatalogueView::setCategories(const std::vector<std::string>& names) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ class FileSystem {
     virtual bool createDirectory(std::string_view path) = 0;  // one level
     virtual std::optional<std::uint64_t> fileSize(std::string_view path) const = 0;
     virtual bool removeFile(std::string_view path) = 0;
+    // Gives the file `from` the name `to` in one step, replacing a file of that name: the old file
+    // stays whole until the new one takes its place. Both are in the same folder; fails for a folder.
+    virtual bool replaceFile(std::string_view from, std::string_view to) = 0;
+    // The longest name of one folder entry the platform accepts, in bytes of its UTF-8 form.
+    virtual std::size_t nameLimit() const = 0;
     virtual bool exists(std::string_view path) const = 0;
     // Creates a new empty file; fails when the file already exists.
     virtual bool createNewFile(std::string_view path) = 0;

@@ -47,7 +47,7 @@ StatusPanel::StatusPanel(QWidget* parent)
     font.setPixelSize(16);
     m_text->setFont(font);
     m_retry->setBuiltInPictures("retry_button");
-    m_retry->hide();  // shown by the first failure, never hidden afterwards
+    m_retry->hide();  // only a failed load offers a new try
     connect(m_retry, &QAbstractButton::clicked, this, &StatusPanel::retryClicked);
 
     m_loadingBytes = assetArray("loading.gif");
@@ -94,6 +94,7 @@ void StatusPanel::setState(State state) {
     m_state = state;
     if (state == State::Hidden) {
         m_loadingMovie->stop();
+        m_retry->hide();
         hide();
         return;
     }
@@ -109,9 +110,9 @@ void StatusPanel::setState(State state) {
             break;
     }
     m_text->setText(textOf(state));
-    if (state == State::Failed) {
-        m_retry->show();
-    }
+    // A retry left from an earlier failure would reload the catalogue in the middle of a later
+    // state; only the failed state offers it.
+    m_retry->setVisible(state == State::Failed);
     show();
     raise();
     // Announced like an alert: a screen reader says the new text even though the focus is

@@ -26,8 +26,8 @@ class StatusPanel : public QWidget {
 
     void setPlacement(Placement placement);
     Placement placement() const { return m_placement; }
-    // Hidden hides the panel; any other state shows it with its picture and text. Failed also
-    // makes the retry button visible, which is never hidden again.
+    // Hidden hides the panel; any other state shows it with its picture and text. The retry
+    // button shows in the failed state only.
     void setState(State state);
     State state() const { return m_state; }
 

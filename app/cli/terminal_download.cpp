@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
@@ -39,6 +40,9 @@
 namespace ovelin::cli {
 namespace {
 
+// How long the command waits for the desktop's opener to say whether it could open a file.
+constexpr qint64 kOpenerWaitMs = 10000;
+
 // The window's side of a download, on a terminal: messages are printed, progress goes to
 // standard error (one line updated in place on a terminal, one line per readout otherwise).
 class TerminalReporter : public download::DownloadReporter {
@@ -52,6 +56,12 @@ class TerminalReporter : public download::DownloadReporter {
 
     void setQueue(const download::DownloadQueue* queue) { m_queue = queue; }
     int failures() const { return m_failures; }
+    // A downloaded file that could not be started or opened.
+    void startFailed(const std::string& path, const std::string& cause) {
+        endProgressLine();
+        std::cerr << "ovelin-store: 无法运行下载的文件 " << path << ": " << cause << std::endl;
+        ++m_failures;
+    }
 
     void selectPage(int) override {}
     void setLabel(std::string_view controlName, const std::string& text) override {
@@ -254,9 +264,10 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
 
     app::Aria2ProcessRunner aria2;
     app::QtChecksumVerifier verifier;
-    app::ProcessLauncher launcher;
     download::ProgressMonitor monitor;
     TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload);
+    app::ProcessLauncher launcher(
+        [&reporter](const std::string& path, const std::string& cause) { reporter.startFailed(path, cause); });
     EndingRunner runner(aria2, reporter);
     download::DownloadEnvironment environment{loader.copyPath().string(),
                                               workDir + "/" + std::string(download::kAria2FileName),
@@ -267,8 +278,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               launcher,
                                               ini,
                                               jobs};
-    platform::CurlFileSizeProbe sizeProbe;
-    app::QtSizeQuery sizeQuery(sizeProbe);
+    app::QtSizeQuery sizeQuery(std::make_shared<platform::CurlFileSizeProbe>());
     download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor, &sizeQuery);
     reporter.setQueue(&queue);
 
@@ -306,6 +316,13 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         if (const int ended = QCoreApplication::exec(); ended != 0) return ended;
     }
     QCoreApplication::processEvents();
+    // A file handed to the desktop's opener has started once the opener has ended well; one that
+    // keeps running (it may run the application itself) is taken as started.
+    QElapsedTimer opening;
+    opening.start();
+    while (launcher.pendingOpens() > 0 && opening.elapsed() < kOpenerWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
 
     // Entries without an address are skipped silently by a batch: they did not download either.
     const bool everyEntryQueued = queue.jobs().size() == command.names.size();

@@ -124,6 +124,20 @@ bool FakeFileSystem::removeFile(std::string_view path) {
     return true;
 }
 
+bool FakeFileSystem::replaceFile(std::string_view from, std::string_view to) {
+    std::lock_guard lock(m_mutex);
+    auto source = m_nodes.find(key(from));
+    const std::string target = key(to);
+    if (source == m_nodes.end() || source->second.directory || target.empty()) return false;
+    auto existing = m_nodes.find(target);
+    if (existing != m_nodes.end() && existing->second.directory) return false;
+    if (!mayCreateIn(parentKey(target))) return false;
+    Node node = std::move(source->second);
+    m_nodes.erase(source);
+    m_nodes[target] = std::move(node);
+    return true;
+}
+
 bool FakeFileSystem::exists(std::string_view path) const {
     std::lock_guard lock(m_mutex);
     return m_nodes.contains(key(path));

@@ -101,6 +101,14 @@ bool LinuxFileSystem::removeFile(std::string_view path) {
     return p && ::unlink(p->c_str()) == 0;
 }
 
+bool LinuxFileSystem::replaceFile(std::string_view from, std::string_view to) {
+    auto source = toPath(from);
+    auto target = toPath(to);
+    struct stat info {};
+    if (!source || !target || ::lstat(source->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return ::rename(source->c_str(), target->c_str()) == 0;
+}
+
 bool LinuxFileSystem::exists(std::string_view path) const {
     auto p = toPath(path);
     struct stat info {};

@@ -1,6 +1,7 @@
 // End-to-end tests of the command words, through the built program, against the local test
 // server and real aria2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -215,6 +216,24 @@ TEST_F(CommandLineTest, ABatchWithAFailingEntryDownloadsTheOthersAndExitsOne) {
     EXPECT_FALSE(std::filesystem::exists(target.file("gamma.bin")));
 }
 
+// Two entries of one request that save to the same file: the first is downloaded, the second is
+// refused with both names and the first file stays as downloaded; the command exits 1.
+TEST_F(CommandLineTest, TwoEntriesOfOneFileDownloadTheFirstAndRefuseTheSecond) {
+    TestServer server("", {"files/alpha.bin:64K", "files/delta.bin:32K"});
+    writeFile(server.root() + "/Soft.html",
+              "[Config]\nstate=1\n[Type]\n1=T\n[First]\nType=T\nSoftUrl=" + server.url("files/alpha.bin") +
+                  "\nFile=setup.exe\n[Second]\nType=T\nSoftUrl=" + server.url("files/delta.bin") +
+                  "\nFile=setup.exe\n");
+    TempDir target;
+    const CliRun r =
+        run({"download", "First", "Second", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Second 下载失败,与 First 保存为同一个文件 " + target.file("setup.exe")), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(target.file("setup.exe")), readFile(server.root() + "/files/alpha.bin"));
+    EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("setup.exe")});
+}
+
 // The command checks a catalogue checksum as the window does: a mismatch is the checksum wording,
 // exit 1 and no file; a match downloads.
 TEST_F(CommandLineTest, ADownloadWhoseChecksumDiffersExitsOneAndLeavesNoFile) {
@@ -260,13 +279,13 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
         SCOPED_TRACE(c.name);
         TestServer server("", {"files/big.bin:16M"});
         TempDir target;
-        const std::string partial = target.file("big.bin");
+        const std::string partial = target.file("big.bin.part");
         const auto catalogueFor = [&](const std::string& query) {
             writeFile(server.root() + "/Soft.html",
                       "[Config]\nstate=1\n[Type]\n1=T\n[Big]\nType=T\nSoftUrl=" +
                           server.url("files/big.bin" + query) + "\nFile=big.bin\n");
         };
-        catalogueFor("?rate=3M");
+        catalogueFor("?rate=3M&validators=1");
         QProcess process;
         // A process group of its own, as a terminal gives a foreground job.
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -292,21 +311,22 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
         const std::uint64_t kept = std::filesystem::file_size(partial);
         EXPECT_GT(kept, 4096u * 1024);
 
-        catalogueFor("");
+        EXPECT_FALSE(std::filesystem::exists(target.file("big.bin")));
+        catalogueFor("?validators=1");
         const std::size_t before = server.requests().size();
         const CliRun again =
             run({"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(again.out, "Big 下载完成！\n");
-        EXPECT_TRUE(readFile(partial) == readFile(server.root() + "/files/big.bin"));
-        EXPECT_FALSE(std::filesystem::exists(partial + ".aria2"));
+        EXPECT_TRUE(readFile(target.file("big.bin")) == readFile(server.root() + "/files/big.bin"));
+        EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("big.bin")});
         // The second run asked for the rest: a ranged request from beyond the first 4 MiB.
         const std::vector<std::string> requests = server.requests();
         bool continued = false;
         for (std::size_t i = before; i < requests.size(); ++i) {
-            const std::size_t at = requests[i].find("/files/big.bin bytes=");
+            const std::size_t at = requests[i].find("/files/big.bin?validators=1 bytes=");
             continued = continued ||
-                        (at != std::string::npos && std::stoull(requests[i].substr(at + 21)) >= 4096u * 1024);
+                        (at != std::string::npos && std::stoull(requests[i].substr(at + 34)) >= 4096u * 1024);
         }
         EXPECT_TRUE(continued) << "no ranged request continued the partial";
     }
@@ -658,6 +678,29 @@ TEST_F(CommandLineTest, TenThousandEntriesAreListedAndTheNameListIsReported) {
     EXPECT_EQ(check.out,
               "the section names take 120012 bytes: readers limited to 32767 bytes miss the entries "
               "beyond\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --run with a file the desktop has no application for (its opener, first on the command's PATH,
+// says so as xdg-open does): the download is reported, the failed start is named on standard
+// error, and the command exits 1.
+TEST_F(CommandLineTest, ARunThatCannotStartTheFileIsToldAndExitsOne) {
+    TestServer server("", {"files/alpha.bin:64K"});
+    writeFile(server.root() + "/Soft.html", catalogue(server));
+    TempDir target;
+    TempDir tools;
+    writeFile(tools.file("xdg-open"), "#!/bin/sh\necho \"no application for $1\" >&2\nexit 3\n");
+    ::chmod(tools.file("xdg-open").c_str(), 0755);
+    const QString path = QString::fromStdString(tools.path()) + ":" + qEnvironmentVariable("PATH");
+    const CliRun r = run({"download", "Alpha", "--run", "--dir", target.path(), "--catalogue",
+                          server.url("Soft.html")},
+                         OVELIN_EXECUTABLE, {{"PATH", path}});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+    EXPECT_NE(r.err.find("无法运行下载的文件 " + target.file("alpha.bin")), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -892,12 +892,13 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_EQ(window().tabs()->currentIndex(), 1);
     EXPECT_TRUE(window().cancelButton()->isVisible());
     const std::string target = downloads + "/windows10.iso";
+    const std::string partial = target + ".part";  // aria2 writes beside the target
     QElapsedTimer clock;
     clock.start();
-    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+    while (!std::filesystem::exists(partial + ".aria2") && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+    ASSERT_TRUE(std::filesystem::exists(partial + ".aria2")) << "aria2 did not start";
 
     QTest::keyClick(&window(), Qt::Key_Escape);
     std::vector<QMessageBox*> shown;
@@ -910,11 +911,99 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
-    // aria2 ended the polite way: its partial and control file stay for the next attempt.
-    EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_TRUE(std::filesystem::exists(target + ".aria2"));
-    EXPECT_LT(std::filesystem::file_size(target), 8u << 20);
+    // aria2 ended the polite way: its partial and control file stay for the next attempt, and
+    // nothing bears the target's name.
+    EXPECT_TRUE(std::filesystem::exists(partial));
+    EXPECT_TRUE(std::filesystem::exists(partial + ".aria2"));
+    EXPECT_LT(std::filesystem::file_size(partial), 8u << 20);
+    EXPECT_FALSE(std::filesystem::exists(target));
     shown[0]->accept();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace ovelin::app
+
+namespace ovelin::app {
+namespace {
+
+// While a request learns its file's size (the server keeps silent), the download page stays the
+// download page: an empty category picked meanwhile changes only the catalogue page beneath it,
+// and closing the window asks as during a download. The cancel button then ends the request at
+// once.
+TEST_F(AppTest, DuringTheSizeCheckThePageStaysAndClosingAsks) {
+    const std::string downloads = m_dir.file("downloads");
+    QDir().mkpath(QString::fromStdString(downloads));
+    {
+        platform::LinuxSystemInfo system;
+        platform::FileSettingsStore settings(system);
+        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
+    }
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:2M"});
+    std::string catalogue = demoCatalogue(files.port());
+    const std::string silent = "files/windows10.iso";
+    for (auto at = catalogue.find(silent); at != std::string::npos;
+         at = catalogue.find(silent, at + silent.size())) {
+        catalogue.insert(at + silent.size(), "?delay_ms=120000");
+    }
+    serve("Soft.html", catalogue);
+    start(files.url("Soft.html"));
+    clickCategory(1);
+    ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
+    QListWidget* list = window().tileList();
+    list->repaint();
+    const QPoint onButton =
+        list->visualItemRect(list->item(1)).topLeft() + m_app->state().Grid.GetTile(1).buttonRect.center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const std::string& line : files.requests())
+                if (line.find("windows10.iso?delay_ms") != std::string::npos) return true;
+            return false;
+        },
+        30000))
+        << "the size check never asked";
+
+    clickCategory(3);  // no entries at all: the panel's state, under the download page
+    EXPECT_EQ(panel().state(), State::Empty);
+    EXPECT_FALSE(panelShown()) << "the status panel covers the download page";
+    EXPECT_EQ(window().tabs()->currentIndex(), 1);
+    EXPECT_TRUE(window().cancelButton()->isVisible());
+
+    // The close asks; No keeps the window and the request.
+    std::string question;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible() && box->button(QMessageBox::No) != nullptr) {
+                question = box->text().toStdString();
+                box->button(QMessageBox::No)->click();
+            }
+        }
+    });
+    answer.start(20);
+    EXPECT_FALSE(window().close());
+    answer.stop();
+    EXPECT_EQ(question, "是否放弃当前正在下载的系统退出程序？");
+    EXPECT_EQ(window().tabs()->currentIndex(), 1);
+
+    QTest::mouseClick(window().cancelButton(), Qt::LeftButton);
+    QMessageBox* cancelled = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMessageBox* box : window().findChildren<QMessageBox*>())
+                if (box->isVisible()) cancelled = box;
+            return cancelled != nullptr;
+        },
+        30000));
+    EXPECT_EQ(cancelled->text(), QStringLiteral("已取消下载"));
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
+    // Back on the catalogue page, the panel shows what the category picked meanwhile holds.
+    EXPECT_TRUE(panelShown());
+    EXPECT_FALSE(panel().retryButton()->isVisibleTo(&panel()));
+    cancelled->accept();
     QCoreApplication::processEvents();
 }
 
