@@ -104,6 +104,10 @@ void QtCatalogueView::setPanelState(catalogue::PanelState state) {
     });
 }
 
+void QtCatalogueView::setPanelFailure(const std::string& cause) {
+    onWindowThread([&] { m_window.statusPanel()->setFailed(QString::fromStdString(cause)); });
+}
+
 void QtCatalogueView::showCataloguePage() {
     onWindowThread([&] {
         if (m_window.tabs()->currentIndex() != 1) m_window.tabs()->setCurrentIndex(0);

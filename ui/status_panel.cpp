@@ -110,6 +110,7 @@ void StatusPanel::setState(State state) {
             break;
     }
     m_text->setText(textOf(state));
+    m_text->setGeometry(0, kTextTop, m_text->width(), kTextHeight);
     // A retry left from an earlier failure would reload the catalogue in the middle of a later
     // state; only the failed state offers it.
     m_retry->setVisible(state == State::Failed);
@@ -121,6 +122,14 @@ void StatusPanel::setState(State state) {
     QAccessible::updateAccessibility(&named);
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+void StatusPanel::setFailed(const QString& cause) {
+    setState(State::Failed);
+    if (cause.isEmpty()) return;
+    m_text->setText(textOf(State::Failed) + QLatin1Char('\n') + cause);
+    // Two lines: the label grows down to the retry button.
+    m_text->setGeometry(0, kTextTop, m_text->width(), kRetryTop - kTextTop);
 }
 
 void StatusPanel::showStill(const char* assetName) {

@@ -29,6 +29,8 @@ class StatusPanel : public QWidget {
     // Hidden hides the panel; any other state shows it with its picture and text. The retry
     // button shows in the failed state only.
     void setState(State state);
+    // Failed with a second line under its text naming the cause.
+    void setFailed(const QString& cause);
     State state() const { return m_state; }
 
     static QString textOf(State state);

@@ -185,6 +185,7 @@ int runList(const Arguments& args) {
     const catalogue::LoadResult result = loader.LoadCatalogue();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
+        if (!result.failureCause.empty()) std::cerr << result.failureCause << "\n";
         return 2;
     }
     const std::string copy = loader.copyPath().string();

@@ -243,6 +243,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     const catalogue::LoadResult result = loader.LoadCatalogue();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
+        if (!result.failureCause.empty()) std::cerr << result.failureCause << "\n";
         return 2;
     }
     std::vector<std::string> sections;

@@ -139,7 +139,8 @@ TEST_F(CommandLineTest, ListReportsAServiceThatIsNotAvailable) {
     const std::vector<Case> cases = {
         {"maintenance.html", "[Config]\nstate=0\n", "服务器正在维护中"},
         {"withdrawn.html", "[Config]\nstate=2\n", "当前内容已下架,内容正在来的路上"},
-        {"page.html", "<html><body>404</body></html>", "获取系统列表失败,请检查网络或关闭安全软件、防火墙"},
+        {"page.html", "<html><body>404</body></html>",
+         "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器的回答不是软件列表"},
     };
     for (const Case& c : cases) {
         writeFile(server.root() + "/" + c.path, c.bytes);
@@ -153,7 +154,7 @@ TEST_F(CommandLineTest, ListReportsAServiceThatIsNotAvailable) {
     const CliRun unreachable =
         run({"list", "--catalogue", "http://127.0.0.1:" + std::to_string(port) + "/Soft.html"});
     EXPECT_EQ(unreachable.exitCode, 2);
-    EXPECT_EQ(unreachable.err, "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n");
+    EXPECT_EQ(unreachable.err, "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试\n");
 }
 
 TEST_F(CommandLineTest, DownloadsOneEntryAndReportsCompletion) {

@@ -178,8 +178,12 @@ TEST_F(AppTest, EachLoadOutcomeShowsItsPanel) {
         EXPECT_EQ(panel().state(), o.state);
         EXPECT_EQ(panelShown(), o.state != State::Hidden);
         EXPECT_EQ(panel().placement(), o.placement);
+        // A failed load names its cause on a second line, the label reaching down to the button.
+        const bool failed = o.state == State::Failed;
         if (o.state != State::Hidden) {
-            EXPECT_EQ(panel().textLabel()->text(), ui::StatusPanel::textOf(o.state));
+            EXPECT_EQ(panel().textLabel()->text(),
+                      ui::StatusPanel::textOf(o.state) +
+                          (failed ? QStringLiteral("\n原因: 服务器的回答不是软件列表") : QString()));
         }
         EXPECT_EQ(panel().retryButton()->isVisibleTo(&panel()), o.retryShown);
         EXPECT_EQ(window().categoryTree()->topLevelItemCount(), o.categories);
@@ -187,7 +191,7 @@ TEST_F(AppTest, EachLoadOutcomeShowsItsPanel) {
         EXPECT_EQ(panel().geometry(), QRect(o.placement == Placement::Full ? 1 : 201, 56, width, 483));
         EXPECT_EQ(panel().retryButton()->geometry(),
                   QRect(o.placement == Placement::Full ? 336 : 236, 312, 137, 32));
-        EXPECT_EQ(panel().textLabel()->geometry(), QRect(0, 263, width, 32));
+        EXPECT_EQ(panel().textLabel()->geometry(), QRect(0, 263, width, failed ? 49 : 32));
         EXPECT_EQ(panel().pictureBox()->geometry(), QRect(0, 96, width, 168));
         if (o.state == State::Failed) {
             screenshot("failure.png");
@@ -205,14 +209,16 @@ TEST_F(AppTest, FailedFetchesShowTheRetryButton) {
         start(source);
         EXPECT_EQ(panel().state(), State::Failed);
         EXPECT_TRUE(panel().retryButton()->isVisibleTo(&panel()));
-        EXPECT_TRUE(std::filesystem::exists(m_dir.file("cache/ovelin-store/dir.dll")));
+        // Nothing good was ever loaded, so there is no copy: a failed fetch writes none.
+        EXPECT_FALSE(std::filesystem::exists(m_dir.file("cache/ovelin-store/dir.dll")));
         m_app.reset();
     }
     m_server->stop();
     start(unreachable);
     EXPECT_EQ(panel().state(), State::Failed);
+    // The second line names the cause, as a failed download does.
     EXPECT_EQ(panel().textLabel()->text(),
-              QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙"));
+              QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试"));
 
     // The retry button loads again; once the service is back the panel goes away, and the retry
     // button stays visible on the (now hidden) panel.
