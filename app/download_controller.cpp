@@ -141,10 +141,8 @@ void DownloadController::selectPage(int page) {
     }
 }
 
-void DownloadController::setLabel(std::string_view controlName, const std::string& text) {
-    if (const auto role = download::RoleOfLayoutName(controlName)) {
-        showLabel(*role, text);
-    }
+void DownloadController::setLabel(download::ControlRole role, const std::string& text) {
+    showLabel(role, text);
 }
 
 void DownloadController::showLabel(download::ControlRole role, const std::string& text) {

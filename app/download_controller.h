@@ -71,7 +71,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
   private:
     // DownloadReporter
     void selectPage(int page) override;
-    void setLabel(std::string_view controlName, const std::string& text) override;
+    void setLabel(download::ControlRole role, const std::string& text) override;
     void showMessage(const std::string& text, download::MessageIcon icon, bool topMost,
                      std::function<void()> closed) override;
     bool runAfterDownload() const override;

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "download/control_role.h"
+
 namespace ovelin::app {
 
 ShutdownController::ShutdownController(QWidget* mainWindow, OwnAria2& aria2, MessageBox& messageBox,
@@ -19,7 +21,9 @@ void ShutdownController::abandonDownload() {
 
 void ShutdownController::stopTimer() {
     if (m_window) {
-        if (auto* timer = m_window->findChild<QTimer*>(QStringLiteral("时钟1"))) {
+        const std::string_view timerName = download::LayoutName(download::ControlRole::ProgressTimer);
+        if (auto* timer = m_window->findChild<QTimer*>(
+                QString::fromUtf8(timerName.data(), static_cast<qsizetype>(timerName.size())))) {
             timer->stop();
         }
     }

@@ -53,8 +53,8 @@ void DownloadQueue::StartSingleDownload(const std::string& entryName) {
     }
     m_reporter.selectPage(1);
     m_env.jobs.clear();
-    m_reporter.setLabel("透明标签35", "正在获取...");
-    m_reporter.setLabel("透明标签33", m_env.downloadDir());
+    m_reporter.setLabel(ControlRole::SpeedValue, "正在获取...");
+    m_reporter.setLabel(ControlRole::FolderValue, m_env.downloadDir());
     m_singleName = entryName;
     m_singleParameter = readEntry(entryName, "parameter");
     m_env.jobs.push_back(makeJob(entryName, source));
@@ -71,8 +71,8 @@ void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEnt
     }
     m_reporter.selectPage(1);
     m_env.jobs.clear();
-    m_reporter.setLabel("透明标签35", "正在获取...");
-    m_reporter.setLabel("透明标签33", m_env.downloadDir());
+    m_reporter.setLabel(ControlRole::SpeedValue, "正在获取...");
+    m_reporter.setLabel(ControlRole::FolderValue, m_env.downloadDir());
     for (const std::string& name : tickedEntryNames) {
         const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, name, m_env.system);
         if (!IsBlank(source.url)) {
@@ -104,7 +104,7 @@ void DownloadQueue::runNext() {
     }
     const DownloadJob& job = m_env.jobs[m_index];
     const std::string dir = m_env.downloadDir();
-    m_reporter.setLabel("透明标签4", job.entryName);
+    m_reporter.setLabel(ControlRole::EntryName, job.entryName);
     resetNumbers();
 
     // The target must stay inside the download folder, whatever the catalogue says; the file is
@@ -223,10 +223,10 @@ bool DownloadQueue::sameTarget(const std::string& a, const std::string& b) const
 void DownloadQueue::resetNumbers() {
     // The previous job's figures would otherwise stand until aria2's first readout.
     const std::string pending = "正在获取...";
-    m_reporter.setLabel("透明标签35", pending);
-    m_reporter.setLabel("透明标签30", pending);
-    m_reporter.setLabel("透明标签29", pending);
-    m_reporter.setLabel("透明标签21", "0%");
+    m_reporter.setLabel(ControlRole::SpeedValue, pending);
+    m_reporter.setLabel(ControlRole::AmountValue, pending);
+    m_reporter.setLabel(ControlRole::TotalValue, pending);
+    m_reporter.setLabel(ControlRole::PercentValue, "0%");
 }
 
 void DownloadQueue::sizeLearned(const platform::ServedFile& served) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "download/control_role.h"
+
 namespace ovelin::download {
 
 enum class MessageIcon { Error, Warning, Information };
@@ -18,8 +20,8 @@ class DownloadReporter {
 
     // 0: the catalogue page "系统选择", 1: the download page "正在下载".
     virtual void selectPage(int page) = 0;
-    // Sets a label of the main window, named by its control name ("透明标签35").
-    virtual void setLabel(std::string_view controlName, const std::string& text) = 0;
+    // Sets the main window's label of `role` (the speed value, the entry name, ...).
+    virtual void setLabel(ControlRole role, const std::string& text) = 0;
     // Shows a message titled "提示"; `closed` (may be empty) runs after the user has closed it.
     virtual void showMessage(const std::string& text, MessageIcon icon, bool topMost,
                              std::function<void()> closed) = 0;

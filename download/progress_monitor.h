@@ -8,14 +8,14 @@ namespace ovelin::download {
 
 // Texts of the download page's labels that the progress readout drives.
 struct ProgressLabels {
-    std::string speedCaption;    // 透明标签36
-    std::string speed;           // 透明标签35
-    std::string amountCaption;   // 透明标签32
-    std::string done;            // 透明标签30
-    std::string total;           // 透明标签29
-    std::string percentCaption;  // 透明标签20
-    std::string percent;         // 透明标签21
-    std::string phase;           // 透明标签3
+    std::string speedCaption;    // ControlRole::SpeedCaption
+    std::string speed;           // ControlRole::SpeedValue
+    std::string amountCaption;   // ControlRole::AmountCaption
+    std::string done;            // ControlRole::AmountValue
+    std::string total;           // ControlRole::TotalValue
+    std::string percentCaption;  // ControlRole::PercentCaption
+    std::string percent;         // ControlRole::PercentValue
+    std::string phase;           // ControlRole::PhaseCaption
 
     bool operator==(const ProgressLabels&) const = default;
 };

@@ -64,8 +64,8 @@ class TerminalReporter : public download::DownloadReporter {
     }
 
     void selectPage(int) override {}
-    void setLabel(std::string_view controlName, const std::string& text) override {
-        if (controlName == "透明标签4") m_entry = text;
+    void setLabel(download::ControlRole role, const std::string& text) override {
+        if (role == download::ControlRole::EntryName) m_entry = text;
     }
     void showMessage(const std::string& text, download::MessageIcon icon, bool,
                      std::function<void()> closed) override {

@@ -670,7 +670,7 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     press(Qt::Key_Return);
     ASSERT_EQ(window().tabs()->currentIndex(), 1);
     EXPECT_EQ(focused(), window().cancelButton()) << "the download page hands the focus to 取消下载";
-    const std::string target = downloads + "/windows10.iso";
+    const std::string target = downloads + "/windows10.iso.part";  // aria2 writes beside the target
     QElapsedTimer clock;
     clock.start();
     while (!std::filesystem::exists(target + ".part.aria2") && clock.elapsed() < 60000) {

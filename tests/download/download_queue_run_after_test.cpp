@@ -116,7 +116,7 @@ class RecordingReporter : public DownloadReporter {
     explicit RecordingReporter(Log& log) : m_log(log) {}
 
     void selectPage(int page) override { m_log.push_back("page " + std::to_string(page)); }
-    void setLabel(std::string_view, const std::string&) override {}
+    void setLabel(download::ControlRole, const std::string&) override {}
     void showMessage(const std::string& text, MessageIcon icon, bool topMost,
                      std::function<void()> closed) override {
         if (!m_open.empty()) {

@@ -33,7 +33,7 @@ class UnusedVerifier : public ChecksumVerifier {
 class SilentReporter : public DownloadReporter {
   public:
     void selectPage(int) override {}
-    void setLabel(std::string_view, const std::string&) override {}
+    void setLabel(download::ControlRole, const std::string&) override {}
     void showMessage(const std::string&, MessageIcon, bool, std::function<void()>) override {}
     bool runAfterDownload() const override { return false; }
     void progressStarted() override {}

@@ -54,7 +54,7 @@ class Recorder : public download::JobRunner, public download::DownloadReporter, 
     }
     void stop() override {}
     void selectPage(int) override {}
-    void setLabel(std::string_view, const std::string&) override {}
+    void setLabel(download::ControlRole, const std::string&) override {}
     void showMessage(const std::string&, download::MessageIcon, bool, std::function<void()>) override {}
     bool runAfterDownload() const override { return false; }
     void progressStarted() override {}
