@@ -65,6 +65,8 @@ std::string bytesOf(DWORD type, const std::vector<BYTE>& data) {
     if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
         std::wstring wide(data.size() / sizeof(wchar_t), L'\0');
         if (!wide.empty()) std::memcpy(wide.data(), data.data(), wide.size() * sizeof(wchar_t));
+        // A string's own terminator is no part of its text.
+        if (type != REG_MULTI_SZ && !wide.empty() && wide.back() == L'\0') wide.pop_back();
         // Zero units are kept: the reader decides where the text ends.
         std::string text;
         std::size_t start = 0;
@@ -137,8 +139,11 @@ bool RegistrySettingsStore::write(std::string_view keyPath, std::string_view val
                           access, nullptr, &key.h, nullptr) != ERROR_SUCCESS)
         return false;
     ReflectionOff reflection(key.h, view == KEY_WOW64_64KEY);
-    const std::wstring text = win::Widen(data);
+    // The system counts a terminating zero that follows the data in memory as part of a string
+    // value; a unit that is no zero there keeps the value exactly the text.
+    std::wstring text = win::Widen(data);
     const auto size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    text.push_back(L'\x1');
     return ::RegSetValueExW(key.h, win::Widen(valueName).c_str(), 0, REG_SZ,
                             reinterpret_cast<const BYTE*>(text.data()), size) == ERROR_SUCCESS;
 }

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/utf8_check.h"
 #include "platform/win/wide_text.h"
 
@@ -41,11 +44,38 @@ bool convert(UINT codePage, const char* bytes, std::size_t size, std::wstring& o
     return true;
 }
 
+// Asked once by converting the first four-byte sequence (U+0080).
+bool systemHasGb18030() {
+    static const bool has = [] {
+        wchar_t unit = 0;
+        return ::MultiByteToWideChar(kGb18030, MB_ERR_INVALID_CHARS, "\x81\x30\x81\x30", 4, &unit, 1) == 1 &&
+               unit == 0x80;
+    }();
+    return has;
+}
+
+// A four-byte GB18030 sequence of the planes beyond the first: those are numbered in order from
+// 90 30 81 30 (U+10000) on, so the code point is computed.
+std::optional<char32_t> gb18030Supplementary(const unsigned char* p) {
+    if (p[0] < 0x90 || p[0] > 0xE3) return std::nullopt;
+    const std::uint32_t linear =
+        ((static_cast<std::uint32_t>(p[0] - 0x90) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
+    if (linear > 0x10FFFF - 0x10000) return std::nullopt;
+    return static_cast<char32_t>(0x10000 + linear);
+}
+
 // Decodes `text` with `codePage`. Runs of well-formed sequences go to the system in one call;
 // a byte that starts no sequence, and a sequence the system does not map, become U+FFFD and the
 // decoding goes on one byte further, so junk never stops or hangs a conversion.
+//
+// A system without GB18030 (Wine 8 has no code page 54936) decodes its one- and two-byte
+// sequences with code page 936, which holds the same characters there, and its four-byte
+// sequences of the planes beyond the first by their numbering; the four-byte sequences of the
+// first plane (rare characters that GBK lacks) then become U+FFFD.
 std::wstring decode(std::string_view text, UINT codePage) {
     const bool gb18030 = codePage == kGb18030;
+    const bool systemHasCodePage = !gb18030 || systemHasGb18030();
+    const UINT runCodePage = gb18030 && !systemHasCodePage ? kGbk : codePage;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     // Large runs in pieces of at most this many bytes, so that one call's size stays bounded.
@@ -56,26 +86,40 @@ std::wstring decode(std::string_view text, UINT codePage) {
     while (at < size) {
         std::size_t end = at;
         for (std::size_t length; end < size && end - at < kPiece &&
-                                 (length = sequenceLength(bytes + end, size - end, gb18030)) != 0;)
+                                 (length = sequenceLength(bytes + end, size - end, gb18030)) != 0 &&
+                                 (length < 4 || systemHasCodePage);)
             end += length;
         if (end == at) {
-            out += kReplacement;
-            ++at;
+            const std::size_t length = sequenceLength(bytes + at, size - at, gb18030);
+            if (length == 4) {  // GB18030 without the system's help
+                if (const auto code = gb18030Supplementary(bytes + at)) {
+                    const char32_t offset = *code - 0x10000;
+                    out += static_cast<wchar_t>(0xD800 + (offset >> 10));
+                    out += static_cast<wchar_t>(0xDC00 + (offset & 0x3FF));
+                } else {
+                    out += kReplacement;
+                }
+                at += 4;
+            } else {
+                out += kReplacement;
+                ++at;
+            }
             continue;
         }
-        if (convert(codePage, text.data() + at, end - at, out)) {
+        if (convert(runCodePage, text.data() + at, end - at, out)) {
             at = end;
             continue;
         }
         // Some sequence in the run is unmapped: go through it one sequence at a time.
         while (at < end) {
             const std::size_t length = sequenceLength(bytes + at, size - at, gb18030);
-            if (!convert(codePage, text.data() + at, length, out)) {
+            if (length == 0 || length > end - at) break;  // read anew by the outer loop
+            if (convert(runCodePage, text.data() + at, length, out)) {
+                at += length;
+            } else {
                 out += kReplacement;
                 ++at;
-                break;  // structure is read anew from the next byte
             }
-            at += length;
         }
     }
     return out;

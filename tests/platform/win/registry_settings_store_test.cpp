@@ -87,8 +87,8 @@ TEST(RegistrySettingsStore, TheDefaultValueAndOddNames) {
     RegistrySettingsStore store;
     ASSERT_TRUE(store.write("SOFTWARE\\VekKwuNames", "", "default"));
     EXPECT_EQ(ReadRegistryText(store, "SOFTWARE\\VekKwuNames\\"), "default");  // a trailing backslash
-    EXPECT_FALSE(store.write("SOFTWARE\\VekKwu\0Names", "x", "y"));           // never a shorter key
-    EXPECT_EQ(store.read(std::string("SOFTWARE\\VekKwuNames\0x", 23), ""), std::nullopt);
+    EXPECT_FALSE(store.write(std::string("SOFTWARE\\VekKwu\0Names", 21), "x", "y"));  // never a shorter key
+    EXPECT_EQ(store.read(std::string("SOFTWARE\\VekKwuNames\0x", 22), ""), std::nullopt);
 }
 
 // Values of another type or of a broken size give text by the same rule as on Linux (the bytes up
@@ -107,6 +107,7 @@ TEST(RegistrySettingsStore, ValuesOfTheWrongTypeOrSize) {
         {"zero dword", REG_DWORD, std::string(4, '\0'), ""},
         {"odd-sized string", REG_SZ, std::string("C\0:\0\\\0z", 7), "C:\\"},
         {"string with its zero", REG_SZ, std::string("D\0:\0\\\0\0\0", 8), "D:\\"},
+        {"string with zeros inside", REG_SZ, std::string("D\0\0\0x\0\0\0", 8), "D"},
         {"expand string", REG_EXPAND_SZ, std::string("%\0T\0%\0", 6), "%T%"},
         {"multi string", REG_MULTI_SZ, std::string("a\0\0\0b\0\0\0\0\0", 10), "a"},
         {"empty binary", REG_BINARY, "", ""},

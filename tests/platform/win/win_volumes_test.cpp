@@ -1,6 +1,6 @@
-// The drive letters of the test's own Wine prefix: C: (the Windows drive), D: (a folder inside the
-// prefix, added by the test wrapper: OVELIN_WINE_DRIVES=d) and Z: (the whole Linux file system,
-// taken away here: its free space is a fact of the machine, not of the test).
+// The drive letters of the test's own Wine prefix: C: (the Windows drive), D: and E: (folders
+// inside the prefix, added by the test wrapper: OVELIN_WINE_DRIVES="d e") and Z: (the whole Linux
+// file system, taken away here: its free space is a fact of the machine, not of the test).
 // What Wine cannot show: removable drives and FAT volumes (every folder drive reports a fixed
 // NTFS drive), a full drive, and a drive unplugged between the walk and the free-space read (a
 // letter that is gone is shown here instead).
@@ -71,18 +71,28 @@ TEST_F(WinVolumesTest, DriveLettersInOrderWithTheirFacts) {
     EXPECT_EQ(m_volumes.volumeOf(std::string("D:\\a\0b", 6)), std::nullopt);
 }
 
-// A drive that goes away between the walk and the next question is simply no longer there.
+// A drive that goes away after a walk is simply no longer there at the next question, and a
+// folder stored on it is no longer used.
 TEST_F(WinVolumesTest, ADriveThatDisappears) {
-    ASSERT_TRUE(::DefineDosDeviceW(0, L"R:", L"C:\\windows"));
-    ASSERT_TRUE(m_volumes.volumeOf("R:\\").has_value());
-    ASSERT_NE(find(m_volumes.list(), "R:\\"), nullptr);
-    ASSERT_TRUE(::DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"R:", nullptr));
-    EXPECT_EQ(m_volumes.volumeOf("R:\\"), std::nullopt);
-    EXPECT_EQ(find(m_volumes.list(), "R:\\"), nullptr);
+    if (!m_volumes.volumeOf("E:\\")) GTEST_SKIP() << "no E: drive (OVELIN_WINE_DRIVES)";
+    const std::vector<Volume> before = m_volumes.list();
+    ASSERT_NE(find(before, "E:\\"), nullptr);
+    WinFileSystem fileSystem;
+    RegistrySettingsStore settings;
+    storage::DownloadLocation location(m_volumes, fileSystem, settings);
+    EXPECT_TRUE(location.IsUsableStoredDir("E:\\Isos"));
+    ASSERT_TRUE(::DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"E:", nullptr));
+    EXPECT_EQ(m_volumes.volumeOf("E:\\Isos"), std::nullopt);
+    EXPECT_EQ(find(m_volumes.list(), "E:\\"), nullptr);
+    EXPECT_FALSE(location.IsUsableStoredDir("E:\\Isos"));
+    EXPECT_FALSE(location.ProbeDriveWritable("E:\\Isos"));
+    EXPECT_EQ(location.FileSystemName("E:\\Isos"), "");
 }
 
 // The default download folder is chosen among the real drives: C: holds Windows, so D: it is.
 TEST_F(WinVolumesTest, TheBestDataDriveIsD) {
+    // E: would share D:'s free space, read a moment later: only D: stays in the contest.
+    ::DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"E:", nullptr);
     const std::optional<Volume> d = m_volumes.volumeOf("D:\\");
     ASSERT_TRUE(d && d->freeBytes);
     if (*d->freeBytes / 1024 <= static_cast<std::uint64_t>(storage::DownloadLocation::kMinimumFreeKiB))
