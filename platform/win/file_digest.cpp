@@ -1,6 +1,8 @@
 #include "platform/file_digest.h"
 
+// windows.h first: the other system headers build on its types.
 #include <windows.h>
+
 #include <bcrypt.h>
 
 #include <vector>
@@ -69,13 +71,15 @@ FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm, const 
     }
     BY_HANDLE_FILE_INFORMATION before{};
     if (::GetFileType(file.h) != FILE_TYPE_DISK) return failure(FileDigest::Status::NotAFile);
-    if (!::GetFileInformationByHandle(file.h, &before)) return failure(FileDigest::Status::Unreadable, ::GetLastError());
+    if (!::GetFileInformationByHandle(file.h, &before))
+        return failure(FileDigest::Status::Unreadable, ::GetLastError());
     if ((before.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return failure(FileDigest::Status::NotAFile);
 
     Algorithm provider;
     Hash hash;
-    const wchar_t* name = algorithm == DigestAlgorithm::Sha256 ? BCRYPT_SHA256_ALGORITHM : BCRYPT_MD5_ALGORITHM;
+    const wchar_t* name =
+        algorithm == DigestAlgorithm::Sha256 ? BCRYPT_SHA256_ALGORITHM : BCRYPT_MD5_ALGORITHM;
     if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&provider.h, name, nullptr, 0)) ||
         !BCRYPT_SUCCESS(::BCryptCreateHash(provider.h, &hash.h, nullptr, 0, nullptr, 0, 0)))
         return failure(FileDigest::Status::Unreadable, ERROR_NOT_ENOUGH_MEMORY);
@@ -94,7 +98,8 @@ FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm, const 
         if (progress && !progress(done, total)) return failure(FileDigest::Status::Stopped);
     }
     BY_HANDLE_FILE_INFORMATION after{};
-    if (!::GetFileInformationByHandle(file.h, &after)) return failure(FileDigest::Status::Unreadable, ::GetLastError());
+    if (!::GetFileInformationByHandle(file.h, &after))
+        return failure(FileDigest::Status::Unreadable, ::GetLastError());
     if (done != total || sizeOf(after) != total) {
         FileDigest changed = failure(FileDigest::Status::Changed);
         changed.size = done;

@@ -99,7 +99,8 @@ unsigned long RegistrySettingsStore::viewFlag() const {
     return isNative64Bit() ? KEY_WOW64_64KEY : 0;
 }
 
-std::optional<std::string> RegistrySettingsStore::read(std::string_view keyPath, std::string_view valueName) const {
+std::optional<std::string> RegistrySettingsStore::read(std::string_view keyPath,
+                                                       std::string_view valueName) const {
     if (keyPath.find('\0') != std::string_view::npos || valueName.find('\0') != std::string_view::npos)
         return std::nullopt;
     const unsigned long view = viewFlag();
@@ -118,7 +119,8 @@ std::optional<std::string> RegistrySettingsStore::read(std::string_view keyPath,
         LSTATUS status = ::RegQueryValueExW(key.h, name.c_str(), nullptr, &type, nullptr, &size);
         if (status != ERROR_SUCCESS) return std::nullopt;
         std::vector<BYTE> data(size);
-        status = ::RegQueryValueExW(key.h, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &size);
+        status = ::RegQueryValueExW(key.h, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(),
+                                    &size);
         if (status == ERROR_MORE_DATA) continue;
         if (status != ERROR_SUCCESS) return std::nullopt;
         data.resize(size);
@@ -127,7 +129,8 @@ std::optional<std::string> RegistrySettingsStore::read(std::string_view keyPath,
     return std::nullopt;
 }
 
-bool RegistrySettingsStore::write(std::string_view keyPath, std::string_view valueName, std::string_view data) {
+bool RegistrySettingsStore::write(std::string_view keyPath, std::string_view valueName,
+                                  std::string_view data) {
     if (keyPath.find('\0') != std::string_view::npos || valueName.find('\0') != std::string_view::npos)
         return false;
     const unsigned long view = viewFlag();
@@ -135,8 +138,8 @@ bool RegistrySettingsStore::write(std::string_view keyPath, std::string_view val
     if (!redirection.ok()) return false;
     const REGSAM access = KEY_READ | KEY_WRITE | view;
     Key key;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, win::Widen(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          access, nullptr, &key.h, nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, win::Widen(keyPath).c_str(), 0, nullptr,
+                          REG_OPTION_NON_VOLATILE, access, nullptr, &key.h, nullptr) != ERROR_SUCCESS)
         return false;
     ReflectionOff reflection(key.h, view == KEY_WOW64_64KEY);
     // The system counts a terminating zero that follows the data in memory as part of a string

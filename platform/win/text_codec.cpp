@@ -29,7 +29,8 @@ std::size_t sequenceLength(const unsigned char* p, std::size_t left, bool gb1803
     if (c == 0xFF || left < 2) return 0;
     const unsigned char trail = p[1];
     if (inRange(trail, 0x40, 0xFE) && trail != 0x7F) return 2;
-    if (gb18030 && inRange(trail, 0x30, 0x39) && left >= 4 && inRange(p[2], 0x81, 0xFE) && inRange(p[3], 0x30, 0x39))
+    if (gb18030 && inRange(trail, 0x30, 0x39) && left >= 4 && inRange(p[2], 0x81, 0xFE) &&
+        inRange(p[3], 0x30, 0x39))
         return 4;
     return 0;
 }
@@ -59,7 +60,8 @@ bool systemHasGb18030() {
 std::optional<char32_t> gb18030Supplementary(const unsigned char* p) {
     if (p[0] < 0x90 || p[0] > 0xE3) return std::nullopt;
     const std::uint32_t linear =
-        ((static_cast<std::uint32_t>(p[0] - 0x90) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
+        ((static_cast<std::uint32_t>(p[0] - 0x90) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 +
+        (p[3] - 0x30);
     if (linear > 0x10FFFF - 0x10000) return std::nullopt;
     return static_cast<char32_t>(0x10000 + linear);
 }
@@ -138,7 +140,8 @@ void encodeRun(std::u16string_view run, std::string& out) {
     const auto* wide = reinterpret_cast<const wchar_t*>(run.data());
     const int length = static_cast<int>(run.size());
     // No best-fit mapping ("à" is not "a"): a character code page 936 lacks becomes "?".
-    const int bytes = ::WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, "?", nullptr);
+    const int bytes =
+        ::WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, "?", nullptr);
     if (bytes <= 0) return;
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(bytes));
@@ -172,8 +175,8 @@ std::string Utf16ToText(std::u16string_view text) {
         // No surrogate has a code page 936 form: a pair becomes one "?", a lone one too.
         encodeRun(text.substr(runStart, i - runStart), out);
         out += '?';
-        const bool pair = isLeadSurrogate(text[i]) && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                          text[i + 1] <= 0xDFFF;
+        const bool pair =
+            isLeadSurrogate(text[i]) && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
         i += pair ? 2 : 1;
         runStart = i;
     }

@@ -12,9 +12,8 @@ namespace {
 constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
 
 int clampedSize(std::size_t size) {
-    return size > static_cast<std::size_t>(std::numeric_limits<int>::max())
-               ? std::numeric_limits<int>::max()
-               : static_cast<int>(size);
+    return size > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                            : static_cast<int>(size);
 }
 
 }  // namespace
@@ -65,7 +64,8 @@ std::string ErrorText(unsigned long error) {
         error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length > 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
     if (buffer != nullptr) ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
     if (text.empty()) return "error " + std::to_string(error);
     return Narrow(text);
 }

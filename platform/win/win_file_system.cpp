@@ -1,6 +1,8 @@
 #include "platform/win/win_file_system.h"
 
+// windows.h first: the other system headers build on its types.
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -23,7 +25,8 @@ struct Handle {
 
 std::optional<WIN32_FILE_ATTRIBUTE_DATA> attributes(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (path.empty() || !::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (path.empty() || !::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
     return data;
 }
 
@@ -69,7 +72,8 @@ bool WinFileSystem::createNewFile(std::string_view path) {
     const std::wstring p = FilePath(path);
     if (p.empty()) return false;
     // CREATE_NEW: never opens (or truncates) a file that is already there.
-    Handle file{::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    Handle file{
+        ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
     return file.h != INVALID_HANDLE_VALUE;
 }
 
@@ -82,7 +86,8 @@ std::optional<std::string> WinFileSystem::readFile(std::string_view path) const 
     if (::GetFileType(file.h) != FILE_TYPE_DISK) return std::nullopt;
     std::string bytes;
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.h, &size) && size.QuadPart > 0) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (::GetFileSizeEx(file.h, &size) && size.QuadPart > 0)
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[65536];
     for (DWORD got = 0; ::ReadFile(file.h, buffer, sizeof buffer, &got, nullptr);) {
         if (got == 0) return bytes;
@@ -126,7 +131,8 @@ std::string WinFileSystem::qualify(std::string_view path) const {
 std::string WinFileSystem::userDownloadFolder() const {
     wchar_t* folder = nullptr;
     std::string result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DEFAULT, nullptr, &folder)) && folder != nullptr)
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DEFAULT, nullptr, &folder)) &&
+        folder != nullptr)
         result = win::Narrow(folder);
     ::CoTaskMemFree(folder);
     while (result.size() > 3 && (result.back() == '\\' || result.back() == '/')) result.pop_back();

@@ -27,14 +27,16 @@ std::string withoutTrailingSeparator(std::string path) {
 // The value as the Windows 7 RTM test reads it: the 64-bit view, text up to its first zero.
 std::string currentVersionValue(std::string_view name) {
     const RegistrySettingsStore registry;
-    return ReadRegistryText(registry, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\" + std::string(name));
+    return ReadRegistryText(registry,
+                            "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\" + std::string(name));
 }
 
 template <typename Function>
 Function systemFunction(const wchar_t* module, const char* name) {
     const HMODULE handle = ::GetModuleHandleW(module);
-    return handle != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(handle, name)))
-                             : nullptr;
+    return handle != nullptr
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(handle, name)))
+               : nullptr;
 }
 
 }  // namespace
@@ -62,11 +64,13 @@ std::string WinSystemInfo::fileVersion(const std::string& path) {
     if (!::GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return {};
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
-        length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != VS_FFI_SIGNATURE)
+    if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        fixed == nullptr || length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != VS_FFI_SIGNATURE)
         return {};
-    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
-           "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
 }
 
 std::string WinSystemInfo::commandInterpreterVersion() const {

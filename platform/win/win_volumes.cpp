@@ -67,7 +67,8 @@ std::vector<Volume> WinVolumes::list() const {
     std::vector<Volume> result;
     for (int i = 0; i < 26; ++i) {
         if ((drives & (1u << i)) == 0) continue;
-        if (auto volume = describe(static_cast<char>('A' + i), windowsDrive)) result.push_back(std::move(*volume));
+        if (auto volume = describe(static_cast<char>('A' + i), windowsDrive))
+            result.push_back(std::move(*volume));
     }
     return result;
 }

@@ -5,8 +5,8 @@
 
 namespace ovelin::testing {
 
-// A fresh, uniquely named folder in the system's temporary folder, removed with everything in it by the destructor.
-// Safe for tests running in parallel.
+// A fresh, uniquely named folder in the system's temporary folder, removed with everything in it by the
+// destructor. Safe for tests running in parallel.
 class TempDir {
   public:
     TempDir();

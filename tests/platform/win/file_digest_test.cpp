@@ -27,7 +27,8 @@ TEST(CngFileDigest, Sha256AndMd5AsCoreutilsGiveThem) {
     const Case cases[] = {
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
          "900150983cd24fb0d6963f7d28e17f72"},
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+         "d41d8cd98f00b204e9800998ecf8427e"},
         {patternBytes(), "8584f829d64341d188b979f0984ba5615cde6af240c53ff26b023037146d3afb",
          "3cacfeb0e5eae924bc5b00641499aca4"},
     };
@@ -35,12 +36,13 @@ TEST(CngFileDigest, Sha256AndMd5AsCoreutilsGiveThem) {
         const std::string file = dir.file("软件 😀.iso");  // a name outside code page 936 too
         ASSERT_TRUE(WinFileSystem().writeFile(file, c.bytes));
         std::uint64_t lastDone = 0;
-        const FileDigest sha = DigestFile(file, DigestAlgorithm::Sha256, [&](std::uint64_t done, std::uint64_t total) {
-            EXPECT_EQ(total, c.bytes.size());
-            EXPECT_GT(done, lastDone);
-            lastDone = done;
-            return true;
-        });
+        const FileDigest sha =
+            DigestFile(file, DigestAlgorithm::Sha256, [&](std::uint64_t done, std::uint64_t total) {
+                EXPECT_EQ(total, c.bytes.size());
+                EXPECT_GT(done, lastDone);
+                lastDone = done;
+                return true;
+            });
         EXPECT_EQ(sha.status, FileDigest::Status::Ok);
         EXPECT_EQ(sha.hex, c.sha256);
         EXPECT_EQ(sha.size, c.bytes.size());
@@ -50,7 +52,8 @@ TEST(CngFileDigest, Sha256AndMd5AsCoreutilsGiveThem) {
 
 TEST(CngFileDigest, WhatIsNotAFileToHash) {
     testing::TempDir dir;
-    EXPECT_EQ(DigestFile(dir.file("missing.iso"), DigestAlgorithm::Sha256, {}).status, FileDigest::Status::Missing);
+    EXPECT_EQ(DigestFile(dir.file("missing.iso"), DigestAlgorithm::Sha256, {}).status,
+              FileDigest::Status::Missing);
     EXPECT_EQ(DigestFile(dir.file("no\\such\\folder.iso"), DigestAlgorithm::Sha256, {}).status,
               FileDigest::Status::Missing);
     EXPECT_EQ(DigestFile(dir.path(), DigestAlgorithm::Sha256, {}).status, FileDigest::Status::NotAFile);

@@ -26,18 +26,19 @@ std::wstring wide(const std::string& text) {
 void setRawValue(const std::string& key, const std::string& name, DWORD type, const std::string& bytes,
                  REGSAM view = KEY_WOW64_64KEY) {
     HKEY handle = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
-                                &handle, nullptr),
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE | view,
+                                nullptr, &handle, nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(::RegSetValueExW(handle, wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                               static_cast<DWORD>(bytes.size())),
+    EXPECT_EQ(::RegSetValueExW(handle, wide(name).c_str(), 0, type,
+                               reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
     ::RegCloseKey(handle);
 }
 
 std::string rawValue(const std::string& key, const std::string& name, DWORD& type, REGSAM view) {
     HKEY handle = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(key).c_str(), 0, KEY_QUERY_VALUE | view, &handle) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(key).c_str(), 0, KEY_QUERY_VALUE | view, &handle) !=
+        ERROR_SUCCESS)
         return "<no key>";
     BYTE data[512];
     DWORD size = sizeof data;
@@ -60,7 +61,8 @@ TEST(RegistrySettingsStore, VekPathRoundTripInThe64BitView) {
     const std::string bytes = rawValue("SOFTWARE\\VekKwu", "VekPath", type, KEY_WOW64_64KEY);
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     const std::wstring stored = L"D:\\软件下载\\OS 😀";
-    EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(stored.data()), stored.size() * sizeof(wchar_t)));
+    EXPECT_EQ(bytes,
+              std::string(reinterpret_cast<const char*>(stored.data()), stored.size() * sizeof(wchar_t)));
     EXPECT_EQ(rawValue("SOFTWARE\\VekKwu", "VekPath", type, KEY_WOW64_32KEY), "<no key>");
 
     // An empty folder is a value of length 0.
@@ -86,7 +88,7 @@ TEST(RegistrySettingsStore, The32BitViewIsAPlaceOfItsOwn) {
 TEST(RegistrySettingsStore, TheDefaultValueAndOddNames) {
     RegistrySettingsStore store;
     ASSERT_TRUE(store.write("SOFTWARE\\VekKwuNames", "", "default"));
-    EXPECT_EQ(ReadRegistryText(store, "SOFTWARE\\VekKwuNames\\"), "default");  // a trailing backslash
+    EXPECT_EQ(ReadRegistryText(store, "SOFTWARE\\VekKwuNames\\"), "default");         // a trailing backslash
     EXPECT_FALSE(store.write(std::string("SOFTWARE\\VekKwu\0Names", 21), "x", "y"));  // never a shorter key
     EXPECT_EQ(store.read(std::string("SOFTWARE\\VekKwuNames\0x", 22), ""), std::nullopt);
 }
@@ -136,7 +138,8 @@ TEST(RegistrySettingsStore, ValuesOfTheWrongTypeOrSize) {
 TEST(RegistrySettingsStore, Windows7RtmFromTheRealValues) {
     RegistrySettingsStore store;
     const std::string key = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-    if (ReadRegistryText(store, key + "\\CurrentVersion") != "6.1") GTEST_SKIP() << "the prefix is not Windows 7";
+    if (ReadRegistryText(store, key + "\\CurrentVersion") != "6.1")
+        GTEST_SKIP() << "the prefix is not Windows 7";
     EXPECT_FALSE(IsWindows7Rtm(store));  // Wine's Windows 7 is SP1, build 7601
     setRawValue(key, "CurrentBuild", REG_SZ, std::string("7\0006\0000\0000\0\0\0", 10));
     EXPECT_TRUE(IsWindows7Rtm(store));

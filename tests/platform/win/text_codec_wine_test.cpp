@@ -29,7 +29,7 @@ TEST(CatalogueToUtf8UnderWine, DecodesByBomValidityOrGb18030) {
         {"gbk decoded", "[" + kGbkStore + "]\nstate=1", "[" + kUtf8Store + "]\nstate=1"},
         {"first-plane four-byte", "\x81\x30\x81\x30", systemGb18030 ? "\xC2\x80" : "\xEF\xBF\xBD"},
         {"four-byte beyond the first plane", "\x95\x32\x82\x36", "\xF0\xA0\x80\x80"},  // U+20000
-        {"last code point", "\xE3\x32\x9A\x35", "\xF4\x8F\xBF\xBF"},                 // U+10FFFF
+        {"last code point", "\xE3\x32\x9A\x35", "\xF4\x8F\xBF\xBF"},                   // U+10FFFF
         {"past the last code point", "\xE3\x32\x9A\x36", "\xEF\xBF\xBD"},
         {"0x80 is no GB18030 character", "a\x80", "a\xEF\xBF\xBD"},
         {"zero bytes pass", std::string("a\0b", 3), std::string("a\0b", 3)},

@@ -45,7 +45,8 @@ TEST_F(WinFileSystemTest, FilesAndFolders) {
     EXPECT_EQ(m_fs.readFile(file), std::nullopt);
     // Nothing but the folder is left: no temporary file of the replacing writes.
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW((std::wstring(folder.begin(), folder.end()) + L"\\*").c_str(), &found);
+    const HANDLE search =
+        ::FindFirstFileW((std::wstring(folder.begin(), folder.end()) + L"\\*").c_str(), &found);
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     int entries = 0;
     do ++entries;

@@ -49,7 +49,8 @@ TEST(WinSystemInfo, FileVersionOfASystemFile) {
     EXPECT_TRUE(std::regex_match(version, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << version;
     EXPECT_EQ(WinSystemInfo::fileVersion(system32 + "\\no-such-file.dll"), "");
     EXPECT_EQ(WinSystemInfo::fileVersion(""), "");
-    EXPECT_TRUE(std::regex_match(WinSystemInfo().commandInterpreterVersion(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
+    EXPECT_TRUE(
+        std::regex_match(WinSystemInfo().commandInterpreterVersion(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
 }
 
 }  // namespace

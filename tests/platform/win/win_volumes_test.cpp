@@ -23,7 +23,8 @@ namespace ovelin::platform {
 namespace {
 
 const Volume* find(const std::vector<Volume>& volumes, const std::string& root) {
-    const auto it = std::find_if(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.root == root; });
+    const auto it =
+        std::find_if(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.root == root; });
     return it == volumes.end() ? nullptr : &*it;
 }
 

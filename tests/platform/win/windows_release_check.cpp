@@ -66,10 +66,11 @@ TEST(WindowsRelease, The64BitProgramTakesThe64BitAddressAndItsFallback) {
     ASSERT_NE(expectedRelease(), nullptr);
     testing::TempDir dir;
     const std::string copy = dir.file("dir.dll");
-    std::ofstream(copy) << "[All]\r\nx64SoftUrl=http://h/x64\r\nx86SoftUrl=http://h/x86\r\nNT5SoftUrl=http://h/nt5\r\n"
-                           "SoftUrl=http://h/any\r\n"
-                           "[NoX64]\r\nx64SoftUrl= \r\nx86SoftUrl=http://h/x86\r\nNT5SoftUrl=http://h/nt5\r\n"
-                           "SoftUrl=http://h/any\r\n";
+    std::ofstream(copy)
+        << "[All]\r\nx64SoftUrl=http://h/x64\r\nx86SoftUrl=http://h/x86\r\nNT5SoftUrl=http://h/nt5\r\n"
+           "SoftUrl=http://h/any\r\n"
+           "[NoX64]\r\nx64SoftUrl= \r\nx86SoftUrl=http://h/x86\r\nNT5SoftUrl=http://h/nt5\r\n"
+           "SoftUrl=http://h/any\r\n";
     catalogue::IniFile ini;
     WinSystemInfo system;
     const download::EntrySource all = download::ResolveEntrySource(ini, copy, "All", system);
