@@ -1,28 +1,5 @@
 #pragma once
 
-#include <string_view>
-
-#include "platform/file_size_probe.h"
-
-namespace ovelin::platform {
-
-// FileSizeProbe on libcurl, with the catalogue fetcher's rules: certificates checked, no proxy,
-// redirects followed (http and https only, up to 10), 15 s to connect. The whole question is given
-// up after kTimeLimitSeconds, so that a server that accepts and never answers cannot hold a download.
-// `stop` ends a running question at once.
-class CurlFileSizeProbe : public FileSizeProbe {
-  public:
-    CurlFileSizeProbe();
-
-    ServedFile servedFile(const std::string& url, std::stop_token stop = {}) override;
-
-    static constexpr long kConnectSeconds = 15;
-    static constexpr long kTimeLimitSeconds = 20;
-};
-
-// The size in a Content-Range value ("bytes 0-0/1234"); nothing for "*", junk, or more than 63 bits.
-std::optional<std::uint64_t> ContentRangeTotal(std::string_view value);
-// A decimal header value of at most 63 bits, blanks around it allowed; nothing otherwise.
-std::optional<std::uint64_t> DecimalSize(std::string_view value);
-
-}  // namespace ovelin::platform
+// The libcurl client is shared by every platform and lives in platform/curl/; this name stays for
+// the callers that still include it from here.
+#include "platform/curl/curl_file_size_probe.h"
