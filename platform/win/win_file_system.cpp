@@ -119,6 +119,32 @@ bool WinFileSystem::writeFile(std::string_view path, std::string_view bytes) {
     return false;
 }
 
+bool WinFileSystem::replaceFile(std::string_view from, std::string_view to) {
+    const std::wstring source = FilePath(from);
+    const std::wstring target = FilePath(to);
+    const auto info = attributes(source);
+    if (target.empty() || !info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    const auto existing = attributes(target);
+    if (existing && (existing->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool WinFileSystem::appendFile(std::string_view path, std::string_view bytes) {
+    const std::wstring target = FilePath(path);
+    if (target.empty()) return false;
+    Handle file{::CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) return false;
+    return writeAll(file.h, bytes);
+}
+
+bool WinFileSystem::renameFile(std::string_view from, std::string_view to) {
+    const std::wstring source = FilePath(from);
+    const std::wstring target = FilePath(to);
+    if (source.empty() || target.empty()) return false;
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 std::string WinFileSystem::qualify(std::string_view path) const {
     if (path.empty() || path.find('\0') != std::string_view::npos) return {};
     const std::wstring wide = win::Widen(path);
