@@ -5,12 +5,13 @@
 #include <QTimer>
 
 #include "download/aria2_command.h"
-#include "platform/child_process.h"
 
 namespace ovelin::app {
 
-Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer)
-    : QObject(parent), m_lineBuffer(std::move(lineBuffer)) {}
+Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer, std::unique_ptr<Aria2Stopper> stopper)
+    : QObject(parent),
+      m_lineBuffer(std::move(lineBuffer)),
+      m_stopper(stopper ? std::move(stopper) : MakeAria2Stopper()) {}
 
 Aria2ProcessRunner::~Aria2ProcessRunner() {
     if (m_process == nullptr) {
@@ -24,6 +25,7 @@ Aria2ProcessRunner::~Aria2ProcessRunner() {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    m_stopper->ended();
 }
 
 bool Aria2ProcessRunner::isRunning() const {
@@ -39,7 +41,7 @@ void Aria2ProcessRunner::stop() {
         return;
     }
     m_stopRequested = true;
-    m_process->terminate();
+    m_stopper->requestStop(*m_process);
 }
 
 std::uint32_t Aria2ProcessRunner::end() {
@@ -53,7 +55,7 @@ std::uint32_t Aria2ProcessRunner::end() {
 void Aria2ProcessRunner::endAgain(std::uint32_t id) {
     if (m_process != nullptr && id != 0 && m_process->processId() == static_cast<qint64>(id) &&
         m_process->state() == QProcess::Running) {
-        m_process->terminate();
+        m_stopper->requestStop(*m_process);
     }
 }
 
@@ -81,9 +83,12 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     for (const std::string& arg : arguments) {
         args << QString::fromStdString(arg);
     }
+    for (const std::string& option : m_stopper->prepare()) {
+        args << QString::fromStdString(option);
+    }
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->setChildProcessModifier([] { platform::DetachChildFromTerminalSignals(); });
+    PrepareAria2Child(*m_process);
     // Whatever aria2 might write relative to its working folder lands in the download folder,
     // never in the folder the program was started from.
     m_process->setWorkingDirectory(QString::fromStdString(workingDirectory));
@@ -116,7 +121,12 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
             finish(download::JobResult::Ending::NotStarted, -1);
         }
     });
-    m_process->start();
+    QProcess* launched = m_process;
+    launched->start();
+    // A start that failed has already finished the job (and the handler may have begun another).
+    if (m_process == launched && launched->state() != QProcess::NotRunning) {
+        m_stopper->started(*m_process);
+    }
 }
 
 void Aria2ProcessRunner::readAvailable() {
@@ -141,6 +151,7 @@ void Aria2ProcessRunner::finish(download::JobResult::Ending ending, int exitStat
     readAvailable();  // what is still in the pipe after the exit
     QProcess* process = m_process;
     m_process = nullptr;
+    m_stopper->ended();
     process->disconnect(this);
     process->deleteLater();
     download::JobResult result;

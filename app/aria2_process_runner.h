@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QProcess>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/aria2_stopper.h"
 #include "app/own_aria2.h"
 #include "download/job_runner.h"
 
@@ -19,7 +21,9 @@ namespace ovelin::app {
 class Aria2ProcessRunner : public QObject, public download::JobRunner, public OwnAria2 {
     Q_OBJECT
   public:
-    explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"));
+    // `stopper`: how aria2 is asked to stop; null: this platform's way (MakeAria2Stopper).
+    explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"),
+                                std::unique_ptr<Aria2Stopper> stopper = nullptr);
     // A child still running is ended as stop() does and waited for (see kStopWaitMs), so that
     // it has saved its state before the program goes on to end.
     ~Aria2ProcessRunner() override;
@@ -36,7 +40,7 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     std::uint32_t end() override;
     void endAgain(std::uint32_t id) override;
 
-    // aria2 ends within about a second of SIGTERM; a busy machine may take much longer to let it
+    // aria2 ends within about a second of SIGTERM (some three after a JSON-RPC shutdown); a busy machine may take much longer to let it
     // close its connections and write its control file. Only past this it is killed.
     static constexpr int kStopWaitMs = 30000;
 
@@ -45,6 +49,7 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     void finish(download::JobResult::Ending ending, int exitStatus);
 
     QString m_lineBuffer;
+    std::unique_ptr<Aria2Stopper> m_stopper;
     QProcess* m_process = nullptr;
     bool m_stopRequested = false;
     ChunkSink m_sink;

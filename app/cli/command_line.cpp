@@ -24,9 +24,7 @@
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
 #include "platform/http_get.h"
-#include "platform/linux/curl_http_client.h"
-#include "platform/linux/linux_file_system.h"
-#include "platform/linux/linux_system_info.h"
+#include "native_platform.h"  // app/linux or app/win, chosen by the build
 
 namespace ovelin::cli {
 namespace {
@@ -155,9 +153,9 @@ std::string catalogueSource(const Arguments& args, const platform::SystemInfo& s
 
 int runList(const Arguments& args) {
     if (!args.words.empty()) return usageError("list takes no names: " + args.words.front());
-    platform::LinuxSystemInfo system;
-    platform::LinuxFileSystem fileSystem;
-    platform::CurlHttpClient http;
+    app::native::SystemInfo system;
+    app::native::FileSystem fileSystem;
+    app::native::HttpClient http;
     SilentView view;
     const std::string source = catalogueSource(args, system);
     catalogue::IniFile ini;
@@ -223,7 +221,7 @@ int runCheck(const Arguments& args) {
     if (!args.words.empty()) {
         source = args.words[0];
     } else {
-        platform::LinuxSystemInfo system;
+        app::native::SystemInfo system;
         source = catalogueSource(args, system);
         if (source.empty()) return usageError("no catalogue source is set");
     }
@@ -246,7 +244,7 @@ int runCheck(const Arguments& args) {
 
 int runDownload(int argc, char** argv, const Arguments& args) {
     if (args.words.empty()) return usageError("download needs at least one NAME");
-    platform::LinuxSystemInfo system;
+    app::native::SystemInfo system;
     DownloadCommand command;
     command.names = args.words;
     command.catalogueSource = catalogueSource(args, system);
