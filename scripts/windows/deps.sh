@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the Windows build and its tests under Wine need (only the missing
+# ones): the mingw-w64 cross compilers (posix thread model: std::thread and std::mutex), zlib for
+# Windows, the GoogleTest sources, Wine to run the tests, and what building the kit from Debian's
+# source packages takes (dpkg-dev for apt-get source).
+set -euo pipefail
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+          binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64 dpkg-dev zstd
+          ca-certificates)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
