@@ -11,7 +11,9 @@ namespace {
 // The string value of "key" in a flat JSON object as aria2 writes it ("key":"value"); aria2
 // sends its numbers as strings.
 std::optional<std::string_view> stringField(std::string_view body, std::string_view key) {
-    const std::string quoted = "\"" + std::string(key) + "\"";
+    std::string quoted(1, '"');
+    quoted += key;
+    quoted += '"';
     std::size_t at = body.find(quoted);
     if (at == std::string_view::npos) return std::nullopt;
     at += quoted.size();
@@ -70,8 +72,15 @@ std::optional<Aria2GlobalStat> ParseGlobalStat(std::string_view body) {
 }
 
 std::vector<std::string> Aria2RpcArguments(int port, std::string_view secret, long long ownerPid) {
-    return {"--enable-rpc=true", "--rpc-listen-all=false", "--rpc-listen-port=" + std::to_string(port),
-            "--rpc-secret=" + std::string(secret), "--stop-with-process=" + std::to_string(ownerPid)};
+    // Appended rather than concatenated: GCC 12 at -O3 warns (-Wrestrict) about the temporaries.
+    std::string portOption = "--rpc-listen-port=";
+    portOption += std::to_string(port);
+    std::string secretOption = "--rpc-secret=";
+    secretOption += secret;
+    std::string ownerOption = "--stop-with-process=";
+    ownerOption += std::to_string(ownerPid);
+    return {"--enable-rpc=true", "--rpc-listen-all=false", std::move(portOption), std::move(secretOption),
+            std::move(ownerOption)};
 }
 
 }  // namespace ovelin::download

@@ -30,7 +30,7 @@ class EndSessionFilter : public QAbstractNativeEventFilter {
 
 class Watch : public QWinEventNotifier {
   public:
-    Watch(HANDLE event, int requests, std::function<void(int)> onRequest)
+    Watch(::HANDLE event, int requests, std::function<void(int)> onRequest)
         : QWinEventNotifier(event), m_requests(requests), m_onRequest(std::move(onRequest)) {
         connect(this, &QWinEventNotifier::activated, this,
                 [this] { m_onRequest(platform::AcknowledgeTerminationRequest(m_requests)); });
@@ -50,7 +50,7 @@ class Watch : public QWinEventNotifier {
 
 std::unique_ptr<QObject> WatchTerminationRequests(std::function<void(int signalNumber)> onRequest) {
     const int requests = platform::WatchTerminationRequests();
-    HANDLE event = static_cast<HANDLE>(platform::win::TerminationRequestEvent());
+    ::HANDLE event = static_cast<::HANDLE>(platform::win::TerminationRequestEvent());
     if (requests < 0 || event == nullptr) return nullptr;
     return std::make_unique<Watch>(event, requests, std::move(onRequest));
 }

@@ -8,9 +8,9 @@
 #     imageformats/ (gif, ico, jpeg), the mingw-w64 runtime DLLs the Qt DLLs import,
 #     translations/qtbase_zh_CN.qm (Qt's own dialogs in Chinese), fonts/wqy-microhei.ttc,
 #     qt.conf
-# Build folder: $OVELIN_WIN_BUILD_DIR, default build-win/ in the tree. Extra arguments go to
-# CMake's configure step (for example -DOVELIN_WERROR=ON). Set OVELIN_WIN_TARGETS to build other
-# targets than the program (the tests, say) in the same run.
+# Build folder: $OVELIN_WIN_BUILD_DIR, default build-win/ in the tree (the tests for Windows build
+# in a folder of their own: scripts/windows/test.sh). Extra arguments go to CMake's configure step
+# (for example -DOVELIN_WERROR=ON).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${OVELIN_WIN_BUILD_DIR:-$root/build-win}
@@ -29,9 +29,8 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DOVELIN_WIN_KIT_DIR="$kit" \
     -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    "${launcher[@]}" "$@" >/dev/null
-# shellcheck disable=SC2086
-cmake --build "$build" -j "$(nproc)" --target ovelin-store ${OVELIN_WIN_TARGETS:-}
+    -DOVELIN_BUILD_TESTS=OFF -DOVELIN_BUILD_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target ovelin-store
 
 deploy=$build/deploy/ovelin-store
 rm -rf "$deploy"
@@ -56,6 +55,8 @@ done
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$deploy/translations/"
 # A CJK face for systems (and Wine prefixes) without one; the program adds it at start.
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$deploy/fonts/"
+# Debug sections out: the runtime DLLs shrink from 35 MB to a few.
+x86_64-w64-mingw32-strip --strip-unneeded "$deploy"/*.dll "$deploy"/*/*.dll
 cat >"$deploy/qt.conf" <<'CONF'
 [Paths]
 Prefix = .

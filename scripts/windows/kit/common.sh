@@ -11,7 +11,7 @@ export OVELIN_WIN_KIT_DIR=$kit
 
 # The components built by default, in order. Others add theirs (a file kit/<name>.sh defining
 # kit_<name>) and list them here.
-OVELIN_WIN_KIT_COMPONENTS=(zlib curl googletest)
+OVELIN_WIN_KIT_COMPONENTS=(zlib curl googletest aria2 qt)
 
 kit_log() { echo "kit: $*" >&2; }
 
