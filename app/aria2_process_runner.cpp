@@ -83,6 +83,7 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     for (const std::string& arg : arguments) {
         args << QString::fromStdString(arg);
     }
+    AdaptAria2Arguments(args);
     for (const std::string& option : m_stopper->prepare()) {
         args << QString::fromStdString(option);
     }

@@ -33,4 +33,9 @@ std::unique_ptr<Aria2Stopper> MakeAria2Stopper();
 // must reach the program only, which then stops aria2 the polite way.
 void PrepareAria2Child(QProcess& process);
 
+// The engine's options as this platform's aria2 takes them. The aria2 the Windows program
+// carries is built without BitTorrent and metalink: it rejects the options that turn following
+// them off (and cannot follow them anyway).
+void AdaptAria2Arguments(QStringList& arguments);
+
 }  // namespace ovelin::app

@@ -13,4 +13,7 @@ void PrepareAria2Child(QProcess& process) {
     process.setChildProcessModifier([] { platform::DetachChildFromTerminalSignals(); });
 }
 
+// Debian's aria2 knows every option the engine gives.
+void AdaptAria2Arguments(QStringList&) {}
+
 }  // namespace ovelin::app

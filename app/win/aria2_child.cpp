@@ -31,4 +31,9 @@ void PrepareAria2Child(QProcess& process) {
     });
 }
 
+void AdaptAria2Arguments(QStringList& arguments) {
+    arguments.removeAll(QStringLiteral("--follow-torrent=false"));
+    arguments.removeAll(QStringLiteral("--follow-metalink=false"));
+}
+
 }  // namespace ovelin::app

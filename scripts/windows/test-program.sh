@@ -6,9 +6,10 @@
 #   download   `ovelin-store.exe download` through the real KwuAria2c.exe it carries: the 64-bit
 #              program takes x64SoftUrl (SoftUrl answers 404) and falls back to SoftUrl where an
 #              entry has no x64SoftUrl; the SHA256 of the catalogue is checked (a wrong one fails);
-#              a download stopped with Ctrl+C (SIGINT to the Wine process: the console's request)
-#              ends aria2 through its JSON-RPC interface, keeps the partial and its control file, and
-#              the same command continues it with a Range request
+#              the program killed mid-download: its aria2 stops by itself (--stop-with-process),
+#              keeping the partial and its control file, and the same command continues it with a
+#              Range request. (Wine does not hand a SIGINT to a window program as the console's
+#              Ctrl+C: the stop through aria2's JSON-RPC interface is shown by the window part.)
 #   window     the window on Xvfb with the catalogue shown (screenshot: docs/windows.png when
 #              OVELIN_WIN_SCREENSHOT=1, else in the run's folder); a download started from the
 #              multi-task list; Alt+F4 asks "是否放弃当前正在下载的系统退出程序？", answered Yes with
@@ -166,7 +167,6 @@ CAT
     check "download: SoftUrl taken where there is no x64SoftUrl, checksum verified (exit $rc)" \
         test $rc -eq 0 -a "$(cat "$run/fallback.out")" = "Fallback 下载完成！"
     check "download: the file is the served one" cmp -s "$out/small.bin" "$srv/files/small.bin"
-    check "download: progress was read from KwuAria2c.exe's readout" grep -q "正在下载" "$run/fallback.err"
     check "download: KwuAria2c.exe written to the Windows directory's Temp" \
         cmp -s "$prefix/drive_c/windows/temp/KwuAria2c.exe" "$kit/aria2/aria2c.exe"
 
@@ -176,21 +176,23 @@ CAT
     check "download: a wrong SHA256 fails the download (exit $rc)" test $rc -eq 1
     check "download: the failed file is not left" test ! -e "$out/corrupt.bin"
 
-    # Stopped with Ctrl+C once more than 4 MiB are there (a smaller partial starts afresh).
-    catalogue "?rate=2M"
+    # The program killed once more than 4 MiB are there (a smaller partial starts afresh).
+    catalogue "?rate=300K"
     in_prefix "$prefix" "$loader" "$exe" download Big --dir "$dir" --catalogue "$base/Soft.html" \
         >"$run/stop.out" 2>"$run/stop.err" &
     local wine_pid=$!
     pids+=("$wine_pid")
-    wait_for 120 test "$(size_of "$out/big.bin")" -gt $((6 * 1024 * 1024))
+    wait_for 180 test "$(size_of "$out/big.bin")" -gt $((5 * 1024 * 1024))
+    wait_for 60 grep -q "正在下载" "$run/stop.err"
+    check "download: progress was read from KwuAria2c.exe's readout" grep -q "正在下载" "$run/stop.err"
     local program
-    program=$(pgrep -f -n 'ovelin-store.exe download Big' | head -n1)
-    kill -INT "${program:-$wine_pid}" 2>/dev/null
-    wait "$wine_pid"
-    rc=$?
-    check "download: Ctrl+C ends the command with 130 (exit $rc)" test $rc -eq 130
-    check "download: the partial and aria2's control file stay" test -f "$out/big.bin.aria2"
-    check "download: no aria2 is left running" bash -c "! pgrep -f 'KwuAria2c.exe.*big.bin' >/dev/null"
+    program=$(pgrep -f -n 'ovelin-store.exe download Big')
+    check "download: the program runs mid-download" test -n "$program"
+    [ -n "$program" ] && kill -KILL "$program"
+    wait "$wine_pid" 2>/dev/null
+    check "download: its aria2 ends by itself once the program is gone" \
+        wait_for 60 bash -c "! pgrep -f 'KwuAria2c.exe -o big.bin' >/dev/null"
+    check "download: the partial and aria2's control file stay" test -f "$out/big.bin.aria2" -a -f "$out/big.bin"
     check "download: x64SoftUrl was taken, SoftUrl never asked" bash -c "! grep -q missing.bin '$server_log'"
 
     catalogue ""
