@@ -14,7 +14,7 @@
 #include <string>
 
 #include "catalogue/catalogue_loader.h"
-#include "platform/linux/curl_http_client.h"
+#include "platform/curl/curl_http_client.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 

@@ -1,6 +1,6 @@
 #include "platform/http_get.h"
 
-#include "platform/linux/curl_http_client.h"
+#include "platform/curl/curl_http_client.h"
 
 namespace ovelin::platform {
 

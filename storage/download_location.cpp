@@ -8,50 +8,12 @@
 
 #include "platform/ascii_case.h"
 #include "platform/registry.h"
+#include "platform/utf8_check.h"
 #include "storage/path_utils.h"
 
 namespace ovelin::storage {
 
 namespace {
-
-// Stored values come from outside the program; anything that is not well-formed UTF-8 cannot be
-// shown or passed on faithfully and is treated as no folder at all.
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::string_view trimSpaces(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -98,7 +60,9 @@ std::string DownloadLocation::ResolveDownloadDir(DownloadFolder& folder) const {
 }
 
 bool DownloadLocation::IsUsableStoredDir(std::string_view path) const {
-    if (path.find('\0') != std::string_view::npos || !isValidUtf8(path)) return false;
+    // Stored values come from outside the program; anything that is not well-formed UTF-8 cannot
+    // be shown or passed on faithfully and is treated as no folder at all.
+    if (path.find('\0') != std::string_view::npos || !platform::IsValidUtf8(path)) return false;
     if (trimSpaces(path).empty()) return false;
     const std::optional<platform::Volume> volume = m_volumes.volumeOf(path);
     if (!volume || !IsExistingDirectory(m_fs, volume->root)) return false;

@@ -1,4 +1,4 @@
-#include "platform/linux/curl_file_size_probe.h"
+#include "platform/curl/curl_file_size_probe.h"
 
 #include <curl/curl.h>
 

@@ -1,26 +1,17 @@
-#include "platform/linux/curl_http_client.h"
+#include "platform/curl/curl_http_client.h"
 
 #include <curl/curl.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
 
+#include "platform/memory_hints.h"
+
 namespace ovelin::platform {
 
 namespace {
-
-// A large body is written into fresh memory page by page; asking for huge pages where the kernel
-// grants them on request cuts the page faults that otherwise cost more than the copy itself.
-void preferHugePages(std::string& body) {
-    constexpr std::uintptr_t kHuge = 2u << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(body.data());
-    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t last = (begin + body.capacity()) & ~(kHuge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 // A validator is sent back verbatim in a header line: anything but printable ASCII (a line
 // break above all) could forge further headers, so such a value is dropped.
@@ -79,7 +70,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* userD
                 transfer.body.reserve(
                     std::min<std::size_t>({static_cast<std::size_t>(declared),
                                            CurlHttpClient::kMaxReservation, transfer.maxBytes}));
-                preferHugePages(transfer.body);
+                PreferHugePages(transfer.body);
             } catch (...) {
             }
     }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "platform/linux/curl_http_client.h"
+#include "platform/curl/curl_http_client.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 

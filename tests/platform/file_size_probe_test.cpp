@@ -8,7 +8,7 @@
 #include <stop_token>
 #include <string>
 
-#include "platform/linux/curl_file_size_probe.h"
+#include "platform/curl/curl_file_size_probe.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/test_server.h"
 

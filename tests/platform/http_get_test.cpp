@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/curl_http_client.h"
+#include "platform/curl/curl_http_client.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

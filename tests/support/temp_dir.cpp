@@ -1,22 +1,38 @@
 #include "tests/support/temp_dir.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
-#include <vector>
+#include <system_error>
 
 namespace ovelin::testing {
 
+namespace {
+
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+
+}  // namespace
+
 TempDir::TempDir() {
-    std::string pattern = "/tmp/ovelin-test-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
-    m_path = buffer.data();
+    // The system's folder for temporary files: /tmp (or $TMPDIR) on Linux, the user's Temp folder
+    // on Windows. A name that is taken is simply not used: create_directory makes only new ones.
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) throw std::runtime_error("no folder for temporary files: " + ec.message());
+    std::random_device seed;
+    std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "ovelin-test-";
+        for (int i = 0; i < 10; ++i) name += letters[random() % (sizeof letters - 1)];
+        const std::filesystem::path candidate = base / name;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            m_path = candidate.string();
+            return;
+        }
+        if (ec && ec != std::errc::file_exists) break;
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + base.string() + ": " + ec.message());
 }
 
 TempDir::~TempDir() {
@@ -36,7 +52,7 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(std::string_view name) const {
     std::string result = m_path;
-    result += '/';
+    result += kSeparator;
     result += name;
     return result;
 }

@@ -5,8 +5,8 @@
 
 namespace ovelin::testing {
 
-// A fresh, uniquely named folder under /tmp, removed with everything in it by the destructor.
-// Safe for tests running in parallel.
+// A fresh, uniquely named folder in the system's temporary folder, removed with everything in it by the
+// destructor. Safe for tests running in parallel.
 class TempDir {
   public:
     TempDir();
@@ -16,7 +16,7 @@ class TempDir {
 
     // The folder, without a trailing separator.
     const std::string& path() const { return m_path; }
-    // path() + "/" + name (nothing is created).
+    // path() + the system's separator + name (nothing is created).
     std::string file(std::string_view name) const;
 
   private:

@@ -1,0 +1,142 @@
+#include "platform/win/win_file_system.h"
+
+// windows.h first: the other system headers build on its types.
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <atomic>
+
+#include "platform/win/wide_text.h"
+
+namespace ovelin::platform {
+
+using win::FilePath;
+
+namespace {
+
+struct Handle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    }
+};
+
+std::optional<WIN32_FILE_ATTRIBUTE_DATA> attributes(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    return data;
+}
+
+bool writeAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WinFileSystem::isDirectory(std::string_view path) const {
+    const auto data = attributes(FilePath(path));
+    return data && (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool WinFileSystem::createDirectory(std::string_view path) {
+    const std::wstring p = FilePath(path);
+    return !p.empty() && ::CreateDirectoryW(p.c_str(), nullptr) != 0;
+}
+
+std::optional<std::uint64_t> WinFileSystem::fileSize(std::string_view path) const {
+    const auto data = attributes(FilePath(path));
+    if (!data || (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    return (static_cast<std::uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
+}
+
+bool WinFileSystem::removeFile(std::string_view path) {
+    const std::wstring p = FilePath(path);
+    return !p.empty() && ::DeleteFileW(p.c_str()) != 0;
+}
+
+bool WinFileSystem::exists(std::string_view path) const {
+    const std::wstring p = FilePath(path);
+    return !p.empty() && ::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WinFileSystem::createNewFile(std::string_view path) {
+    const std::wstring p = FilePath(path);
+    if (p.empty()) return false;
+    // CREATE_NEW: never opens (or truncates) a file that is already there.
+    Handle file{
+        ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    return file.h != INVALID_HANDLE_VALUE;
+}
+
+std::optional<std::string> WinFileSystem::readFile(std::string_view path) const {
+    const std::wstring p = FilePath(path);
+    if (p.empty()) return std::nullopt;
+    Handle file{::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (::GetFileType(file.h) != FILE_TYPE_DISK) return std::nullopt;
+    std::string bytes;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file.h, &size) && size.QuadPart > 0)
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[65536];
+    for (DWORD got = 0; ::ReadFile(file.h, buffer, sizeof buffer, &got, nullptr);) {
+        if (got == 0) return bytes;
+        bytes.append(buffer, got);
+    }
+    return std::nullopt;
+}
+
+bool WinFileSystem::writeFile(std::string_view path, std::string_view bytes) {
+    const std::wstring target = FilePath(path);
+    if (target.empty()) return false;
+    static std::atomic<unsigned> counter{0};
+    const std::wstring temporary = target + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(counter.fetch_add(1));
+    {
+        Handle file{::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (file.h == INVALID_HANDLE_VALUE) return false;
+        if (!writeAll(file.h, bytes) || !::FlushFileBuffers(file.h)) {
+            ::CloseHandle(file.h);
+            file.h = INVALID_HANDLE_VALUE;
+            ::DeleteFileW(temporary.c_str());
+            return false;
+        }
+    }
+    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    ::DeleteFileW(temporary.c_str());
+    return false;
+}
+
+std::string WinFileSystem::qualify(std::string_view path) const {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return {};
+    const std::wstring wide = win::Widen(path);
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), MAX_PATH, buffer, nullptr);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return win::Narrow(std::wstring_view(buffer, length));
+}
+
+std::string WinFileSystem::userDownloadFolder() const {
+    wchar_t* folder = nullptr;
+    std::string result;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DEFAULT, nullptr, &folder)) &&
+        folder != nullptr)
+        result = win::Narrow(folder);
+    ::CoTaskMemFree(folder);
+    while (result.size() > 3 && (result.back() == '\\' || result.back() == '/')) result.pop_back();
+    return result;
+}
+
+}  // namespace ovelin::platform

@@ -1,0 +1,104 @@
+// Real folders of the test's own Wine prefix through the wide calls: names outside code page 936,
+// paths longer than 260 characters, the replacing write.
+// What Wine cannot show: NTFS permissions (a folder that refuses the user).
+#include "platform/win/win_file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "platform/text_codec.h"
+#include "tests/support/temp_dir.h"
+
+namespace ovelin::platform {
+namespace {
+
+class WinFileSystemTest : public ::testing::Test {
+  protected:
+    testing::TempDir m_dir;
+    WinFileSystem m_fs;
+};
+
+TEST_F(WinFileSystemTest, FilesAndFolders) {
+    EXPECT_EQ(m_fs.separator(), '\\');
+    const std::string folder = m_dir.file("folder");
+    EXPECT_FALSE(m_fs.isDirectory(folder));
+    ASSERT_TRUE(m_fs.createDirectory(folder));
+    EXPECT_FALSE(m_fs.createDirectory(folder));
+    EXPECT_TRUE(m_fs.isDirectory(folder));
+    EXPECT_EQ(m_fs.fileSize(folder), std::nullopt);
+    EXPECT_EQ(m_fs.readFile(folder), std::nullopt);
+
+    const std::string file = folder + "\\a.bin";
+    ASSERT_TRUE(m_fs.createNewFile(file));
+    EXPECT_FALSE(m_fs.createNewFile(file));  // never opens one that is there
+    EXPECT_EQ(m_fs.fileSize(file), 0u);
+    const std::string bytes("a\0b\r\n\xFF", 6);
+    ASSERT_TRUE(m_fs.writeFile(file, bytes));
+    EXPECT_EQ(m_fs.readFile(file), bytes);
+    EXPECT_EQ(m_fs.fileSize(file), 6u);
+    ASSERT_TRUE(m_fs.writeFile(file, "new"));  // replaced whole
+    EXPECT_EQ(m_fs.readFile(file), "new");
+    EXPECT_TRUE(m_fs.exists(folder + "/a.bin"));  // '/' works as well
+    ASSERT_TRUE(m_fs.removeFile(file));
+    EXPECT_FALSE(m_fs.exists(file));
+    EXPECT_FALSE(m_fs.removeFile(file));
+    EXPECT_EQ(m_fs.readFile(file), std::nullopt);
+    // Nothing but the folder is left: no temporary file of the replacing writes.
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileW((std::wstring(folder.begin(), folder.end()) + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int entries = 0;
+    do ++entries;
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    EXPECT_EQ(entries, 2);  // "." and ".."
+    EXPECT_FALSE(m_fs.writeFile(m_dir.file("missing\\x.bin"), "x"));
+    EXPECT_FALSE(m_fs.exists(std::string("C:\\windows\0x", 12)));
+    EXPECT_FALSE(m_fs.createDirectory(""));
+}
+
+TEST_F(WinFileSystemTest, NamesOutsideCodePage936) {
+    // Korean, an emoji (a surrogate pair) and Chinese: UTF-8 inside, UTF-16 in the calls.
+    const std::string name = m_dir.file("한국어 😀 软件");
+    ASSERT_TRUE(m_fs.createDirectory(name));
+    EXPECT_TRUE(m_fs.isDirectory(name));
+    ASSERT_TRUE(m_fs.writeFile(name + "\\файл.txt", "x"));
+    EXPECT_EQ(m_fs.readFile(name + "\\файл.txt"), "x");
+    EXPECT_EQ(m_fs.qualify(name + "\\.\\файл.txt"), name + "\\файл.txt");
+    // The 8-bit (code page 936) form of such a name loses those characters as on Linux: "?".
+    EXPECT_EQ(Utf16ToText(u"한😀软"), "??\xC8\xED");
+    EXPECT_EQ(TextToUtf16(Utf16ToText(u"E:\\软件下载")), u"E:\\软件下载");
+}
+
+TEST_F(WinFileSystemTest, PathsLongerThan260Characters) {
+    std::string path = m_dir.path();
+    for (int level = 0; path.size() <= 400; ++level) {
+        path += "\\" + std::string(40, static_cast<char>('a' + level));
+        ASSERT_TRUE(m_fs.createDirectory(path)) << path.size();
+    }
+    EXPECT_TRUE(m_fs.isDirectory(path));
+    const std::string file = path + "\\deep.bin";
+    ASSERT_TRUE(m_fs.createNewFile(file));
+    ASSERT_TRUE(m_fs.writeFile(file, "deep"));
+    EXPECT_EQ(m_fs.readFile(file), "deep");
+    EXPECT_EQ(m_fs.fileSize(file), 4u);
+    // "." and ".." are resolved before the long form is used.
+    EXPECT_TRUE(m_fs.exists(path + "\\.\\..\\" + path.substr(path.rfind('\\') + 1) + "\\deep.bin"));
+    EXPECT_TRUE(m_fs.removeFile(file));
+    EXPECT_FALSE(m_fs.exists(file));
+    // Qualifying gives nothing for such a path, as the classic call does.
+    EXPECT_EQ(m_fs.qualify(path), "");
+}
+
+TEST_F(WinFileSystemTest, Qualify) {
+    ASSERT_TRUE(::SetCurrentDirectoryW(L"C:\\windows"));
+    EXPECT_EQ(m_fs.qualify("Temp\\..\\system32"), "C:\\windows\\system32");
+    EXPECT_EQ(m_fs.qualify("\\x"), "C:\\x");
+    EXPECT_EQ(m_fs.qualify("c:/a/b/../c"), "c:\\a\\c");
+    EXPECT_EQ(m_fs.qualify(""), "");
+    EXPECT_FALSE(m_fs.userDownloadFolder().empty());
+}
+
+}  // namespace
+}  // namespace ovelin::platform
