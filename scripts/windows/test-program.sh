@@ -120,6 +120,7 @@ wait_for() {  # wait_for SECONDS COMMAND...: polls until the command succeeds
 }
 
 size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
+larger_than() { [ "$(size_of "$1")" -gt "$2" ]; }
 winpath() { echo "Z:${1//\//\\}"; }  # a Linux path as the program under Wine sees it
 
 part_download() {
@@ -182,7 +183,7 @@ CAT
         >"$run/stop.out" 2>"$run/stop.err" &
     local wine_pid=$!
     pids+=("$wine_pid")
-    wait_for 180 test "$(size_of "$out/big.bin")" -gt $((5 * 1024 * 1024))
+    wait_for 180 larger_than "$out/big.bin" $((5 * 1024 * 1024))
     wait_for 60 grep -q "正在下载" "$run/stop.err"
     check "download: progress was read from KwuAria2c.exe's readout" grep -q "正在下载" "$run/stop.err"
     local program
@@ -208,8 +209,127 @@ CAT
     in_prefix "$prefix" "$server" -k
 }
 
-part_window() { :; }
-part_installer() { :; }
+# Xvfb on a display of its own; sets $display.
+start_display() {
+    local fifo=$run/display
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    pids+=($!)
+    read -r number <"$fifo"
+    display=:$number
+}
+
+window_of() {  # window_of NAME: the id of a shown window with that title
+    DISPLAY=$display xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1
+}
+
+part_window() {
+    local prefix srv
+    prefix=$(new_prefix window)
+    srv=$run/srv-window
+    start_server "$srv" files/a.bin:64K
+    local base=http://127.0.0.1:$port
+    cat >"$srv/Soft.html" <<CAT
+[Config]
+state=1
+[Type]
+1=系统镜像
+2=常用软件
+[Windows 10 专业版]
+Type=系统镜像
+x64SoftUrl=$base/files/a.bin
+File=win10.iso
+Time=2024-05-01
+Bit=5.6GB
+describe=64 位简体中文版
+[Windows 11 家庭版]
+Type=系统镜像
+x64SoftUrl=$base/files/a.bin
+File=win11.iso
+Time=2024-06-01
+Bit=6.1GB
+describe=64 位简体中文版
+[压缩工具]
+Type=常用软件
+SoftUrl=$base/files/a.bin
+File=zip-setup.exe
+Time=2024-03-18
+Bit=2MB
+describe=小巧的压缩解压工具
+CAT
+    start_display
+    in_prefix "$prefix" env DISPLAY="$display" "$loader" "$deploy/ovelin-store.exe" --catalogue "$base/Soft.html" \
+        >"$run/window.out" 2>&1 &
+    local wine_pid=$!
+    pids+=("$wine_pid")
+    local window=""
+    for _ in $(seq 1 600); do
+        window=$(window_of "Ovelin软件商店")
+        [ -n "$window" ] && break
+        sleep 0.2
+    done
+    check "window: the main window opens on Xvfb" test -n "$window"
+    # The catalogue is shown once the loader has fetched it (and saved its copy in the work folder).
+    check "window: the catalogue was fetched" wait_for 60 grep -q "^GET /Soft.html" "$server_log"
+    wait_for 30 test -f "$prefix/drive_c/windows/temp/dir.dll"
+    # Settled: two screenshots a second apart are the same.
+    local shot=$run/windows.png previous=$run/previous.png
+    for _ in $(seq 1 30); do
+        DISPLAY=$display import -window root "$shot" 2>/dev/null
+        [ -f "$previous" ] && cmp -s "$shot" "$previous" && break
+        cp "$shot" "$previous"
+        sleep 1
+    done
+    check "window: a screenshot was taken" test -s "$shot"
+    if [ "${OVELIN_WIN_SCREENSHOT:-0}" = 1 ] && [ -s "$shot" ]; then
+        DISPLAY=$display import -window "$window" "$root/docs/windows.png" 2>/dev/null || cp "$shot" "$root/docs/windows.png"
+    fi
+    # No download runs: Alt+F4 closes without a question and the program ends with 0.
+    [ -n "$window" ] && DISPLAY=$display xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
+    check "window: Alt+F4 ends the program" wait_for 60 bash -c "! kill -0 $wine_pid 2>/dev/null"
+    wait "$wine_pid"
+    local rc=$?
+    check "window: exit code 0 (got $rc)" test "$rc" -eq 0
+    in_prefix "$prefix" "$server" -k
+}
+
+part_installer() {
+    local prefix setup
+    setup=$(ls "$build_win"/packages/ovelin-store-*-win64-setup.exe 2>/dev/null | head -n1)
+    check "installer: built (scripts/windows/package.sh)" test -f "$setup"
+    [ -f "$setup" ] || return
+    prefix=$(new_prefix installer)
+    in_prefix "$prefix" "$loader" "$setup" /S >/dev/null 2>&1
+    local installed="$prefix/drive_c/Program Files/Ovelin Store"
+    check "installer: /S installs into Program Files" test -f "$installed/ovelin-store.exe"
+    check "installer: the Qt platform plugin is there" test -f "$installed/platforms/qwindows.dll"
+    local shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ovelin软件商店.lnk"
+    check "installer: the Start menu shortcut for all users" test -f "$shortcut"
+    # The installed program starts: its command line answers, and its window opens.
+    local version
+    version=$(in_prefix "$prefix" "$loader" "$installed/ovelin-store.exe" --version 2>/dev/null | tr -d '\r')
+    check "installer: the installed program runs (\"$version\")" test "${version#ovelin-store }" != "$version"
+    start_display
+    in_prefix "$prefix" env DISPLAY="$display" "$loader" "$installed/ovelin-store.exe" \
+        --catalogue "Z:\\nonexistent\\Soft.html" >/dev/null 2>&1 &
+    local wine_pid=$!
+    pids+=("$wine_pid")
+    local window=""
+    for _ in $(seq 1 600); do
+        window=$(window_of "Ovelin软件商店")
+        [ -n "$window" ] && break
+        sleep 0.2
+    done
+    check "installer: the installed program's window opens" test -n "$window"
+    [ -n "$window" ] && DISPLAY=$display xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
+    wait_for 60 bash -c "! kill -0 $wine_pid 2>/dev/null" || kill "$wine_pid" 2>/dev/null
+    # The uninstaller copies itself elsewhere and removes the folder from there: wait for it.
+    in_prefix "$prefix" "$loader" "$installed/uninstall.exe" /S >/dev/null 2>&1
+    check "installer: the uninstaller removes the program" wait_for 120 test ! -e "$installed/ovelin-store.exe"
+    check "installer: and its folder" wait_for 60 test ! -e "$installed"
+    check "installer: and the shortcut" test ! -e "$shortcut"
+    in_prefix "$prefix" "$server" -k
+}
 
 for part in "${parts[@]}"; do
     "part_$part"
