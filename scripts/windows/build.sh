@@ -8,12 +8,12 @@
 #     imageformats/ (gif, ico, jpeg), the mingw-w64 runtime DLLs the Qt DLLs import,
 #     translations/qtbase_zh_CN.qm (Qt's own dialogs in Chinese), fonts/wqy-microhei.ttc,
 #     qt.conf
-# Build folder: $OVELIN_WIN_BUILD_DIR, default build-win/ in the tree (the tests for Windows build
-# in a folder of their own: scripts/windows/test.sh). Extra arguments go to CMake's configure step
+# Build folder: $OVELIN_WIN_PROGRAM_DIR, default build-win-program/ in the tree (the tests for
+# Windows build in build-win/: scripts/windows/test.sh). Extra arguments go to CMake's configure step
 # (for example -DOVELIN_WERROR=ON).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${OVELIN_WIN_BUILD_DIR:-$root/build-win}
+build=${OVELIN_WIN_PROGRAM_DIR:-$root/build-win-program}
 kit=${OVELIN_WIN_KIT_DIR:-$HOME/.cache/ovelin-win-kit}
 export OVELIN_WIN_KIT_DIR=$kit
 

@@ -7,7 +7,7 @@
 # Nothing is signed here; README.md ("Windows") says how a publisher signs both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${OVELIN_WIN_BUILD_DIR:-$root/build-win}
+build=${OVELIN_WIN_PROGRAM_DIR:-$root/build-win-program}
 deploy=$build/deploy/ovelin-store
 [ -f "$deploy/ovelin-store.exe" ] || "$root/scripts/windows/build.sh" >/dev/null
 "$root/scripts/windows/deps.sh"

@@ -22,7 +22,7 @@
 # ($OVELIN_BUILD_DIR, default build/; built here when missing).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build_win=${OVELIN_WIN_BUILD_DIR:-$root/build-win}
+build_win=${OVELIN_WIN_PROGRAM_DIR:-$root/build-win-program}
 build_linux=${OVELIN_BUILD_DIR:-$root/build}
 deploy=$build_win/deploy/ovelin-store
 kit=${OVELIN_WIN_KIT_DIR:-$HOME/.cache/ovelin-win-kit}
@@ -120,6 +120,7 @@ wait_for() {  # wait_for SECONDS COMMAND...: polls until the command succeeds
 }
 
 size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
+text_of() { tr -d '\r' <"$1"; }  # Windows writes text lines ending in CR LF
 larger_than() { [ "$(size_of "$1")" -gt "$2" ]; }
 winpath() { echo "Z:${1//\//\\}"; }  # a Linux path as the program under Wine sees it
 
@@ -166,7 +167,7 @@ CAT
         >"$run/fallback.out" 2>"$run/fallback.err"
     rc=$?
     check "download: SoftUrl taken where there is no x64SoftUrl, checksum verified (exit $rc)" \
-        test $rc -eq 0 -a "$(cat "$run/fallback.out")" = "Fallback 下载完成！"
+        test $rc -eq 0 -a "$(text_of "$run/fallback.out")" = "Fallback 下载完成！"
     check "download: the file is the served one" cmp -s "$out/small.bin" "$srv/files/small.bin"
     check "download: KwuAria2c.exe written to the Windows directory's Temp" \
         cmp -s "$prefix/drive_c/windows/temp/KwuAria2c.exe" "$kit/aria2/aria2c.exe"
@@ -202,7 +203,7 @@ CAT
     in_prefix "$prefix" "$loader" "$exe" download Big --dir "$dir" --catalogue "$base/Soft.html" \
         >"$run/resume.out" 2>"$run/resume.err"
     rc=$?
-    check "download: the same command finishes it (exit $rc)" test $rc -eq 0 -a "$(cat "$run/resume.out")" = "Big 下载完成！"
+    check "download: the same command finishes it (exit $rc)" test $rc -eq 0 -a "$(text_of "$run/resume.out")" = "Big 下载完成！"
     check "download: the finished file is the served one" cmp -s "$out/big.bin" "$srv/files/big.bin"
     check "download: it was continued with a Range request from beyond 4 MiB" \
         bash -c "tail -n +$((before + 1)) '$server_log' | grep -E '^GET /files/big.bin bytes=([5-9][0-9]{6}|[1-9][0-9]{7,})-'"
