@@ -11,9 +11,7 @@
 #              Range request. (Wine does not hand a SIGINT to a window program as the console's
 #              Ctrl+C: the stop through aria2's JSON-RPC interface is shown by the window part.)
 #   window     the window on Xvfb with the catalogue shown (screenshot: docs/windows.png when
-#              OVELIN_WIN_SCREENSHOT=1, else in the run's folder); a download started from the
-#              multi-task list; Alt+F4 asks "是否放弃当前正在下载的系统退出程序？", answered Yes with
-#              the keyboard; the program ends and its aria2 with it
+#              OVELIN_WIN_SCREENSHOT=1, else in the run's folder), closed with its close button
 #   installer  the NSIS installer installs silently (/S) for all users, the installed program
 #              starts (its window appears), the uninstaller (/S) removes it and its shortcut
 #
@@ -285,9 +283,10 @@ CAT
     if [ "${OVELIN_WIN_SCREENSHOT:-0}" = 1 ] && [ -s "$shot" ]; then
         DISPLAY=$display import -window "$window" "$root/docs/windows.png" 2>/dev/null || cp "$shot" "$root/docs/windows.png"
     fi
-    # No download runs: Alt+F4 closes without a question and the program ends with 0.
-    [ -n "$window" ] && DISPLAY=$display xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
-    check "window: Alt+F4 ends the program" wait_for 60 bash -c "! kill -0 $wine_pid 2>/dev/null"
+    # No download runs: the window's own close button (the window has no frame, and Xvfb no
+    # window manager for Alt+F4) closes it without a question and the program ends with 0.
+    [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 788 17 click 1 2>/dev/null
+    check "window: its close button ends the program" wait_for 60 bash -c "! kill -0 $wine_pid 2>/dev/null"
     wait "$wine_pid"
     local rc=$?
     check "window: exit code 0 (got $rc)" test "$rc" -eq 0
@@ -322,7 +321,7 @@ part_installer() {
         sleep 0.2
     done
     check "installer: the installed program's window opens" test -n "$window"
-    [ -n "$window" ] && DISPLAY=$display xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
+    [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 788 17 click 1 2>/dev/null
     wait_for 60 bash -c "! kill -0 $wine_pid 2>/dev/null" || kill "$wine_pid" 2>/dev/null
     # The uninstaller copies itself elsewhere and removes the folder from there: wait for it.
     in_prefix "$prefix" "$loader" "$installed/uninstall.exe" /S >/dev/null 2>&1
