@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTreeWidget>
@@ -7,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/desktop_notifier.h"
+#include "app/process_launcher.h"
 #include "app/download_controller.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
@@ -19,6 +21,7 @@
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
+#include "ui/accessible_factory.h"
 #include "native_platform.h"  // app/linux or app/win, chosen by the build
 
 namespace ovelin::app {
@@ -39,7 +42,18 @@ struct Application::Parts {
           chooser(volumes, location, settings, state.DownloadDir, folderUi),
           ownAria2(*this),
           shutdown(&window, ownAria2, messageBox, state.abandonedProcessId, [this] { stopLoader(); }),
-          openFolder(setup.openFolder ? std::move(setup.openFolder) : DesktopFolderOpener()),
+          opener(setup.opener),
+          folderOpener(
+              [this](const std::string& folder, const std::string& cause) {
+                  messageBox.inform(&window, "无法打开下载目录：" + folder + "\n原因: " + cause,
+                                    download::MessageIcon::Error, false, {});
+              },
+              QString::fromStdString(setup.opener)),
+          openFolder(setup.openFolder ? std::move(setup.openFolder) : [this](const std::string& folder) {
+              // A failure found once the opener has ended is told by the opener itself.
+              folderOpener.openWithDefaultApplication(folder);
+              return true;
+          }),
           notifier(&window, QString::fromStdString(setup.notificationBus)) {
         state.ProductTitle = SettleProductTitle(setup.supply.title);
         notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
@@ -55,7 +69,7 @@ struct Application::Parts {
     native::Volumes volumes;
     native::SettingsStore settings;
     native::HttpClient http;
-    native::FileSizeProbe sizeProbe;
+    std::shared_ptr<native::FileSizeProbe> sizeProbe = std::make_shared<native::FileSizeProbe>();
     native::ProcessTable processes;
     AppState state;
     MainWindow window;
@@ -64,10 +78,13 @@ struct Application::Parts {
     storage::DownloadLocation location;
     storage::FolderChooser chooser;
     QtMessageBox messageBox;
-    // The download runner's aria2, once downloads exist.
+    // The download runner's aria2, once downloads exist. The close flows ask whenever a request
+    // runs, also while it learns the file's size or checks its checksum, and aria2 not running.
     struct DownloadsAria2 : OwnAria2 {
         explicit DownloadsAria2(Parts& parts) : parts(parts) {}
-        bool running() const override { return parts.downloads && parts.downloads->ownAria2().running(); }
+        bool running() const override {
+            return parts.downloads && (parts.downloads->isRunning() || parts.downloads->ownAria2().running());
+        }
         std::uint32_t end() override { return parts.downloads ? parts.downloads->ownAria2().end() : 0; }
         void endAgain(std::uint32_t id) override {
             if (parts.downloads) parts.downloads->ownAria2().endAgain(id);
@@ -75,6 +92,8 @@ struct Application::Parts {
         Parts& parts;
     } ownAria2;
     ShutdownController shutdown;
+    std::string opener;
+    ProcessLauncher folderOpener;
     FolderOpener openFolder;
     DesktopNotifier notifier;
     // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it works
@@ -124,8 +143,8 @@ struct Application::Parts {
         downloads = std::make_unique<DownloadController>(
             &window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
-                          volumes, processes, state.Ini, state.JobQueue},
-            messageBox, &sizeProbe);
+                          volumes, processes, state.Ini, state.JobQueue, opener},
+            messageBox, sizeProbe);
         QObject::connect(downloads.get(), &DownloadController::downloadRequestEnded, &window,
                          [this](download::RequestOutcome outcome, const std::string& text) {
                              notifier.requestEnded(outcome, text);
@@ -168,7 +187,10 @@ Application::Setup Application::setupFromCommandLine(int argc, const char* const
     return setup;
 }
 
-Application::Application(Setup setup) : m_parts(std::make_unique<Parts>(std::move(setup))) {
+// Screen readers see the owner-drawn controls through the program's own interfaces, installed
+// before the first control exists.
+Application::Application(Setup setup)
+    : m_parts((QAccessible::installFactory(&ui::CreateAccessibleInterface), std::make_unique<Parts>(std::move(setup)))) {
     Parts& parts = *m_parts;
     MainWindowActions actions;
     actions.prepareWorkDir = [&parts] { parts.prepareWorkDir(); };

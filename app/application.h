@@ -23,7 +23,8 @@ class Application {
         std::vector<std::string> configFolders;
         DeploymentSupply supply;       // what the deployment supplied
         std::string aria2Source;       // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
-        FolderOpener openFolder;       // empty: the desktop's file manager
+        FolderOpener openFolder;       // empty: the desktop's file manager, through `opener`
+        std::string opener = "xdg-open";  // opens downloaded files and the download folder
         std::string notificationBus;   // D-Bus address for notifications; empty: the session bus
         // Where the drives are read from: this machine's mount table and sysfs, or a test's own.
         std::string mountTable = "/proc/self/mountinfo";

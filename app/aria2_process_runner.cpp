@@ -8,9 +8,11 @@
 
 namespace ovelin::app {
 
-Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer, std::unique_ptr<Aria2Stopper> stopper)
+Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer, int stopLimitMs,
+                                       std::unique_ptr<Aria2Stopper> stopper)
     : QObject(parent),
       m_lineBuffer(std::move(lineBuffer)),
+      m_stopLimitMs(stopLimitMs),
       m_stopper(stopper ? std::move(stopper) : MakeAria2Stopper()) {}
 
 Aria2ProcessRunner::~Aria2ProcessRunner() {
@@ -21,7 +23,7 @@ Aria2ProcessRunner::~Aria2ProcessRunner() {
     // A second SIGTERM would make aria2 hurry; one is enough, then it gets the time it needs to
     // write its control file, so that the next -c run continues where this one stopped.
     stop();
-    if (!m_process->waitForFinished(kStopWaitMs)) {
+    if (!m_process->waitForFinished(m_stopLimitMs)) {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
@@ -42,6 +44,11 @@ void Aria2ProcessRunner::stop() {
     }
     m_stopRequested = true;
     m_stopper->requestStop(*m_process);
+    // An aria2 that does not obey (stopped, stuck) is killed once the stop limit has passed; its
+    // end then comes through `finished` as a crash.
+    QTimer::singleShot(m_stopLimitMs, m_process, [process = m_process] {
+        if (process->state() != QProcess::NotRunning) process->kill();
+    });
 }
 
 std::uint32_t Aria2ProcessRunner::end() {

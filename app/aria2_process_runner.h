@@ -21,15 +21,17 @@ namespace ovelin::app {
 class Aria2ProcessRunner : public QObject, public download::JobRunner, public OwnAria2 {
     Q_OBJECT
   public:
+    // `stopLimitMs`: how long aria2 is given after stop() before it is killed.
     // `stopper`: how aria2 is asked to stop; null: this platform's way (MakeAria2Stopper).
     explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"),
-                                std::unique_ptr<Aria2Stopper> stopper = nullptr);
-    // A child still running is ended as stop() does and waited for (see kStopWaitMs), so that
-    // it has saved its state before the program goes on to end.
+                                int stopLimitMs = kStopWaitMs, std::unique_ptr<Aria2Stopper> stopper = nullptr);
+    // A child still running is ended as stop() does and waited for (up to the stop limit), so
+    // that it has saved its state before the program goes on to end.
     ~Aria2ProcessRunner() override;
 
     void start(const std::string& executable, const std::vector<std::string>& arguments,
                const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) override;
+    // Asks aria2 to end (the platform's way); one that has not ended by the stop limit is killed.
     void stop() override;
     bool isRunning() const;
     // The running child's process id; 0 when none runs.
@@ -49,6 +51,7 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     void finish(download::JobResult::Ending ending, int exitStatus);
 
     QString m_lineBuffer;
+    int m_stopLimitMs;
     std::unique_ptr<Aria2Stopper> m_stopper;
     QProcess* m_process = nullptr;
     bool m_stopRequested = false;

@@ -1,7 +1,6 @@
 #include "app/desktop_integration.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -9,7 +8,6 @@
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QTranslator>
-#include <QUrl>
 
 #include "assets/embedded_assets.h"
 
@@ -41,12 +39,6 @@ int InstallBundledFonts(const QString& programDirectory) {
         if (QFontDatabase::addApplicationFont(fonts.filePath(name)) >= 0) ++added;
     }
     return added;
-}
-
-FolderOpener DesktopFolderOpener() {
-    return [](const std::string& folder) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
-    };
 }
 
 QString FolderDialogStart() {

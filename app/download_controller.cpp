@@ -8,26 +8,45 @@
 #include <QTreeWidget>
 
 #include "download/aria2_command.h"
+#include "download/control_role.h"
 
 namespace ovelin::app {
 
 namespace {
 constexpr int kProgressPeriodMs = 500;
+
+using download::ControlRole;
+
+QString layoutName(ControlRole role) {
+    const std::string_view name = download::LayoutName(role);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+}  // namespace
+
+template <typename Control>
+Control* DownloadController::control(download::ControlRole role) const {
+    return m_window ? m_window->findChild<Control*>(layoutName(role)) : nullptr;
 }
 
 DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
-                                       platform::FileSizeProbe* sizeProbe)
+                                       std::shared_ptr<platform::FileSizeProbe> sizeProbe)
     : QObject(mainWindow),
       m_window(mainWindow),
       m_setup(std::move(setup)),
       m_messageBox(messageBox),
       m_runner(this),
       m_verifier(this),
-      m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(*sizeProbe) : nullptr) {
-    m_timer = mainWindow->findChild<QTimer*>(QStringLiteral("时钟1"));
+      m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(std::move(sizeProbe)) : nullptr),
+      m_launcher(
+          [this](const std::string& path, const std::string& cause) {
+              m_messageBox.inform(m_window, "无法运行下载的文件：" + path + "\n原因: " + cause,
+                                  download::MessageIcon::Warning, true, {});
+          },
+          QString::fromStdString(m_setup.opener), this) {
+    m_timer = control<QTimer>(ControlRole::ProgressTimer);
     if (m_timer == nullptr) {
         m_timer = new QTimer(mainWindow);
-        m_timer->setObjectName(QStringLiteral("时钟1"));
+        m_timer->setObjectName(layoutName(ControlRole::ProgressTimer));
     }
     m_timer->setInterval(kProgressPeriodMs);
     connect(m_timer, &QTimer::timeout, this, &DownloadController::OnProgressTimer);
@@ -52,7 +71,7 @@ void DownloadController::StartSingleDownload(const std::string& entryName) {
 
 void DownloadController::StartBatchDownload() {
     std::vector<std::string> names;
-    if (auto* list = m_window->findChild<QTreeWidget*>(QStringLiteral("超级列表框1"))) {
+    if (auto* list = control<QTreeWidget>(ControlRole::CheckList)) {
         for (int row = 0; row < list->topLevelItemCount(); ++row) {
             const QTreeWidgetItem* item = list->topLevelItem(row);
             if (item->checkState(0) == Qt::Checked) {
@@ -71,9 +90,9 @@ bool DownloadController::isRunning() const {
     return m_queue->isRunning();
 }
 
-QString DownloadController::labelText(const char* name) const {
-    const auto* label = m_window->findChild<QLabel*>(QString::fromUtf8(name));
-    return label != nullptr ? label->text() : QString();
+std::string DownloadController::labelText(download::ControlRole role) const {
+    const auto* label = control<QLabel>(role);
+    return label != nullptr ? label->text().toStdString() : std::string();
 }
 
 void DownloadController::OnProgressTimer() {
@@ -83,23 +102,23 @@ void DownloadController::OnProgressTimer() {
     // Only our own aria2 counts: another process of that name has nothing to show here. A checksum
     // check after aria2 has ended is part of the download.
     const bool aria2Running = m_verifier.isRunning() || m_runner.isRunning();
-    const auto* box = m_window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
+    const auto* box = control<QPlainTextEdit>(ControlRole::OutputBox);
     const std::string chunk = box != nullptr ? box->toPlainText().toStdString() : std::string();
     download::ProgressLabels labels{
-        labelText("透明标签36").toStdString(), labelText("透明标签35").toStdString(),
-        labelText("透明标签32").toStdString(), labelText("透明标签30").toStdString(),
-        labelText("透明标签29").toStdString(), labelText("透明标签20").toStdString(),
-        labelText("透明标签21").toStdString(), labelText("透明标签3").toStdString()};
+        labelText(ControlRole::SpeedCaption),  labelText(ControlRole::SpeedValue),
+        labelText(ControlRole::AmountCaption), labelText(ControlRole::AmountValue),
+        labelText(ControlRole::TotalValue),    labelText(ControlRole::PercentCaption),
+        labelText(ControlRole::PercentValue),  labelText(ControlRole::PhaseCaption)};
     const download::ProgressLabels before = labels;
     const std::optional<int> bar = m_monitor.onProgressTimer(aria2Running, chunk, labels);
-    const std::pair<const char*, const std::string*> fields[] = {
-        {"透明标签36", &labels.speedCaption},  {"透明标签35", &labels.speed},
-        {"透明标签32", &labels.amountCaption}, {"透明标签30", &labels.done},
-        {"透明标签29", &labels.total},         {"透明标签20", &labels.percentCaption},
-        {"透明标签21", &labels.percent},       {"透明标签3", &labels.phase}};
+    const std::pair<ControlRole, const std::string*> fields[] = {
+        {ControlRole::SpeedCaption, &labels.speedCaption},     {ControlRole::SpeedValue, &labels.speed},
+        {ControlRole::AmountCaption, &labels.amountCaption},   {ControlRole::AmountValue, &labels.done},
+        {ControlRole::TotalValue, &labels.total},              {ControlRole::PercentCaption, &labels.percentCaption},
+        {ControlRole::PercentValue, &labels.percent},          {ControlRole::PhaseCaption, &labels.phase}};
     if (!(labels == before)) {
-        for (const auto& [name, text] : fields) {
-            setLabel(name, *text);
+        for (const auto& [role, text] : fields) {
+            showLabel(role, *text);
         }
     }
     if (bar) {
@@ -108,8 +127,8 @@ void DownloadController::OnProgressTimer() {
 }
 
 void DownloadController::SetProgressBar(int percent) {
-    auto* fill = m_window->findChild<QLabel*>(QStringLiteral("标签34"));
-    const auto* frame = m_window->findChild<QWidget*>(QStringLiteral("图片框9"));
+    auto* fill = control<QLabel>(ControlRole::ProgressFill);
+    const auto* frame = control<QWidget>(ControlRole::ProgressTrack);
     if (fill == nullptr || frame == nullptr) {
         return;
     }
@@ -117,14 +136,19 @@ void DownloadController::SetProgressBar(int percent) {
 }
 
 void DownloadController::selectPage(int page) {
-    if (auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("选择夹1"))) {
+    if (auto* tabs = control<QTabWidget>(ControlRole::TabControl)) {
         tabs->setCurrentIndex(page);
     }
 }
 
 void DownloadController::setLabel(std::string_view controlName, const std::string& text) {
-    const QString name = QString::fromUtf8(controlName.data(), static_cast<qsizetype>(controlName.size()));
-    if (auto* label = m_window->findChild<QLabel*>(name)) {
+    if (const auto role = download::RoleOfLayoutName(controlName)) {
+        showLabel(*role, text);
+    }
+}
+
+void DownloadController::showLabel(download::ControlRole role, const std::string& text) {
+    if (auto* label = control<QLabel>(role)) {
         label->setText(QString::fromStdString(text));
     }
 }
@@ -135,20 +159,20 @@ void DownloadController::showMessage(const std::string& text, download::MessageI
 }
 
 bool DownloadController::runAfterDownload() const {
-    const auto* box = m_window->findChild<QCheckBox*>(QStringLiteral("选择框2"));
+    const auto* box = control<QCheckBox>(ControlRole::RunAfterBox);
     return box != nullptr && box->isChecked();
 }
 
 void DownloadController::progressStarted() {
     SetProgressBar(0);
-    if (auto* box = m_window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"))) {
+    if (auto* box = control<QPlainTextEdit>(ControlRole::OutputBox)) {
         box->clear();
     }
     m_timer->start(kProgressPeriodMs);
 }
 
 void DownloadController::showOutputChunk(const std::string& chunk) {
-    if (auto* box = m_window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"))) {
+    if (auto* box = control<QPlainTextEdit>(ControlRole::OutputBox)) {
         box->setPlainText(QString::fromStdString(chunk));
     }
 }

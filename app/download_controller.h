@@ -12,6 +12,7 @@
 #include "app/process_launcher.h"
 #include "app/qt_checksum_verifier.h"
 #include "app/qt_size_query.h"
+#include "download/control_role.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
 #include "download/progress_monitor.h"
@@ -34,6 +35,7 @@ struct DownloadSetup {
     platform::ProcessTable& processes;
     catalogue::IniFile& ini;   // the process's INI reader
     download::JobQueue& jobs;  // the process-wide job queue
+    std::string opener = "xdg-open";  // opens downloaded files that are not programs
 };
 
 // Connects the download queue to the main window's controls, found by their object names, so it
@@ -44,7 +46,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     // With a `sizeProbe`, every job first learns its file's size (off the window thread) and fails
     // at once when it cannot fit.
     DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
-                       platform::FileSizeProbe* sizeProbe = nullptr);
+                       std::shared_ptr<platform::FileSizeProbe> sizeProbe = nullptr);
     ~DownloadController() override;
 
     void StartSingleDownload(const std::string& entryName);
@@ -79,7 +81,11 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void requestEnded(download::RequestOutcome outcome, const std::string& text) override;
 
     void SetProgressBar(int percent);
-    QString labelText(const char* name) const;
+    // The main window's control of `role`, or null.
+    template <typename Control>
+    Control* control(download::ControlRole role) const;
+    std::string labelText(download::ControlRole role) const;
+    void showLabel(download::ControlRole role, const std::string& text);
 
     QPointer<QWidget> m_window;
     DownloadSetup m_setup;

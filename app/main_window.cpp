@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -10,6 +11,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -18,31 +22,52 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
+#include <type_traits>
 
 #include "app/about_window.h"
 #include "app/app_state.h"
 #include "app/deployment_settings.h"
 #include "app/desktop_integration.h"
+#include "download/control_role.h"
+#include "ui/entry_check_list.h"
 #include "ui/picture_button.h"
+#include "ui/progress_track.h"
 #include "ui/status_panel.h"
 
 namespace ovelin::app {
 
 namespace {
 
+using download::ControlRole;
+
 constexpr const char* kToMultiTask = "切换至多任务下载";
 constexpr const char* kToNormal = "切换至普通下载";
+constexpr QSize kDesignSize(810, 540);
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromUtf8(name));
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The control's layout name, and its accessible name and description, from the role table.
+template <typename Object>
+Object* named(Object* object, ControlRole role) {
+    const download::ControlInfo& info = download::Control(role);
+    object->setObjectName(fromView(info.layoutName));
+    if constexpr (std::is_base_of_v<QWidget, Object>) {
+        if (!info.accessibleName.empty()) object->setAccessibleName(fromView(info.accessibleName));
+        if (!info.description.empty()) object->setAccessibleDescription(fromView(info.description));
+    }
+    return object;
+}
+
+QLabel* makeLabel(QWidget* parent, ControlRole role, const QString& text, const QRect& place) {
+    auto* label = named(new QLabel(text, parent), role);
     label->setGeometry(place);
     return label;
 }
 
-QWidget* makeFrameLine(QWidget* parent, const char* name, const QRect& place) {
-    auto* line = new QWidget(parent);
-    line->setObjectName(QString::fromUtf8(name));
+QWidget* makeFrameLine(QWidget* parent, ControlRole role, const QRect& place) {
+    auto* line = named(new QWidget(parent), role);
     line->setGeometry(place);
     line->setAutoFillBackground(true);
     QPalette pal = line->palette();
@@ -81,14 +106,31 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
       m_configFile(std::move(configFile)) {
     setObjectName(QStringLiteral("Razodudedoriz"));
     setWindowTitle(QStringLiteral("Razodudedoriz"));
-    setFixedSize(810, 540);
+    setFixedSize(kDesignSize);
     setWhiteBackground(this);
     setWindowIcon(ApplicationIcon());
 
+    // The controls sit at their design places on a content widget of the design size; on a
+    // screen too small for it (say 150 % on 1280 x 800) the window shrinks to the screen and the
+    // content scrolls, following the keyboard focus.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setGeometry(rect());
+    m_content = new QWidget;
+    m_content->setFixedSize(kDesignSize);
+    setWhiteBackground(m_content);
+    m_scroll->setWidget(m_content);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && m_content->isAncestorOf(now)) {
+            m_scroll->ensureWidgetVisible(now, 8, 8);
+        }
+    });
+    QWidget* const content = m_content;
+
     buildTitleArea();
 
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("树型框1"));
+    m_tree = named(new QTreeWidget(content), ControlRole::CategoryTree);
     m_tree->setGeometry(1, 60, 200, 452);
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(false);
@@ -97,31 +139,45 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTreeSelectionChanged(current); });
 
-    m_runAfter = new QCheckBox(QStringLiteral("下载后运行软件"), this);
-    m_runAfter->setObjectName(QStringLiteral("选择框2"));
+    m_runAfter = named(new QCheckBox(QStringLiteral("下载后运行软件"), content), ControlRole::RunAfterBox);
     m_runAfter->setGeometry(32, 504, 128, 24);
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("选择夹1"));
+    m_tabs = named(new QTabWidget(content), ControlRole::TabControl);
     m_tabs->setGeometry(201, 60, 608, 490);
     m_tabs->installEventFilter(this);
     m_tabs->tabBar()->installEventFilter(this);
-    m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // The tab headers take the focus so that a screen reader says which page shows; the keys
+    // that would switch pages do nothing (the program alone switches them).
+    m_tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
     buildCatalogueViews();
     buildDownloadPage();
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::onPageShown);
 
-    m_panel = new ui::StatusPanel(this);
+    m_panel = new ui::StatusPanel(content);
+    named(m_panel, ControlRole::StatusPanel);
+    named(m_panel->pictureBox(), ControlRole::StatusPicture);
+    named(m_panel->textLabel(), ControlRole::StatusText);
+    named(m_panel->retryButton(), ControlRole::RetryButton);
     connect(m_panel, &ui::StatusPanel::retryClicked, this, &MainWindow::OnRetryClicked);
     connect(m_panel, &ui::StatusPanel::leftPressed, this, &MainWindow::BeginWindowMove);
+    // The panel belongs to the catalogue page: it never covers the download page, and comes back
+    // with the catalogue page in the state the catalogue reached meanwhile.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1) {
+            m_panel->hide();
+        } else if (m_panel->state() != ui::StatusPanel::State::Hidden) {
+            m_panel->show();
+            m_panel->raise();
+        }
+    });
 
     // The frame lies over everything else.
-    makeFrameLine(this, "左边框", QRect(0, 0, 1, 550));
-    makeFrameLine(this, "左边框1", QRect(809, 0, 1, 550));
-    makeFrameLine(this, "左边框2", QRect(0, 0, 810, 1));
-    makeFrameLine(this, "左边框3", QRect(0, 539, 810, 1));
+    makeFrameLine(content, ControlRole::FrameLeft, QRect(0, 0, 1, 550));
+    makeFrameLine(content, ControlRole::FrameRight, QRect(809, 0, 1, 550));
+    makeFrameLine(content, ControlRole::FrameTop, QRect(0, 0, 810, 1));
+    makeFrameLine(content, ControlRole::FrameBottom, QRect(0, 539, 810, 1));
 
-    m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("菜单"));
+    m_menu = named(new QMenu(this), ControlRole::Menu);
     m_switchMode = m_menu->addAction(QString::fromUtf8(kToMultiTask));
     m_menu->addSeparator();
     m_chooseFolder = m_menu->addAction(QStringLiteral("设置下载目录"));
@@ -140,6 +196,67 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
             m_actions.openDownloadFolder();
         }
     });
+
+    // The menu from the keyboard: F10, Shift+F10 and the menu key, wherever the focus is.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                                     QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            OnMenuButtonClicked();
+            if (m_menu->isVisible() && !m_menu->actions().isEmpty()) {
+                m_menu->setActiveAction(m_menu->actions().first());
+            }
+        });
+    }
+    setKeyboardOrder();
+}
+
+// Tab and Shift+Tab follow the reading order: categories, the tab headers, the entries (or the
+// status panel's retry button covering them), the multi-task buttons, the download page's cancel
+// button, "下载后运行软件", then the title-area buttons. Hidden controls are passed over.
+void MainWindow::setKeyboardOrder() {
+    const QList<QWidget*> order = {m_tree,           m_tabs->tabBar(),       m_panel->retryButton(),
+                                   m_tileList,       m_checkList,            m_downloadButton,
+                                   m_selectAll,      m_cancelButton,         m_runAfter,
+                                   m_menuButton,     m_minimiseButton,       m_closeButton};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
+}
+
+// A page that shows takes the keyboard focus with it: the download page gives it to "取消下载",
+// the catalogue page back to the entries.
+void MainWindow::onPageShown(int page) {
+    QWidget* focus = QApplication::focusWidget();
+    const bool onOtherPage = focus == nullptr || focus == this || !focus->isVisible() ||
+                             (page == 1 ? m_cataloguePage->isAncestorOf(focus) : m_downloadPage->isAncestorOf(focus));
+    if (!onOtherPage) {
+        return;
+    }
+    if (page == 1) {
+        m_cancelButton->setFocus(Qt::OtherFocusReason);
+    } else if (m_state.DownloadMode == 2) {
+        m_checkList->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_tileList->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MainWindow::fitToScreen() {
+    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize size = kDesignSize.boundedTo(available.size());
+    setFixedSize(size);
+    m_scroll->setGeometry(rect());
+    m_scroll->setHorizontalScrollBarPolicy(size.width() < kDesignSize.width() ? Qt::ScrollBarAsNeeded
+                                                                              : Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(size.height() < kDesignSize.height() ? Qt::ScrollBarAsNeeded
+                                                                              : Qt::ScrollBarAlwaysOff);
+    move(available.left() + (available.width() - size.width()) / 2,
+         available.top() + (available.height() - size.height()) / 2);
 }
 
 MainWindow::~MainWindow() {
@@ -154,27 +271,24 @@ void MainWindow::setActions(MainWindowActions actions) {
 }
 
 void MainWindow::buildTitleArea() {
-    m_banner = makeLabel(this, "透明标签55", QStringLiteral("软件大全"), QRect(14, 15, 698, 32));
+    m_banner = makeLabel(m_content, ControlRole::Banner, QStringLiteral("软件大全"), QRect(14, 15, 698, 32));
     QFont font = m_banner->font();
     font.setPixelSize(18);
     font.setBold(true);
     m_banner->setFont(font);
     m_banner->installEventFilter(this);
 
-    m_menuButton = new ui::PictureButton(this);
-    m_menuButton->setObjectName(QStringLiteral("图形按钮9"));
+    m_menuButton = named(new ui::PictureButton(m_content), ControlRole::MenuButton);
     m_menuButton->setGeometry(731, 8, 16, 16);
     m_menuButton->setBuiltInPictures("menu_button");
     connect(m_menuButton, &QAbstractButton::clicked, this, &MainWindow::OnMenuButtonClicked);
 
-    m_minimiseButton = new ui::PictureButton(this);
-    m_minimiseButton->setObjectName(QStringLiteral("图形按钮12"));
+    m_minimiseButton = named(new ui::PictureButton(m_content), ControlRole::MinimiseButton);
     m_minimiseButton->setGeometry(755, 9, 18, 18);
     m_minimiseButton->setBuiltInPictures("minimise_button");
     connect(m_minimiseButton, &QAbstractButton::clicked, this, &MainWindow::OnMinimiseClicked);
 
-    m_closeButton = new ui::PictureButton(this);
-    m_closeButton->setObjectName(QStringLiteral("图形按钮14"));
+    m_closeButton = named(new ui::PictureButton(m_content), ControlRole::CloseButton);
     m_closeButton->setGeometry(779, 8, 18, 18);
     m_closeButton->setBuiltInPictures("close_button");
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
@@ -193,11 +307,14 @@ void MainWindow::buildCatalogueViews() {
     m_cataloguePage->installEventFilter(this);
     m_tabs->addTab(m_cataloguePage, QStringLiteral("系统选择"));
 
-    m_tileList = new QListWidget(m_cataloguePage);
-    m_tileList->setObjectName(QStringLiteral("选择列表框1"));
+    m_tileList = named(new QListWidget(m_cataloguePage), ControlRole::TileList);
 
-    m_checkList = new QTreeWidget(m_cataloguePage);
-    m_checkList->setObjectName(QStringLiteral("超级列表框1"));
+    auto* checkList = named(new ui::EntryCheckList(m_cataloguePage), ControlRole::CheckList);
+    connect(checkList, &ui::EntryCheckList::tickAllRequested, this, [this] {
+        m_selectAll->setChecked(true);
+        OnSelectAllClicked();
+    });
+    m_checkList = checkList;
     m_checkList->setColumnCount(5);
     m_checkList->setHeaderLabels({QString(), QStringLiteral("软件名称"), QStringLiteral("日期"),
                                   QStringLiteral("大小"), QStringLiteral("描述")});
@@ -212,12 +329,10 @@ void MainWindow::buildCatalogueViews() {
     m_checkList->setItemDelegate(new ImageListRowDelegate(m_checkList));
     m_checkList->setUniformRowHeights(true);
 
-    m_selectAll = new QCheckBox(QStringLiteral("全选"), m_cataloguePage);
-    m_selectAll->setObjectName(QStringLiteral("选择框1"));
+    m_selectAll = named(new QCheckBox(QStringLiteral("全选"), m_cataloguePage), ControlRole::SelectAllBox);
     connect(m_selectAll, &QCheckBox::clicked, this, &MainWindow::OnSelectAllClicked);
 
-    m_downloadButton = new ui::PictureButton(m_cataloguePage);
-    m_downloadButton->setObjectName(QStringLiteral("图形按钮1"));
+    m_downloadButton = named(new ui::PictureButton(m_cataloguePage), ControlRole::DownloadSelectedButton);
     m_downloadButton->setBuiltInPictures("download_button");
     connect(m_downloadButton, &QAbstractButton::clicked, this, [this] {
         if (m_actions.startBatchDownload) {
@@ -253,45 +368,39 @@ void MainWindow::buildDownloadPage() {
 
     const QString pending = QStringLiteral("正在获取...");
     QWidget* page = m_downloadPage;
-    makeLabel(page, "透明标签3", QStringLiteral("正在下载:"), QRect(24, 24, 80, 24));
-    makeLabel(page, "透明标签4", pending, QRect(104, 24, 480, 24));
-    makeLabel(page, "透明标签36", QStringLiteral("下载速度:"), QRect(24, 64, 80, 24));
-    makeLabel(page, "透明标签35", pending, QRect(104, 64, 480, 24));
-    makeLabel(page, "透明标签32", QStringLiteral("已经下载:"), QRect(24, 98, 80, 24));
-    makeLabel(page, "透明标签30", pending, QRect(104, 98, 480, 24));
-    makeLabel(page, "透明标签31", QStringLiteral("总共大小:"), QRect(24, 132, 80, 24));
-    makeLabel(page, "透明标签29", pending, QRect(104, 132, 480, 24));
-    makeLabel(page, "透明标签37", QStringLiteral("下载路径:"), QRect(24, 166, 80, 24));
-    makeLabel(page, "透明标签33", pending, QRect(104, 166, 480, 24));
-    makeLabel(page, "透明标签20", QStringLiteral("下载进度:"), QRect(24, 200, 80, 24));
-    makeLabel(page, "透明标签21", QStringLiteral("0%"), QRect(104, 200, 480, 24));
+    // Each caption is the label of its value (buddy), so that a screen reader reads
+    // "下载速度: 7.6M/S" as one.
+    const struct {
+        ControlRole caption;
+        const char* captionText;
+        ControlRole value;
+        QString valueText;
+        int top;
+    } rows[] = {
+        {ControlRole::PhaseCaption, "正在下载:", ControlRole::EntryName, pending, 24},
+        {ControlRole::SpeedCaption, "下载速度:", ControlRole::SpeedValue, pending, 64},
+        {ControlRole::AmountCaption, "已经下载:", ControlRole::AmountValue, pending, 98},
+        {ControlRole::TotalCaption, "总共大小:", ControlRole::TotalValue, pending, 132},
+        {ControlRole::FolderCaption, "下载路径:", ControlRole::FolderValue, pending, 166},
+        {ControlRole::PercentCaption, "下载进度:", ControlRole::PercentValue, QStringLiteral("0%"), 200},
+    };
+    for (const auto& row : rows) {
+        QLabel* caption = makeLabel(page, row.caption, QString::fromUtf8(row.captionText), QRect(24, row.top, 80, 24));
+        QLabel* value = makeLabel(page, row.value, row.valueText, QRect(104, row.top, 480, 24));
+        caption->setBuddy(value);
+    }
 
-    auto* track = new QLabel(page);
-    track->setObjectName(QStringLiteral("图片框9"));
+    auto* track = named(new ui::ProgressTrack(page), ControlRole::ProgressTrack);
     track->setGeometry(24, 240, 560, 16);
-    track->setAutoFillBackground(true);
-    QPalette trackPalette = track->palette();
-    trackPalette.setColor(QPalette::Window, QColor(230, 230, 230));
-    track->setPalette(trackPalette);
-
-    auto* fill = new QLabel(track);
-    fill->setObjectName(QStringLiteral("标签34"));
-    fill->setGeometry(0, 0, 1, 16);
-    fill->setAutoFillBackground(true);
-    QPalette fillPalette = fill->palette();
-    fillPalette.setColor(QPalette::Window, QColor(26, 155, 249));
-    fill->setPalette(fillPalette);
+    named(track->fill(), ControlRole::ProgressFill)->setGeometry(0, 0, 1, 16);
 
     // Holds the progress timer; it has nothing to show.
-    auto* timerHolder = new QLabel(page);
-    timerHolder->setObjectName(QStringLiteral("图片框11"));
+    auto* timerHolder = named(new QLabel(page), ControlRole::TimerHolder);
     timerHolder->setGeometry(584, 0, 1, 1);
-    m_progressTimer = new QTimer(timerHolder);
-    m_progressTimer->setObjectName(QStringLiteral("时钟1"));
+    m_progressTimer = named(new QTimer(timerHolder), ControlRole::ProgressTimer);
 
     // Below the progress bar, in a part of the page that holds nothing else.
-    m_cancelButton = new ui::PictureButton(page);
-    m_cancelButton->setObjectName(QStringLiteral("图形按钮30"));  // a control of its own, "取消下载"
+    m_cancelButton = named(new ui::PictureButton(page), ControlRole::CancelButton);
     m_cancelButton->setGeometry(447, 288, 137, 32);
     m_cancelButton->setBuiltInPictures("cancel_button");
     connect(m_cancelButton, &QAbstractButton::clicked, this, &MainWindow::OnCancelDownloadClicked);
@@ -302,8 +411,7 @@ void MainWindow::buildDownloadPage() {
         }
     });
 
-    m_output = new QPlainTextEdit(page);
-    m_output->setObjectName(QStringLiteral("编辑框1"));
+    m_output = named(new QPlainTextEdit(page), ControlRole::OutputBox);
     m_output->setGeometry(7, 521, 599, 224);
     m_output->setReadOnly(true);
     m_output->hide();
@@ -328,6 +436,8 @@ void MainWindow::OnMainWindowCreated() {
 
     m_panel->setPlacement(ui::StatusPanel::Placement::Full);
     m_panel->raise();
+    fitToScreen();
+    m_tree->setFocus(Qt::OtherFocusReason);  // the keyboard starts at the categories
 
     const QString title = QString::fromStdString(m_state.ProductTitle);
     setWindowTitle(title);
@@ -362,7 +472,7 @@ void MainWindow::OnMenuButtonClicked() {
     if (m_tabs->currentIndex() == 1) {
         return;  // no mode switch or folder change during a download
     }
-    m_menu->popup(mapToGlobal(QPoint(m_menuButton->x(), m_menuButton->y() + m_menuButton->height())));
+    m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
 }
 
 void MainWindow::OnAboutSelected() {
@@ -400,9 +510,10 @@ void MainWindow::BeginWindowMove() {
 }
 
 void MainWindow::OnTreeSelectionChanged(QTreeWidgetItem* current) {
-    // Only a mouse click picks a category; keyboard moves and the program's own selection
-    // leave the view as it is.
-    if (!m_mouseOnTree || current == nullptr || !m_actions.showCategory) {
+    // Whatever made a category current (a click, the arrow keys, an assistive tool) shows it:
+    // the highlighted category and the entries beside it never disagree. The load's own choice
+    // of the first category does not come here (it shows that category itself).
+    if (current == nullptr || !m_actions.showCategory) {
         return;
     }
     m_actions.showCategory(current->text(0).toStdString());
@@ -413,12 +524,6 @@ void MainWindow::OnTreeSelectionChanged(QTreeWidgetItem* current) {
 bool MainWindow::filterTreeInput(QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return true;
-        if (event->type() == QEvent::MouseButtonPress) {
-            // The selection change happens while the tree handles this press; once the press has
-            // been handled, later changes are not clicks any more.
-            m_mouseOnTree = true;
-            QTimer::singleShot(0, this, [this] { m_mouseOnTree = false; });
-        }
         return false;
     }
     if (event->type() == QEvent::MouseMove) {
@@ -458,6 +563,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (tabControl && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel)) {
         return true;
+    }
+    if (watched == m_tabs->tabBar() && event->type() == QEvent::KeyPress) {
+        // The headers take the focus but never switch the page.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                return true;
+            default:
+                break;
+        }
     }
     if (watched == m_tabs && event->type() == QEvent::KeyPress) {
         // Ctrl+Tab and Ctrl+PageUp/PageDown would switch pages too.

@@ -10,6 +10,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
@@ -86,14 +87,20 @@ class MainWindow : public QWidget {
     void buildCatalogueViews();
     void buildDownloadPage();
     void layoutCataloguePage();
+    void setKeyboardOrder();
+    void onPageShown(int page);
+    // The window inside the screen's available area: the design size, or smaller with the
+    // content scrolling.
+    void fitToScreen();
     void OnTreeSelectionChanged(QTreeWidgetItem* current);
 
     AppState& m_state;
     std::string m_configFile;
     MainWindowActions m_actions;
-    bool m_mouseOnTree = false;  // true while the tree handles a left press
     bool m_destroyedReported = false;
 
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;  // holds every control at its design place
     QLabel* m_banner = nullptr;
     ui::PictureButton* m_menuButton = nullptr;
     ui::PictureButton* m_minimiseButton = nullptr;

@@ -1,5 +1,6 @@
 #include "app/qt_catalogue_view.h"
 
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
 #include <QTreeWidget>
@@ -92,17 +93,33 @@ void QtCatalogueView::setPanelGeometry(catalogue::PanelGeometry geometry) {
     });
 }
 
+// The download page is shown only while a request runs; what the catalogue does meanwhile (a
+// category picked, the mode switched) changes the catalogue page beneath it and never covers the
+// progress and the cancel button. The main window brings the panel back with the catalogue page.
 void QtCatalogueView::setPanelState(catalogue::PanelState state) {
-    onWindowThread([&] { m_window.statusPanel()->setState(panelState(state)); });
+    onWindowThread([&] {
+        ui::StatusPanel* panel = m_window.statusPanel();
+        panel->setState(panelState(state));
+        if (m_window.tabs()->currentIndex() == 1) panel->hide();
+    });
+}
+
+void QtCatalogueView::setPanelFailure(const std::string& cause) {
+    onWindowThread([&] { m_window.statusPanel()->setFailed(QString::fromStdString(cause)); });
 }
 
 void QtCatalogueView::showCataloguePage() {
-    onWindowThread([&] { m_window.tabs()->setCurrentIndex(0); });
+    onWindowThread([&] {
+        if (m_window.tabs()->currentIndex() != 1) m_window.tabs()->setCurrentIndex(0);
+    });
 }
 
 void QtCatalogueView::setCategories(const std::vector<std::string>& names) {
     onWindowThread([&] {
         QTreeWidget* tree = m_window.categoryTree();
+        // The load shows the first category itself: the tree's own change must not ask for it
+        // a second time.
+        const QSignalBlocker quiet(tree);
         tree->clear();
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<qsizetype>(names.size()));
@@ -111,7 +128,7 @@ void QtCatalogueView::setCategories(const std::vector<std::string>& names) {
         }
         tree->addTopLevelItems(items);
         if (!items.isEmpty()) {
-            tree->setCurrentItem(items.first());  // a program change: the view is not refilled
+            tree->setCurrentItem(items.first());
         }
     });
 }

@@ -29,6 +29,7 @@ class QtCatalogueView : public QObject, public catalogue::CatalogueView {
 
     void setPanelGeometry(catalogue::PanelGeometry geometry) override;
     void setPanelState(catalogue::PanelState state) override;
+    void setPanelFailure(const std::string& cause) override;
     void showCataloguePage() override;
     void setCategories(const std::vector<std::string>& names) override;
     void showTiles(const std::vector<catalogue::EntryTile>& tiles) override;

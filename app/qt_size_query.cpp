@@ -1,42 +1,57 @@
 #include "app/qt_size_query.h"
 
 #include <QMetaObject>
+#include <mutex>
+#include <thread>
 
 namespace ovelin::app {
 
-QtSizeQuery::QtSizeQuery(platform::FileSizeProbe& probe, QObject* parent) : QObject(parent), m_probe(probe) {}
+// The query as the workers see it: cleared (under the lock) when the query goes, so a worker that
+// outlives it posts nothing. A call posted before that is dropped by Qt with the object.
+struct QtSizeQuery::Mailbox {
+    std::mutex mutex;
+    QtSizeQuery* query = nullptr;
+};
+
+QtSizeQuery::QtSizeQuery(std::shared_ptr<platform::FileSizeProbe> probe, QObject* parent)
+    : QObject(parent), m_probe(std::move(probe)), m_mailbox(std::make_shared<Mailbox>()) {
+    m_mailbox->query = this;
+}
 
 QtSizeQuery::~QtSizeQuery() {
-    cancel();
+    m_stop.request_stop();
+    const std::lock_guard lock(m_mailbox->mutex);
+    m_mailbox->query = nullptr;
 }
 
 void QtSizeQuery::start(const std::string& url, Handler done) {
     cancel();
     m_done = std::move(done);
+    m_stop = std::stop_source();
     const std::uint64_t generation = ++m_generation;
-    m_worker = std::jthread([this, url, generation](std::stop_token stop) {
-        const std::optional<std::uint64_t> size = m_probe.fileSize(url, stop);
+    std::thread([probe = m_probe, mailbox = m_mailbox, url, generation, stop = m_stop.get_token()] {
+        platform::ServedFile served = probe->servedFile(url, stop);
         if (stop.stop_requested()) return;
-        // The answer is delivered on this object's thread; one for a dropped question is ignored.
+        const std::lock_guard lock(mailbox->mutex);
+        if (mailbox->query == nullptr) return;
+        // The answer is delivered on the query's thread; one for a dropped question is ignored.
         QMetaObject::invokeMethod(
-            this,
-            [this, size, generation] {
-                if (generation != m_generation || !m_done) return;
-                Handler done = std::move(m_done);
-                m_done = {};
-                done(size);
+            mailbox->query,
+            [mailbox, served = std::move(served), generation] {
+                QtSizeQuery* self = mailbox->query;
+                if (self == nullptr || generation != self->m_generation || !self->m_done) return;
+                Handler handler = std::move(self->m_done);
+                self->m_done = {};
+                handler(served);
             },
             Qt::QueuedConnection);
-    });
+    }).detach();
 }
 
 void QtSizeQuery::cancel() {
     ++m_generation;
     m_done = {};
-    if (m_worker.joinable()) {
-        m_worker.request_stop();
-        m_worker.join();
-    }
+    m_stop.request_stop();
 }
 
 }  // namespace ovelin::app

@@ -20,7 +20,8 @@ class MemoryHttp : public ovelin::platform::HttpClient {
     explicit MemoryHttp(std::string bytes) : m_bytes(std::move(bytes)) {}
     void fetchAll(const std::vector<ovelin::platform::HttpRequest>& requests, const Done& done,
                   std::stop_token) override {
-        for (std::size_t i = 0; i < requests.size(); ++i) done(i, {true, 200, m_bytes, {}, {}});
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            done(i, {true, ovelin::platform::HttpFailure::None, 200, m_bytes, {}, {}});
     }
 
   private:

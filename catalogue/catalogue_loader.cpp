@@ -8,6 +8,7 @@
 
 #include "assets/embedded_assets.h"
 #include "catalogue/catalogue_helpers.h"
+#include "catalogue/fetch_failure_cause.h"
 
 namespace ovelin::catalogue {
 
@@ -25,10 +26,15 @@ std::string fingerprint(std::string_view bytes) {
     return std::to_string(bytes.size()) + ":" + std::to_string(hash);
 }
 
-// The validators file: three lines, the copy's fingerprint, the ETag and the Last-Modified of
-// the answer the copy came from. Only printable ASCII is ever stored (HttpResponse drops
-// anything else), so a line break cannot occur inside a value.
+// The validators file: a version line, then the address the copy was fetched from, the copy's
+// fingerprint, and the ETag and Last-Modified of that answer, one a line. Only printable ASCII
+// is ever stored (HttpResponse drops anything else, an address with a line break gets no
+// file), so a line break cannot occur inside a value. A file in any other shape (an older
+// version, cut, empty) is ignored: the catalogue is then fetched in full.
+constexpr std::string_view kValidatorsVersion = "ovelin catalogue validators 2";
+
 struct Validators {
+    std::string address;
     std::string copy;
     std::string etag;
     std::string lastModified;
@@ -36,11 +42,26 @@ struct Validators {
 
 std::optional<Validators> readValidators(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
+    std::string version;
     Validators v;
-    if (!std::getline(in, v.copy) || !std::getline(in, v.etag) || !std::getline(in, v.lastModified))
+    std::string rest;
+    if (!std::getline(in, version) || version != kValidatorsVersion || !std::getline(in, v.address) ||
+        !std::getline(in, v.copy) || !std::getline(in, v.etag) || !std::getline(in, v.lastModified) ||
+        std::getline(in, rest))
         return std::nullopt;
-    if (v.etag.empty() && v.lastModified.empty()) return std::nullopt;
+    if (v.address.empty() || v.copy.empty() || (v.etag.empty() && v.lastModified.empty())) return std::nullopt;
     return v;
+}
+
+bool isOneLine(std::string_view text) {
+    return text.find_first_of("\r\n") == std::string_view::npos;
+}
+
+// "state" of section "Config": "1" available, "0" maintenance, "2" withdrawn. Anything else
+// (an error page, a cut document) is no catalogue.
+bool isCatalogue(const IniDocument& doc) {
+    const std::string state = doc.value("Config", "state");
+    return state == "0" || state == "1" || state == "2";
 }
 
 }  // namespace
@@ -150,30 +171,37 @@ void CatalogueLoader::run(std::stop_token stop) {
     m_idle.notify_all();
 }
 
-bool CatalogueLoader::fetchCatalogue(const std::string& source, std::string& bytes, std::stop_token stop) {
-    std::error_code ec;
-    // Validators are sent only for the very copy they came with.
+CatalogueLoader::Fetched CatalogueLoader::fetchCatalogue(const std::string& source, std::stop_token stop) {
+    Fetched fetched;
+    // Validators are sent only to the address they came from, and only for the very copy they
+    // came with.
+    std::string copy = readWholeFile(copyPath());
     std::optional<Validators> stored = readValidators(validatorsPath());
-    if (stored && stored->copy != fingerprint(readWholeFile(copyPath()))) stored.reset();
+    if (stored && (stored->address != source || stored->copy != fingerprint(copy))) stored.reset();
     platform::HttpRequest request{source, kMaxCatalogueBytes, {}, {}};
     if (stored) {
         request.ifNoneMatch = stored->etag;
         request.ifModifiedSince = stored->lastModified;
     }
     platform::HttpResponse response = m_http.fetch(request, stop);
-    if (stop.stop_requested()) return false;
-    if (response.ok && response.status == 304) {
-        if (stored) return false;  // unchanged: the copy stays
-        response = {};             // nothing to stand for: a failed fetch
+    if (stop.stop_requested()) return fetched;
+    if (stored && response.ok && response.status == 304) {
+        // Unchanged: the copy and its validators stay.
+        fetched.outcome = Fetched::Outcome::Unchanged;
+        fetched.bytes = std::move(copy);
+        return fetched;
     }
-    if (!response.ok) response.body.clear();
-    bytes = std::move(response.body);
-    const bool current = response.ok && response.status / 100 == 2 && !bytes.empty() &&
-                         (!response.etag.empty() || !response.lastModified.empty());
-    if (!current || !writeFileReplacing(validatorsPath(), fingerprint(bytes) + "\n" + response.etag + "\n" +
-                                                              response.lastModified + "\n"))
-        std::filesystem::remove(validatorsPath(), ec);
-    return true;
+    if (!response.succeeded()) {
+        fetched.cause = FetchFailureCause(response);
+        return fetched;
+    }
+    fetched.outcome = Fetched::Outcome::Fresh;
+    fetched.bytes = std::move(response.body);
+    if (isOneLine(source) && (!response.etag.empty() || !response.lastModified.empty())) {
+        fetched.validators = std::string(kValidatorsVersion) + "\n" + source + "\n" + fingerprint(fetched.bytes) +
+                             "\n" + response.etag + "\n" + response.lastModified + "\n";
+    }
+    return fetched;
 }
 
 LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token fillStop) {
@@ -190,32 +218,53 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
     m_view.setCategories({});
 
     // The source is a local file when one of that name exists, else an address to fetch.
-    std::string bytes;
-    bool replaceCopy = true;
+    Fetched fetched;
     std::error_code ec;
     if (!source.empty() && std::filesystem::is_regular_file(source, ec)) {
         std::ifstream in(source, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        std::filesystem::remove(validatorsPath(), ec);
+        if (in) {
+            fetched.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            fetched.outcome = Fetched::Outcome::Fresh;
+        } else {
+            fetched.cause = std::string(kNoSourceCause);
+        }
     } else if (!source.empty()) {
-        replaceCopy = fetchCatalogue(source, bytes, stop);
+        fetched = fetchCatalogue(source, stop);
     } else {
-        std::filesystem::remove(validatorsPath(), ec);
+        fetched.cause = std::string(kNoSourceCause);
     }
     if (stop.stop_requested()) return result;
 
-    // The copy is replaced on every load, also by empty bytes, unless the server said it is
-    // still current.
-    if (replaceCopy) {
-        writeFileReplacing(copyPath(), bytes);
-        m_ini.invalidate(copyPath().string());
+    std::shared_ptr<const IniDocument> catalogue;
+    if (fetched.outcome != Fetched::Outcome::Failed) {
+        catalogue = std::make_shared<const IniDocument>(IniDocument::parse(fetched.bytes));
+        if (!isCatalogue(*catalogue)) {
+            fetched.outcome = Fetched::Outcome::Failed;
+            fetched.cause = std::string(kNotACatalogueCause);
+        }
     }
-    bytes.clear();
-    bytes.shrink_to_fit();
+    if (fetched.outcome == Fetched::Outcome::Failed) {
+        // A failed load leaves the last good copy and its validators as they are.
+        result.failureCause = fetched.cause;
+        result.state = PanelState::Failed;
+        m_view.setPanelFailure(result.failureCause);
+        result.stopped = false;
+        return result;
+    }
+    if (fetched.outcome == Fetched::Outcome::Fresh) {
+        // Replaced in one step (a temporary file renamed over it): a reader never sees half a
+        // copy, and a failed write leaves the old one whole.
+        writeFileReplacing(copyPath(), fetched.bytes);
+        if (fetched.validators.empty() || !writeFileReplacing(validatorsPath(), fetched.validators))
+            std::filesystem::remove(validatorsPath(), ec);
+    }
+    fetched.bytes.clear();
+    fetched.bytes.shrink_to_fit();
+    // From here on this process reads the copy it loaded, whatever another process writes
+    // into the same work folder meanwhile.
+    m_ini.pin(copyPath().string(), catalogue);
 
-    const std::shared_ptr<const IniDocument> catalogue = m_ini.document(copyPath().string());
-    // Section "Config", key "state": "1" available, "0" maintenance, "2" withdrawn; anything
-    // else (also no catalogue at all) is a failed load.
+    // Section "Config", key "state": "1" available, "0" maintenance, "2" withdrawn.
     result.serviceState = catalogue->value("Config", "state");
     if (result.serviceState == "1") {
         // Section "Type": each line's value is one category, in display order.
@@ -231,9 +280,7 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
         if (result.firstCategory.stopped) return result;
         result.state = result.firstCategory.found ? PanelState::Hidden : PanelState::Empty;
     } else {
-        result.state = result.serviceState == "0"   ? PanelState::Maintenance
-                       : result.serviceState == "2" ? PanelState::Withdrawn
-                                                    : PanelState::Failed;
+        result.state = result.serviceState == "0" ? PanelState::Maintenance : PanelState::Withdrawn;
         m_view.setPanelState(result.state);
     }
     result.stopped = false;
@@ -291,7 +338,7 @@ void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIc
     for (const PendingIcon& p : pending) {
         const auto [it, added] = byName.try_emplace(p.name, requests.size());
         if (added) {
-            requests.push_back({p.url, EntryIcons::kMaxIconBytes, {}, {}});
+            requests.push_back(p.refresh ? *p.refresh : platform::HttpRequest{p.url, EntryIcons::kMaxIconBytes, {}, {}});
             waiting.emplace_back();
         }
         waiting[it->second].push_back(&p);
@@ -300,17 +347,27 @@ void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIc
         requests,
         [&](std::size_t request, platform::HttpResponse&& response) {
             if (stop.stop_requested()) return;
+            const PendingIcon& first = *waiting[request].front();
+            if (first.refresh) {
+                // A cached icon's check: only a new picture changes what is shown.
+                const std::optional<std::string> picture =
+                    m_icons.refreshedIcon(first.name, requests[request].url, response);
+                if (!picture) return;
+                for (const PendingIcon* p : waiting[request]) {
+                    if (fill.mode == 1) fill.tiles[p->index].icon = *picture;
+                    if (onArrived) onArrived(p->index);
+                }
+                return;
+            }
+            std::string picture = m_icons.fetchedIcon(first.name, first.kind, first.url, response);
             for (const PendingIcon* p : waiting[request]) {
-                std::string picture = m_icons.fetchedIcon(p->name, p->kind, response);
                 if (fill.mode == 1) {
-                    fill.tiles[p->index].icon = std::move(picture);
+                    fill.tiles[p->index].icon =
+                        p->kind == first.kind ? picture : m_icons.fetchedIcon(p->name, p->kind, p->url, response);
                 } else if (const auto cache = m_icons.cacheFile(p->name)) {
-                    // The list shows the cache file, which gets the default icon when the
-                    // fetch brought nothing.
+                    // The list shows the cache file, which exists only when a picture arrived.
                     std::error_code ec;
-                    if (std::filesystem::exists(*cache, ec) ||
-                        writeFileReplacing(*cache, assets::assetBytes("default_icon.png")))
-                        fill.rows[p->index].iconFile = cache->string();
+                    if (std::filesystem::exists(*cache, ec)) fill.rows[p->index].iconFile = cache->string();
                 }
                 if (onArrived) onArrived(p->index);
             }
@@ -337,16 +394,18 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
         fill.found = true;
         std::string url;
         std::optional<std::string> picture;
-        if (m_iconsWanted) picture = m_icons.knownIcon(*catalogue, name, &url);
+        std::optional<platform::HttpRequest> refresh;
+        if (m_iconsWanted) picture = m_icons.knownIcon(*catalogue, name, &url, &refresh);
 
         if (fill.mode == 1) {
             EntryTile tile;
             if (picture) {
                 tile.icon = std::move(*picture);
+                if (refresh) pending.push_back({fill.tiles.size(), name, kind, refresh->url, std::move(refresh)});
             } else if (m_iconsWanted) {
                 // Shown until the remote icon arrives.
                 tile.icon = std::string(assets::assetBytes("default_icon.png"));
-                pending.push_back({fill.tiles.size(), name, kind, std::move(url)});
+                pending.push_back({fill.tiles.size(), name, kind, std::move(url), std::nullopt});
             }
             tile.title = name;
             tile.kind = kind;
@@ -365,13 +424,14 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
         if (const auto cache = m_iconsWanted ? m_icons.cacheFile(name) : std::nullopt) {
             if (!picture) {
                 // The row shows no picture until the fetch has settled the cache file.
-                pending.push_back({fill.rows.size(), name, kind, std::move(url)});
+                pending.push_back({fill.rows.size(), name, kind, std::move(url), std::nullopt});
             } else {
                 std::error_code ec;
                 if (std::filesystem::exists(*cache, ec) ||
                     writeFileReplacing(*cache, assets::assetBytes("default_icon.png"))) {
                     row.iconFile = cache->string();
                 }
+                if (refresh) pending.push_back({fill.rows.size(), name, kind, refresh->url, std::move(refresh)});
             }
         }
         row.name = name;

@@ -33,12 +33,16 @@ struct LoadResult {
     std::string serviceState;               // "state" of section "Config"
     std::vector<std::string> categories;    // the tree
     CategoryFill firstCategory;             // when the service state is "1"
+    std::string failureCause;               // "原因: ..." of a failed load
     bool stopped = false;
 };
 
 // Loads the catalogue and fills the views. Everything that reaches outside comes in through
-// the constructor. The catalogue is saved as "dir.dll" in the work folder on every load and
-// read back from there through the INI reader.
+// the constructor. A catalogue that arrived whole, with a successful status, and reads as a
+// catalogue replaces the copy "dir.dll" in the work folder; a failed load leaves the last good
+// copy and its validators alone. The loaded document is pinned in the INI reader under the
+// copy's name, so this process reads the copy it loaded even when another one rewrites the
+// file.
 //
 // One worker thread runs the requests one after another, so two fills never mix: a load asked
 // for while one is queued or running is ignored (the retry button), a mode switch queues one
@@ -94,11 +98,19 @@ class CatalogueLoader {
         std::string name;
         int kind;
         std::string url;
+        // A cached icon due for its check: the conditional request (the entry already shows
+        // the cached picture, and changes only when a new one arrives).
+        std::optional<platform::HttpRequest> refresh;
     };
     void run(std::stop_token stop);
-    // The catalogue's bytes from `source`; false when the copy already holds them (an
-    // unchanged document answered with 304).
-    bool fetchCatalogue(const std::string& source, std::string& bytes, std::stop_token stop);
+    // What a fetch of the catalogue brought.
+    struct Fetched {
+        enum class Outcome { Failed, Fresh, Unchanged } outcome = Outcome::Failed;
+        std::string bytes;       // Fresh: the answer; Unchanged: the copy the server confirmed
+        std::string validators;  // Fresh: the validators file to store beside the copy, or empty
+        std::string cause;       // Failed: "原因: ..."
+    };
+    Fetched fetchCatalogue(const std::string& source, std::stop_token stop);
     CategoryFill planCategory(const std::string& category, std::vector<PendingIcon>& pending,
                               std::stop_token stop);
     // Fetches the pending icons at once; `onArrived` learns each entry's index as it is final.

@@ -65,6 +65,12 @@ class CatalogueView {
     // Hidden hides the panel; every other state shows it with its picture and text, and
     // Failed also makes the retry button visible.
     virtual void setPanelState(PanelState state) = 0;
+    // State Failed with a second line under its text naming the cause ("原因: ..."). A view
+    // without room for it shows the plain Failed state.
+    virtual void setPanelFailure(const std::string& cause) {
+        (void)cause;
+        setPanelState(PanelState::Failed);
+    }
     virtual void showCataloguePage() = 0;
     virtual void setCategories(const std::vector<std::string>& names) = 0;  // selects the first
     // Replaces the entries of the view of `mode` (1 tiles, 2 check list) in one step.

@@ -34,6 +34,7 @@ std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) 
     const auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(m_mutex);
+        if (const auto pinned = m_pinned.find(std::string(file)); pinned != m_pinned.end()) return pinned->second;
         const auto found = m_cache.find(file);
         if (found != m_cache.end() && !found->second.racy &&
             now - found->second.checkedAt < kRecheckInterval) {
@@ -80,6 +81,11 @@ std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) 
 void IniFile::invalidate(std::string_view file) {
     std::lock_guard lock(m_mutex);
     if (const auto found = m_cache.find(trimName(file)); found != m_cache.end()) m_cache.erase(found);
+}
+
+void IniFile::pin(std::string_view file, std::shared_ptr<const IniDocument> doc) {
+    std::lock_guard lock(m_mutex);
+    m_pinned.insert_or_assign(std::string(trimName(file)), doc ? std::move(doc) : emptyDocument());
 }
 
 std::string IniFile::ReadIniValue(const std::string& file, std::string_view section, std::string_view key) {

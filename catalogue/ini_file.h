@@ -41,6 +41,10 @@ class IniFile {
     std::shared_ptr<const IniDocument> document(std::string_view file);
     // Forgets a file's index: the next lookup reads the file again.
     void invalidate(std::string_view file);
+    // From now on every lookup of `file` in this reader answers from `doc`, whatever happens to
+    // the file on disk (another process may rewrite it), until the next pin of that name: the
+    // process keeps reading the copy it loaded.
+    void pin(std::string_view file, std::shared_ptr<const IniDocument> doc);
 
     static constexpr std::chrono::milliseconds kRecheckInterval{1};
 
@@ -50,6 +54,7 @@ class IniFile {
         std::filesystem::file_time_type mtime;
         bool operator==(const Stamp&) const = default;
     };
+    std::unordered_map<std::string, std::shared_ptr<const IniDocument>> m_pinned;
     struct Cached {
         Stamp stamp;
         std::size_t hash = 0;  // of the bytes parsed

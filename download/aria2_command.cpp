@@ -148,6 +148,7 @@ bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs) {
 void RemoveJobFiles(std::string_view targetPath, platform::FileSystem& fs) {
     fs.removeFile(targetPath);
     fs.removeFile(std::string(targetPath) + std::string(kControlFileSuffix));
+    fs.removeFile(std::string(targetPath) + std::string(kPartialRecordSuffix));
 }
 
 bool IsDownloadCompleted(std::string_view output) {

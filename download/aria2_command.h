@@ -24,6 +24,12 @@ inline constexpr int kAria2StoppedStatus = 7;
 inline constexpr std::string_view kTotalLengthMismatch = "total length mismatch";
 // aria2's control file beside a partial target: the target's name followed by this.
 inline constexpr std::string_view kControlFileSuffix = ".aria2";
+// A download runs under a temporary name beside its target, the target's name followed by this,
+// and takes the target's name only once complete and verified: a finished good file is never
+// destroyed by an attempt that does not finish, and an unchecked file never bears its name.
+inline constexpr std::string_view kPartialSuffix = ".part";
+// The record of what the server said about the file when a partial began, beside its control file.
+inline constexpr std::string_view kPartialRecordSuffix = ".aria2.source";
 
 // True for addresses aria2 downloads (http, https, ftp, sftp; scheme case ignored). Anything
 // else is refused before aria2 starts, so a catalogue value can never be read as an option.
@@ -67,7 +73,7 @@ std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::str
 // that aria2 never appends to or keeps bytes of another file. Returns true when it was kept.
 bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs);
 
-// Deletes a job's target and its control file (a failed or rejected download).
+// Deletes a job's file, its control file and the record beside them (a failed or rejected download).
 void RemoveJobFiles(std::string_view targetPath, platform::FileSystem& fs);
 
 // aria2's verdict: the completion marker in the last 300 bytes of its output, case ignored.

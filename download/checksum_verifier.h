@@ -21,7 +21,9 @@ class ChecksumVerifier {
     // (once) are called on the thread that called start(), never from inside start().
     virtual void start(const std::string& path, platform::DigestAlgorithm algorithm, Progress progress,
                        Finished finished) = 0;
-    // Abandons a running check; its `finished` is not called.
+    // Asks a running check to end and returns at once. Its `finished` follows, from the event loop,
+    // once the check has let go of the file: with Status::Stopped, or the result when it had
+    // already finished. Nothing when no check runs.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 };

@@ -1,9 +1,14 @@
 #include "download/download_queue.h"
 
+#include <algorithm>
+
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
 #include "download/aria2_summary.h"
+#include "download/address_name.h"
 #include "download/failure_cause.h"
+#include "download/partial_record.h"
+#include "platform/ascii_case.h"
 #include "download/url_resolver.h"
 #include "storage/path_utils.h"
 
@@ -82,6 +87,7 @@ void DownloadQueue::ProcessJobQueue(Finishing finishing) {
     m_failed = false;
     m_endReported = false;
     m_index = 0;
+    m_takenTargets.clear();
     if (m_env.jobs.empty()) {
         m_reporter.selectPage(0);
         m_reporter.showMessage("下载信息错误！", MessageIcon::Error, true, {});
@@ -103,17 +109,44 @@ void DownloadQueue::runNext() {
 
     // The target must stay inside the download folder, whatever the catalogue says; the file is
     // where aria2 really writes it (a name of quotes only, or a path too long for the platform,
-    // would otherwise send it outside the folder). An empty "File" lets aria2 name the file after
-    // the address; its path is learned from aria2's summary.
-    const std::optional<Aria2Output> output = ResolveJobOutput(dir, job.file, m_env.fileSystem);
-    if (!output) {
-        m_target.clear();
+    // would otherwise send it outside the folder). An empty "File" takes the name aria2 would give
+    // the file after the address, settled here and handed to aria2, so that the target is known
+    // before aria2 starts and the leftover rule and the checks below apply to it too.
+    m_target.clear();
+    m_partial.clear();
+    m_alreadyThere = false;
+    std::string file = job.file;
+    if (file.empty()) {
+        const std::optional<std::string> name = AddressFileName(job.url, m_env.fileSystem.nameLimit());
+        if (!name) {
+            ReportFailedJob(job.entryName +
+                            " 下载失败,无法从下载地址得出文件名！\r\n原因: 下载地址的最后一段不是可用的文件名");
+            return;
+        }
+        file = *name;
+    }
+    const std::optional<Aria2Output> output = ResolveJobOutput(dir, file, m_env.fileSystem);
+    // aria2 also writes the temporary name and its control file and record beside it.
+    const std::size_t extra = kPartialSuffix.size() + kPartialRecordSuffix.size();
+    if (!output || output->name.size() + extra > m_env.fileSystem.nameLimit()) {
         ReportFailedJob(job.entryName + " 下载失败,保存的文件名无效！");
         return;
     }
-    m_output = output;
+    const std::string target = output->path();
+    // Two jobs of one request never share a target: the later one would replace (or, while it
+    // runs, be started in place of) the earlier one's finished file.
+    for (const auto& [taken, owner] : m_takenTargets) {
+        if (sameTarget(taken, target)) {
+            ReportFailedJob(job.entryName + " 下载失败,与 " + owner + " 保存为同一个文件 " + target +
+                            ",未下载,以免覆盖已下载的文件！");
+            return;
+        }
+    }
+    m_takenTargets.emplace_back(target, job.entryName);
+    m_output = Aria2Output{output->directory, output->name + std::string(kPartialSuffix)};
     m_folder = dir;
-    m_target = output->name.empty() ? std::string() : output->path();
+    m_target = target;
+    m_partial = m_output->path();
     if (m_finishing == Finishing::Single) {
         m_singleTarget = m_target;
     }
@@ -126,13 +159,65 @@ void DownloadQueue::runNext() {
         ReportFailedJob(failureText(job, false) + "\r\n原因: 下载地址不是 http、https、ftp 或 sftp 地址");
         return;
     }
+    // A folder bearing the target's name would only be found once the whole file has arrived.
+    if (m_env.fileSystem.isDirectory(m_target)) {
+        m_reporter.progressStopped();
+        ReportFailedJob(failureText(job, false) + "\r\n原因: 保存位置上已有同名的文件夹 " + m_target);
+        return;
+    }
+    // A complete file already at the target that matches the catalogue's checksum is the published
+    // file: it is kept as it is, nothing is downloaded.
+    if (job.checksum && m_env.fileSystem.fileSize(m_target)) {
+        m_phase = Phase::Verifying;
+        m_verifier.start(
+            m_target, job.checksum->algorithm,
+            [this](std::uint64_t done, std::uint64_t total) {
+                m_reporter.showOutputChunk(ChecksumReadout(done, total));
+            },
+            [this](const platform::FileDigest& digest) { existingChecked(digest); });
+        return;
+    }
+    learnSize();
+}
+
+void DownloadQueue::existingChecked(const platform::FileDigest& digest) {
+    m_phase = Phase::Idle;
+    if (m_cancelled) {
+        finishCancelled();  // the file found there is not this attempt's: it stays as it is
+        return;
+    }
+    const DownloadJob& job = m_env.jobs[m_index];
+    if (digest.status == platform::FileDigest::Status::Ok && digest.hex == job.checksum->hex) {
+        // A partial of an earlier attempt beside it is of no use any more.
+        RemoveJobFiles(m_partial, m_env.fileSystem);
+        m_alreadyThere = true;
+        m_reporter.showOutputChunk(ChecksumReadout(digest.size, digest.size));
+        jobSucceeded();
+        return;
+    }
+    learnSize();
+}
+
+void DownloadQueue::learnSize() {
+    const DownloadJob& job = m_env.jobs[m_index];
+    m_served = {};
     if (m_sizeQuery == nullptr) {
         beginDownload();
         return;
     }
     // A file that cannot fit fails before anything is written; the answer comes from the event loop.
     m_phase = Phase::Sizing;
-    m_sizeQuery->start(job.url, [this](std::optional<std::uint64_t> size) { sizeLearned(size); });
+    m_sizeQuery->start(job.url, [this](const platform::ServedFile& served) { sizeLearned(served); });
+}
+
+bool DownloadQueue::sameTarget(const std::string& a, const std::string& b) const {
+    // Names differing only in letter case are one file where the platform's separator is '\\'.
+    if (m_env.fileSystem.separator() != '\\') {
+        return a == b;
+    }
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return platform::AsciiLower(x) == platform::AsciiLower(y); });
 }
 
 void DownloadQueue::resetNumbers() {
@@ -144,9 +229,10 @@ void DownloadQueue::resetNumbers() {
     m_reporter.setLabel("透明标签21", "0%");
 }
 
-void DownloadQueue::sizeLearned(std::optional<std::uint64_t> size) {
+void DownloadQueue::sizeLearned(const platform::ServedFile& served) {
     m_phase = Phase::Idle;
-    if (const std::optional<std::string> shortage = spaceShortage(size)) {
+    m_served = served;
+    if (const std::optional<std::string> shortage = spaceShortage(served.size)) {
         m_reporter.progressStopped();
         ReportFailedJob(volumeName() + kSpaceText + "\r\n" + *shortage);
         return;
@@ -164,8 +250,8 @@ std::optional<std::string> DownloadQueue::spaceShortage(std::optional<std::uint6
         return std::nullopt;
     }
     std::uint64_t kept = 0;
-    if (!m_target.empty() && m_env.fileSystem.exists(m_target + ".aria2")) {
-        kept = m_env.fileSystem.fileSize(m_target).value_or(0);
+    if (m_env.fileSystem.exists(m_partial + std::string(kControlFileSuffix))) {
+        kept = m_env.fileSystem.fileSize(m_partial).value_or(0);
     }
     const std::uint64_t needed = *size > kept ? *size - kept : 0;
     if (needed <= *volume->freeBytes) {
@@ -176,9 +262,20 @@ std::optional<std::string> DownloadQueue::spaceShortage(std::optional<std::uint6
 }
 
 void DownloadQueue::beginDownload() {
-    std::string dir = m_folder;
-    storage::CreateDirectoryTree(dir, m_env.fileSystem);  // a failure shows in the job's verdict
-    m_continued = !m_target.empty() && PrepareLeftover(m_target, m_env.fileSystem);
+    storage::CreateDirectoryTree(m_folder, m_env.fileSystem);  // a failure shows in the job's verdict
+    storage::CreateDirectoryTree(m_output->directory, m_env.fileSystem);
+    // A kept partial is continued only when the server still serves the file it began with.
+    m_continued = PrepareLeftover(m_partial, m_env.fileSystem);
+    if (m_continued) {
+        const std::optional<std::string> text = m_env.fileSystem.readFile(PartialRecordPath(m_partial));
+        const std::optional<platform::ServedFile> recorded = text ? ParsePartialRecord(*text) : std::nullopt;
+        if (!recorded || !IsSameServedFile(*recorded, m_served)) {
+            RemoveJobFiles(m_partial, m_env.fileSystem);
+            m_continued = false;
+        }
+    }
+    // Written before aria2 starts, so that it is there however the partial comes to be kept.
+    m_env.fileSystem.writeFile(PartialRecordPath(m_partial), PartialRecordText(m_served));
     m_restarted = false;
     startAria2();
 }
@@ -197,15 +294,19 @@ void DownloadQueue::startAria2() {
 void DownloadQueue::jobEnded(const JobResult& result) {
     m_phase = Phase::Idle;
     const DownloadJob& job = m_env.jobs[m_index];
-    if (m_target.empty()) {
-        // aria2 chose the name: its summary says which file it wrote (nothing outside the folder).
-        m_target = SummaryPath(result.output, m_output->directory, m_env.fileSystem.separator()).value_or("");
-        if (m_finishing == Finishing::Single) {
-            m_singleTarget = m_target;
-        }
+    // What aria2 leaves without its control file (nothing written yet, or aria2 that never
+    // started) can never be continued: neither it nor the record beside it stays.
+    if (!IsDownloadCompleted(result.output) &&
+        !m_env.fileSystem.exists(m_partial + std::string(kControlFileSuffix))) {
+        RemoveJobFiles(m_partial, m_env.fileSystem);
     }
     if (m_cancelled) {
-        // aria2 was asked to stop and kept its partial and control file for the next attempt.
+        // aria2 was asked to stop and kept its partial and control file for the next attempt. One
+        // that finished by itself before it saw the request has left a complete file that was
+        // never checked or published: it goes, and whatever stands under the target stays.
+        if (IsDownloadCompleted(result.output)) {
+            RemoveJobFiles(m_partial, m_env.fileSystem);
+        }
         finishCancelled();
         return;
     }
@@ -213,7 +314,8 @@ void DownloadQueue::jobEnded(const JobResult& result) {
         if (m_continued && !m_restarted && IsTotalLengthMismatch(result.output)) {
             // The kept partial belongs to an older release of the file: it can never be finished,
             // so it goes and the download begins afresh, once, without troubling the user.
-            RemoveJobFiles(m_target, m_env.fileSystem);
+            RemoveJobFiles(m_partial, m_env.fileSystem);
+            m_env.fileSystem.writeFile(PartialRecordPath(m_partial), PartialRecordText(m_served));
             m_continued = false;
             m_restarted = true;
             startAria2();
@@ -224,8 +326,8 @@ void DownloadQueue::jobEnded(const JobResult& result) {
         // that a later attempt could mistake for a good start. aria2 that never started has
         // touched nothing.
         const bool askedToStop = result.exitedWith(kAria2StoppedStatus);
-        if (!askedToStop && result.ending != JobResult::Ending::NotStarted && !m_target.empty()) {
-            RemoveJobFiles(m_target, m_env.fileSystem);
+        if (!askedToStop && result.ending != JobResult::Ending::NotStarted) {
+            RemoveJobFiles(m_partial, m_env.fileSystem);
         }
         m_reporter.progressStopped();
         const Aria2Ending ending{
@@ -235,15 +337,15 @@ void DownloadQueue::jobEnded(const JobResult& result) {
         ReportFailedJob(failureText(job, false) + "\r\n" + FailureCause(ending));
         return;
     }
-    if (!job.checksum || m_target.empty()) {
-        jobSucceeded();
+    if (!job.checksum) {
+        publish();
         return;
     }
     // The file is started or reported as downloaded only once it has matched.
     m_phase = Phase::Verifying;
-    m_reporter.showOutputChunk(ChecksumReadout(0, m_env.fileSystem.fileSize(m_target).value_or(0)));
+    m_reporter.showOutputChunk(ChecksumReadout(0, m_env.fileSystem.fileSize(m_partial).value_or(0)));
     m_verifier.start(
-        m_target, job.checksum->algorithm,
+        m_partial, job.checksum->algorithm,
         [this](std::uint64_t done, std::uint64_t total) {
             m_reporter.showOutputChunk(ChecksumReadout(done, total));
         },
@@ -256,30 +358,43 @@ void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
     if (m_cancelled) {
         // A file that was not checked to the end is not kept as if it were the published one.
         if (digest.status != platform::FileDigest::Status::Missing) {
-            RemoveJobFiles(m_target, m_env.fileSystem);
+            RemoveJobFiles(m_partial, m_env.fileSystem);
         }
         finishCancelled();
         return;
     }
     if (digest.status == platform::FileDigest::Status::Ok && digest.hex == job.checksum->hex) {
         m_reporter.showOutputChunk(ChecksumReadout(digest.size, digest.size));
-        jobSucceeded();
+        publish();
         return;
     }
     // A file that is not the published one is never kept where it could be taken for it. A folder
     // or link found there instead is left alone (removeFile deletes neither a folder nor what a
     // link points to).
     if (digest.status != platform::FileDigest::Status::Missing) {
-        RemoveJobFiles(m_target, m_env.fileSystem);
+        RemoveJobFiles(m_partial, m_env.fileSystem);
     }
     m_reporter.progressStopped();
     ReportFailedJob(checksumFailureText(job, digest));
 }
 
+void DownloadQueue::publish() {
+    // The finished (and, with a checksum, verified) file takes the target's name in one step; an
+    // older file there stays whole until this moment.
+    if (!m_env.fileSystem.replaceFile(m_partial, m_target)) {
+        RemoveJobFiles(m_partial, m_env.fileSystem);
+        m_reporter.progressStopped();
+        ReportFailedJob(failureText(m_env.jobs[m_index], false) + "\r\n原因: 无法把下载的文件保存为 " + m_target);
+        return;
+    }
+    RemoveJobFiles(m_partial, m_env.fileSystem);  // the control file and record, if any are left
+    jobSucceeded();
+}
+
 void DownloadQueue::jobSucceeded() {
     m_reporter.progressStopped();
     const DownloadJob& job = m_env.jobs[m_index];
-    if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload() && !m_target.empty()) {
+    if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
         LaunchDownloaded(m_env.launcher, m_target, readEntry(job.entryName, "parameter"));
     }
     ++m_index;
@@ -321,7 +436,7 @@ void DownloadQueue::Cancel() {
             m_runner.stop();  // the job ends when aria2 has saved its state
             break;
         case Phase::Verifying:
-            m_verifier.stop();
+            m_verifier.stop();  // reports back at once, once it has let go of the file
             break;
         case Phase::Message:  // ends when the message is closed
         case Phase::Idle:
@@ -330,6 +445,7 @@ void DownloadQueue::Cancel() {
 }
 
 void DownloadQueue::finishCancelled() {
+    m_phase = Phase::Idle;
     m_cancelled = false;
     m_running = false;
     m_reporter.progressStopped();
@@ -353,8 +469,9 @@ void DownloadQueue::finishQueue() {
     if (m_reporter.runAfterDownload() && !m_singleTarget.empty()) {
         LaunchDownloaded(m_env.launcher, m_singleTarget, m_singleParameter);
     }
-    reportEnd(RequestOutcome::Done, m_singleName + " 下载完成！");
-    m_reporter.showMessage(m_singleName + " 下载完成！", MessageIcon::Information, true, {});
+    const std::string done = m_singleName + (m_alreadyThere ? " 已下载,文件校验无误" : " 下载完成！");
+    reportEnd(RequestOutcome::Done, done);
+    m_reporter.showMessage(done, MessageIcon::Information, true, {});
 }
 
 void DownloadQueue::reportEnd(RequestOutcome outcome, const std::string& text) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/ini_file.h"
@@ -69,7 +70,11 @@ class DownloadQueue {
     void ProcessJobQueue(Finishing finishing);
     void runNext();
     void resetNumbers();
-    void sizeLearned(std::optional<std::uint64_t> size);
+    void existingChecked(const platform::FileDigest& digest);
+    void learnSize();
+    void sizeLearned(const platform::ServedFile& served);
+    bool sameTarget(const std::string& a, const std::string& b) const;
+    void publish();
     // The cause line when a file of `size` bytes cannot fit beside what a kept partial holds.
     std::optional<std::string> spaceShortage(std::optional<std::uint64_t> size) const;
     void beginDownload();
@@ -102,8 +107,12 @@ class DownloadQueue {
     std::string m_lastFailure;
     Finishing m_finishing = Finishing::Single;
     std::size_t m_index = 0;
-    std::string m_target;                 // the running job's full target path; empty until aria2 names it
-    std::optional<Aria2Output> m_output;  // where aria2 writes it
+    std::string m_target;                 // the running job's full target path, its published name
+    std::string m_partial;                // where aria2 writes it until it is complete and verified
+    std::optional<Aria2Output> m_output;  // the temporary name's --dir and -o
+    platform::ServedFile m_served;        // what the size check learned about the served file
+    bool m_alreadyThere = false;          // the target already held the verified file
+    std::vector<std::pair<std::string, std::string>> m_takenTargets;  // earlier jobs' targets and entries
     std::string m_folder;                 // the download folder, aria2's working folder
     bool m_continued = false;             // aria2 continues a kept partial
     bool m_restarted = false;             // the kept partial was rejected and the download began afresh

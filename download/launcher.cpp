@@ -29,7 +29,7 @@ std::vector<std::string> SplitArguments(std::string_view parameter) {
 }
 
 void LaunchDownloaded(Launcher& launcher, const std::string& path, std::string_view parameter) {
-    // Failures are not reported: a file that cannot be started is simply left in the folder.
+    // A failure is the launcher's to tell: the file stays in the folder either way.
     if (launcher.isExecutable(path)) {
         launcher.startDetached(path, SplitArguments(parameter));
     } else {

@@ -23,7 +23,7 @@ class Launcher {
 std::vector<std::string> SplitArguments(std::string_view parameter);
 
 // Starts a downloaded file: a program with the entry's arguments, any other file (a disk image)
-// with the default application. A file that can be neither started nor opened is ignored.
+// with the default application. The launcher tells the user when that fails.
 void LaunchDownloaded(Launcher& launcher, const std::string& path, std::string_view parameter);
 
 }  // namespace ovelin::download

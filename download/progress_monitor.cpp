@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "download/aria2_command.h"
+#include "download/time_left.h"
 #include "download/url_resolver.h"
 
 namespace ovelin::download {
@@ -139,6 +140,16 @@ std::optional<int> ProgressMonitor::onProgressTimer(bool aria2Running, std::stri
         return std::nullopt;
     }
     const std::string inner = ExtractBetween(block, "[", "]");
+    if (!inner.empty()) {
+        // "ETA:3m12s" closes the download group; it is missing while nothing arrives.
+        const std::size_t eta = FindNoCase(inner, "ETA:");
+        if (eta == std::string::npos) {
+            m_timeLeft.reset();
+        } else {
+            const std::string_view field = std::string_view(inner).substr(eta + 4);
+            m_timeLeft = TimeLeft::parse(field.substr(0, field.find(' ')));
+        }
+    }
 
     const std::string total = ExtractBetween(inner, "/", "iB");
     const std::string percent = ExtractBetween(inner, "(", "%)");

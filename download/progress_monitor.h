@@ -38,11 +38,16 @@ class ProgressMonitor {
     // 1 when the last readout that reached the phase decision showed a checksum check.
     int checksumPhase() const { return m_checksumPhase; }
 
+    // Seconds left by the ETA of the last whole readout; nothing when it carried none (allocation,
+    // checksum check, a speed of zero). A readout cut before its "]" leaves it as it was.
+    std::optional<long long> timeLeftSeconds() const { return m_timeLeft; }
+
     // The chunk as the readout rules see it: colour escapes and aria2's log lines removed.
     static std::string readoutText(std::string_view chunk);
 
   private:
     int m_checksumPhase = 0;
+    std::optional<long long> m_timeLeft;
 };
 
 }  // namespace ovelin::download

@@ -20,16 +20,37 @@ struct HttpRequest {
     std::string ifModifiedSince;
 };
 
+// Why a transfer failed, as far as a user can do something about it.
+enum class HttpFailure {
+    None,              // the transfer ended normally (whatever the status)
+    HostNotFound,      // the name could not be resolved
+    Refused,           // nothing listens there
+    TimedOut,          // no connection in time, or the transfer crawled
+    Certificate,       // the server's certificate is not trusted
+    SecureConnection,  // another TLS failure
+    TooLarge,          // the body is over the request's limit
+    Cut,               // the transfer ended early: a cut connection, a broken chunked or HTTP/2 stream,
+                       // a declared length not delivered, a body that cannot be decoded
+    Other,
+};
+
 struct HttpResponse {
-    // The whole body arrived (whatever the status). False for every failure: no connection,
-    // a declared length not delivered, a body over the limit, an undecodable encoding.
+    // The transfer ended normally and the whole body arrived (whatever the status). False for
+    // every transfer that ended in an error, whatever its framing: no connection, a declared
+    // length not delivered, a chunked or HTTP/2 stream cut short, a body over the limit, an
+    // undecodable encoding.
     bool ok = false;
-    long status = 0;  // 0 when no answer came (and for ftp, which has no HTTP status)
+    HttpFailure failure = HttpFailure::Other;  // None exactly when `ok`
+    long status = 0;  // 0 when no answer came, and for ftp, which has no HTTP status
     std::string body;
     // The validators of the answer, or empty (also when they hold anything but printable
     // ASCII: such a value is never stored nor sent back).
     std::string etag;
     std::string lastModified;
+
+    // A successful answer: the transfer ended normally with a 2xx status (or over ftp). An
+    // error page (4xx, 5xx) or a redirect that was not followed is no content.
+    bool succeeded() const { return ok && (status == 0 || status / 100 == 2); }
 };
 
 // HTTP client. Never throws and reports no error beyond the response: a failure gives
@@ -49,7 +70,7 @@ class HttpClient {
     // One request on the calling thread; a failed response when `stop` was requested.
     HttpResponse fetch(const HttpRequest& request, std::stop_token stop = {});
     // The body of `url`, whatever the status code. Empty when nothing could be read, when the
-    // body is shorter than its declared length, or when `stop` was requested meanwhile.
+    // transfer ended in an error, or when `stop` was requested meanwhile.
     std::string get(const std::string& url, std::stop_token stop = {});
 };
 

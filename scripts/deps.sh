@@ -8,6 +8,11 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev lib
 # The catalogue fetch tests: an ftp server, zlib for the test server's gzip answers, and
 # unshare (util-linux) for a private resolver configuration.
 packages+=(python3-pyftpdlib zlib1g-dev util-linux)
+# The screen-reader check: a private X server, the accessibility bus (started through gdbus on a
+# private session bus) and the AT-SPI client library a screen reader uses.
+packages+=(xvfb at-spi2-core python3-pyatspi libglib2.0-bin)
+# The download history and the unfinished-jobs list are JSON (header-only reader and writer).
+packages+=(nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

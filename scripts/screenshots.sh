@@ -17,7 +17,9 @@ trap '[ -n "$demo_server" ] && kill "$demo_server" 2>/dev/null; rm -rf "$tmp"' E
 start_demo_server "$build" "$tmp/served" "s#files/windows11.iso#files/windows11.iso?rate=1000000#g"
 
 mkdir -p "$out" "$tmp/home"
+# A desktop-sized offscreen screen: on Qt's default 800 x 600 one the window would shrink to fit.
+echo '{"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]}' >"$tmp/screens.json"
 HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_CACHE_HOME=$tmp/home/.cache \
-    QT_QPA_PLATFORM=offscreen "$build/tools/ovelin-screenshots" \
+    QT_QPA_PLATFORM="offscreen:configfile=$tmp/screens.json" "$build/tools/ovelin-screenshots" \
     --catalogue "http://127.0.0.1:$demo_port/Soft.html" --category 系统镜像 \
     --entry "Windows 11 专业版" --out "$out"

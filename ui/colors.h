@@ -5,6 +5,13 @@
 
 namespace ovelin::ui {
 
+// The keyboard focus ring of the owner-drawn controls: a dark blue that stands out at 6.3:1
+// against white (the blue of the buttons and the selection, RGB(26, 155, 249), reaches only
+// 2.9:1). On the blue selection bar the ring is white.
+inline QColor FocusRingColor() {
+    return QColor(0, 95, 184);
+}
+
 // Windows colour value 0x00BBGGRR from its parts.
 constexpr std::int32_t Rgb(int red, int green, int blue) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(red & 0xff) |

@@ -1,6 +1,8 @@
 #include "ui/graphics_object.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
+#include <algorithm>
 #include <QStringList>
 #include <QWidget>
 
@@ -10,6 +12,14 @@
 #include "ui/pen_object.h"
 
 namespace ovelin::ui {
+
+qreal PaintPixelRatio(const QPainter& painter) {
+    qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (const QPaintEngine* engine = painter.paintEngine(); engine != nullptr && engine->paintDevice() != nullptr) {
+        ratio = std::max(ratio, engine->paintDevice()->devicePixelRatioF());
+    }
+    return ratio;
+}
 
 DrawStatus GraphicsObject::FromImage(ImageObject& image) {
     Release();

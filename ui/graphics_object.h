@@ -10,6 +10,10 @@ class QWidget;
 
 namespace ovelin::ui {
 
+// Device pixels per unit of what `painter` really draws on: the screen's backing store during a
+// window's paint, or the image a widget is rendered into.
+qreal PaintPixelRatio(const QPainter& painter);
+
 class BrushObject;
 class FontObject;
 class ImageObject;

@@ -1,6 +1,8 @@
 #include "ui/icon_grid.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -54,6 +56,13 @@ enum ButtonPicture { kInstall, kInstallHot, kDownload, kDownloadHot, kUnsupporte
 constexpr std::array<const char*, kPictureCount> kPictureNames = {
     "tile_install.png", "tile_install_hot.png", "tile_download.png", "tile_download_hot.png",
     "tile_unsupported.png"};
+// The same pictures drawn at twice the size, for scaled screens.
+constexpr std::array<const char*, kPictureCount> kPictureNames2x = {
+    "tile_install@2x.png", "tile_install_hot@2x.png", "tile_download@2x.png", "tile_download_hot@2x.png",
+    "tile_unsupported@2x.png"};
+constexpr std::array<const char*, kPictureCount> kCaptions = {"安装此系统", "安装此系统", "下载软件", "下载软件",
+                                                              "不支持本机"};
+constexpr const char* kGridProperty = "ovelinIconGrid";
 
 // The button picture of a tile, or -1 for none.
 int buttonPicture(int kind, int buttonState) {
@@ -71,11 +80,12 @@ int buttonPicture(int kind, int buttonState) {
     }
 }
 
+bool kindButtonReacts(int kind) {
+    return kind != 2 && kind != 3 && kind != 6;
+}
+
 bool drawsLink(int kind) {
     return kind != 3 && kind != 4 && kind != 5 && kind != 6;
-}
-bool buttonReacts(int kind) {
-    return kind != 2 && kind != 3 && kind != 6;
 }
 bool linkReacts(int kind) {
     return kind != 3 && kind != 4;
@@ -120,8 +130,9 @@ class IconGrid::TileDelegate : public QStyledItemDelegate {
 struct IconGrid::State {
     struct Tile {
         TileItem item;
-        ImageObject icon;  // decoded and scaled once, kept until the tile goes
+        ImageObject icon;  // decoded and scaled once per pixel ratio, kept until the tile goes
         bool iconDecoded = false;
+        qreal iconRatio = 1.0;
     };
 
     QPointer<QWidget> host;
@@ -141,6 +152,7 @@ struct IconGrid::State {
     QPointer<TileDelegate> delegate;
     QPointer<QAbstractItemDelegate> previousDelegate;
     std::array<ImageObject, kPictureCount> pictures;  // decoded at first use
+    std::array<ImageObject, kPictureCount> pictures2x;
     bool picturesDecoded = false;
 
     // Surface of the list box paint that is under way, if any.
@@ -196,6 +208,14 @@ void IconGrid::Bind(QWidget* host, QListWidget* listBox) {
     listBox->setItemDelegate(s.delegate);
     s.hostHook.Install(s.host, s.hostProc);
     s.listBoxHook.Install(viewport, s.listBoxProc);
+    // Keys of the tiles (Enter, Space) and the focus ring's repaint.
+    listBox->installEventFilter(this);
+    listBox->setProperty(kGridProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    // An interface Qt made for the plain list box before it became the grid (a change of its
+    // accessible name makes one) is replaced by the grid's at the next ask.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(listBox)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
     s.bound = true;
 }
 
@@ -217,6 +237,9 @@ void IconGrid::ClearTiles() {
     ++s.generation;
     if (s.listBox) {
         s.listBox->clear();
+        // Assistive tools drop the tiles they knew.
+        QAccessibleEvent reordered(s.listBox, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
     }
 }
 
@@ -233,7 +256,89 @@ int IconGrid::AddTile(const std::string& icon, const std::string& title, const s
     tile.item.kind = kind;
     s.items.push_back(std::move(tile));
     s.listBox->addItem(QString());
-    return s.listBox->count() - 1;
+    const int index = s.listBox->count() - 1;
+    QAccessibleEvent created(s.listBox, QAccessible::ObjectCreated);
+    created.setChild(index);
+    QAccessible::updateAccessibility(&created);
+    return index;
+}
+
+bool IconGrid::ClickButton(int index) {
+    State& s = *m_state;
+    if (!buttonReacts(index) || !s.onButtonClick) {
+        return false;
+    }
+    // A copy: the handler may replace the grid's handlers while it runs.
+    const std::function<void(int)> handler = s.onButtonClick;
+    handler(index);
+    return true;
+}
+
+std::string IconGrid::buttonCaption(int index) const {
+    if (index < 0 || index >= tileCount()) {
+        return {};
+    }
+    const TileItem& tile = m_state->items[static_cast<std::size_t>(index)].item;
+    const int picture = buttonPicture(tile.kind, 1);
+    return picture < 0 ? std::string() : std::string(kCaptions[static_cast<std::size_t>(picture)]);
+}
+
+bool IconGrid::buttonReacts(int index) const {
+    if (index < 0 || index >= tileCount()) {
+        return false;
+    }
+    const int kind = m_state->items[static_cast<std::size_t>(index)].item.kind;
+    return buttonPicture(kind, 1) >= 0 && kindButtonReacts(kind);
+}
+
+QRect IconGrid::tileRect(int index) const {
+    return itemRect(index);
+}
+
+QRect IconGrid::buttonRect(int index) const {
+    const QRect tile = itemRect(index);
+    if (tile.isEmpty() || buttonCaption(index).empty() || !m_state->listBox) {
+        return {};
+    }
+    // Where PaintTile places it.
+    const QRect button(m_state->listBox->viewport()->width() - kButtonRightGap, kButtonTop, kButtonWidth,
+                       kButtonHeight);
+    return button.translated(tile.topLeft());
+}
+
+unsigned long IconGrid::generation() const {
+    return m_state->generation;
+}
+
+QListWidget* IconGrid::listBox() const {
+    return m_state->listBox;
+}
+
+IconGrid* IconGrid::ofListBox(const QObject* listBox) {
+    if (listBox == nullptr) {
+        return nullptr;
+    }
+    return qobject_cast<IconGrid*>(listBox->property(kGridProperty).value<QObject*>());
+}
+
+bool IconGrid::eventFilter(QObject* watched, QEvent* event) {
+    State& s = *m_state;
+    if (watched != s.listBox || !s.listBox) {
+        return QObject::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        s.listBox->viewport()->update();  // the focus ring comes or goes
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                           key->key() == Qt::Key_Space;
+        if (press && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Enter or Space on a tile does what a click on its button does.
+            ClickButton(s.listBox->currentRow());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool IconGrid::SetTileIcon(int index, const std::string& icon) {
@@ -409,9 +514,12 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
     }
     const auto fw = static_cast<float>(w);
     const auto fh = static_cast<float>(h);
+    // Composed at the screen's pixel ratio, so that text and pictures stay sharp when scaled.
+    const qreal ratio =
+        s.activePainter != nullptr ? PaintPixelRatio(*s.activePainter) : list->viewport()->devicePixelRatioF();
 
     ImageObject bitmap;
-    bitmap.CreateBitmap(w, h);
+    bitmap.CreateBitmap(w, h, ratio);
     {
         GraphicsObject g;
         g.FromImage(bitmap);
@@ -440,15 +548,20 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
         }
 
         State::Tile& tile = s.items[static_cast<std::size_t>(index)];
-        if (!tile.iconDecoded) {
-            // Decoded and scaled once per tile; the tile keeps it until it is cleared.
+        if (!tile.iconDecoded || tile.iconRatio != ratio) {
+            // Decoded (the largest size of an icon file) and scaled down once per tile and
+            // pixel ratio; the tile keeps it until it is cleared.
             ImageObject decoded;
             decoded.LoadFromBytes(tile.item.icon);
+            tile.icon.Release();
             if (!decoded.isEmpty()) {
-                tile.icon.Store(decoded.image().scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation));
+                const int side = qRound(kIconSize * ratio);
+                QImage scaled = decoded.image().scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                scaled.setDevicePixelRatio(ratio);
+                tile.icon.Store(std::move(scaled));
             }
             tile.iconDecoded = true;
+            tile.iconRatio = ratio;
         }
         g.DrawImage(tile.icon, kIconX, kIconY);
 
@@ -476,12 +589,13 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
 
         if (!s.picturesDecoded) {
             for (std::size_t i = 0; i < kPictureNames.size(); ++i) {
-                const std::string_view bytes = assets::assetBytes(kPictureNames[i]);
-                s.pictures[i].LoadFromBytes(bytes);
+                s.pictures[i].LoadFromBytes(assets::assetBytes(kPictureNames[i]));
+                s.pictures2x[i].LoadFromBytes(assets::assetBytes(kPictureNames2x[i]));
             }
             s.picturesDecoded = true;
         }
         const int picture = buttonPicture(tile.item.kind, tile.item.buttonState);
+        const auto& buttonPictures = ratio > 1.0 && !s.pictures2x[0].isEmpty() ? s.pictures2x : s.pictures;
 
         if (drawsLink(tile.item.kind)) {
             FontObject linkFont;
@@ -490,8 +604,15 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
                          static_cast<float>(button.y() + kLinkTextOffsetY), linkFont, textBrush);
         }
         if (picture >= 0) {
-            g.DrawImageRect(s.pictures[static_cast<std::size_t>(picture)], static_cast<float>(button.x()),
+            g.DrawImageRect(buttonPictures[static_cast<std::size_t>(picture)], static_cast<float>(button.x()),
                             static_cast<float>(button.y()), kButtonWidth, kButtonHeight);
+        }
+
+        if (list->hasFocus() && index == list->currentRow()) {
+            // The keyboard's place: a ring drawn inside the tile's frame, in the grid's own style.
+            PenObject ring;
+            ring.Create(FocusRingColor().rgba(), 2);
+            g.DrawRectangle(ring, 2, 2, fw - 5, fh - 5);
         }
     }
 
@@ -598,7 +719,7 @@ void IconGrid::OnPress(int x, int y, int index) {
     bool changed = false;
     TileItem& tile = s.items[static_cast<std::size_t>(index)].item;
     if (HitButton(x, y, index)) {
-        if (buttonReacts(tile.kind) && tile.buttonState != 3) {
+        if (kindButtonReacts(tile.kind) && tile.buttonState != 3) {
             tile.buttonState = 3;
             s.pressedIndex = index;
             changed = true;

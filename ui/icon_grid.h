@@ -48,6 +48,23 @@ class IconGrid : public QObject {
     TileItem GetTile(int index) const;
     int tileCount() const;
 
+    // What a click on tile `index`'s button does (the button handler), when the tile has a
+    // button that reacts; false otherwise. Enter or Space on the current tile and the button's
+    // accessible action come here.
+    bool ClickButton(int index);
+    // The caption of tile `index`'s button ("下载软件"), empty for a tile without one.
+    std::string buttonCaption(int index) const;
+    bool buttonReacts(int index) const;
+    // Tile `index` and its button in the list box's viewport coordinates; empty for no such tile
+    // (or no button).
+    QRect tileRect(int index) const;
+    QRect buttonRect(int index) const;
+    // Counts the fills: tiles of an older count are gone.
+    unsigned long generation() const;
+    QListWidget* listBox() const;
+    // The grid bound to `listBox`, or null.
+    static IconGrid* ofListBox(const QObject* listBox);
+
     // Face of the tile texts ("simsun" unless the program sets another).
     void SetFontName(const std::string& face);
     // The hot tile and the tile whose button or link is held down; -1 for none.
@@ -56,6 +73,9 @@ class IconGrid : public QObject {
 
     // The grid's window procedures, in the order MakeMethodCallback addresses them.
     static std::span<const Operation<IconGrid>> operationTable();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class TileDelegate;

@@ -1,5 +1,6 @@
 #include "ui/status_panel.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,22 +36,18 @@ StatusPanel::StatusPanel(QWidget* parent)
       m_picture(new QLabel(this)),
       m_text(new QLabel(this)),
       m_retry(new PictureButton(this)) {
-    setObjectName(QStringLiteral("图片框1"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    m_picture->setObjectName(QStringLiteral("图片框2"));
     m_picture->setAlignment(Qt::AlignCenter);
-    m_text->setObjectName(QStringLiteral("透明标签6"));
     m_text->setAlignment(Qt::AlignCenter);
     QFont font = m_text->font();
     font.setPixelSize(16);
     m_text->setFont(font);
-    m_retry->setObjectName(QStringLiteral("图形按钮27"));
     m_retry->setBuiltInPictures("retry_button");
-    m_retry->hide();  // shown by the first failure, never hidden afterwards
+    m_retry->hide();  // only a failed load offers a new try
     connect(m_retry, &QAbstractButton::clicked, this, &StatusPanel::retryClicked);
 
     m_loadingBytes = assetArray("loading.gif");
@@ -97,6 +94,7 @@ void StatusPanel::setState(State state) {
     m_state = state;
     if (state == State::Hidden) {
         m_loadingMovie->stop();
+        m_retry->hide();
         hide();
         return;
     }
@@ -112,11 +110,26 @@ void StatusPanel::setState(State state) {
             break;
     }
     m_text->setText(textOf(state));
-    if (state == State::Failed) {
-        m_retry->show();
-    }
+    m_text->setGeometry(0, kTextTop, m_text->width(), kTextHeight);
+    // A retry left from an earlier failure would reload the catalogue in the middle of a later
+    // state; only the failed state offers it.
+    m_retry->setVisible(state == State::Failed);
     show();
     raise();
+    // Announced like an alert: a screen reader says the new text even though the focus is
+    // elsewhere.
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void StatusPanel::setFailed(const QString& cause) {
+    setState(State::Failed);
+    if (cause.isEmpty()) return;
+    m_text->setText(textOf(State::Failed) + QLatin1Char('\n') + cause);
+    // Two lines: the label grows down to the retry button.
+    m_text->setGeometry(0, kTextTop, m_text->width(), kRetryTop - kTextTop);
 }
 
 void StatusPanel::showStill(const char* assetName) {

@@ -11,9 +11,9 @@ namespace ovelin::ui {
 
 class PictureButton;
 
-// The panel "图片框1" that covers the entry views while the catalogue loads, when it failed
-// and when a category is empty: a picture ("图片框2"), a text ("透明标签6") and the retry
-// button ("图形按钮27").
+// The status panel that covers the entry views while the catalogue loads, when it failed and
+// when a category is empty: a picture, a text and the retry button. The window gives each its
+// layout name.
 class StatusPanel : public QWidget {
     Q_OBJECT
   public:
@@ -26,9 +26,11 @@ class StatusPanel : public QWidget {
 
     void setPlacement(Placement placement);
     Placement placement() const { return m_placement; }
-    // Hidden hides the panel; any other state shows it with its picture and text. Failed also
-    // makes the retry button visible, which is never hidden again.
+    // Hidden hides the panel; any other state shows it with its picture and text. The retry
+    // button shows in the failed state only.
     void setState(State state);
+    // Failed with a second line under its text naming the cause.
+    void setFailed(const QString& cause);
     State state() const { return m_state; }
 
     static QString textOf(State state);

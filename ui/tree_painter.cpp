@@ -121,8 +121,9 @@ CallbackWord TreePainter::Paint() {
     if (width <= 0 || height <= 0) {
         return 0;
     }
+    // At the screen's pixel ratio, so that the names stay sharp when the screen is scaled.
     ImageObject bitmap;
-    bitmap.CreateBitmap(width, height);
+    bitmap.CreateBitmap(width, height, viewport->devicePixelRatioF());
     {
         QPainter dc(&bitmap.image());
         dc.setFont(tree.font());
@@ -171,10 +172,22 @@ void TreePainter::DrawItem(QPainter& dc, QTreeWidgetItem* item) {
         colorOf(selected ? m_selectedTextColor : m_normalTextColor, tree, QPalette::Text);
     dc.fillRect(row, rowColor);
 
+    if (selected) {
+        // The selection is not told by colour alone: a white bar on the row's left edge marks
+        // it, and while the tree has the keyboard focus a dotted ring runs inside the row.
+        dc.fillRect(QRect(row.left(), row.top() + 6, 3, row.height() - 12), textColor);
+        if (tree.hasFocus()) {
+            const QPen linePen = dc.pen();
+            dc.setPen(QPen(textColor, 1, Qt::DotLine));
+            dc.drawRect(row.adjusted(2, 2, -3, -3));
+            dc.setPen(linePen);
+        }
+    }
+
     const QIcon icon = item->icon(0);
     if (m_hasImageList && !icon.isNull()) {
         dc.drawPixmap(QRect(image.left(), image.top(), m_iconWidth, m_iconHeight),
-                      icon.pixmap(m_iconWidth, m_iconHeight));
+                      icon.pixmap(QSize(m_iconWidth, m_iconHeight), dc.device()->devicePixelRatioF()));
     }
     if (item->childCount() > 0) {
         DrawExpandMark(dc, mark, item->isExpanded() ? 0 : 1);

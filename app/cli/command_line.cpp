@@ -19,17 +19,19 @@
 #include "app/cli/escape.h"
 #include "app/cli/silent_view.h"
 #include "app/cli/terminal_download.h"
+#include "app/data_folder.h"
 #include "app/deployment_settings.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
+#include "download/download_history.h"
 #include "platform/http_get.h"
 #include "native_platform.h"  // app/linux or app/win, chosen by the build
 
 namespace ovelin::cli {
 namespace {
 
-constexpr std::string_view kCommands[] = {"list", "download", "query", "check"};
+constexpr std::string_view kCommands[] = {"list", "download", "query", "check", "history"};
 
 constexpr const char* kUsage =
     "Usage: ovelin-store [--title TEXT] [--catalogue SRC]\n"
@@ -43,6 +45,7 @@ constexpr const char* kUsage =
     "  download  download entries by name\n"
     "  query     print what the INI reader reads from a file\n"
     "  check     lint a catalogue for authors\n"
+    "  history   print the download history\n"
     "\n"
     "  --help              this text; COMMAND --help describes a command\n"
     "  --version           print the version\n";
@@ -83,6 +86,17 @@ constexpr const char* kCheckUsage =
     "Lints the catalogue SRC (a web address or a file; without it the catalogue source the\n"
     "window would use) and prints one finding per line as \"[section] key: problem\".\n"
     "Exit codes: 0 no findings, 1 findings, 2 bad command line or SRC could not be read.\n";
+
+constexpr const char* kHistoryUsage =
+    "Usage: ovelin-store history\n"
+    "\n"
+    "Prints the download history ($XDG_DATA_HOME/ovelin-store/history.jsonl, by default below\n"
+    "~/.local/share), oldest first, one download a line with tab-separated fields: time (UTC),\n"
+    "outcome (finished, failed, cancelled), entry, address, file, size in bytes (empty when\n"
+    "unknown), checksum (passed, failed, none), cause. Bytes below 0x20, 0x7F and the backslash are\n"
+    "printed as C escapes, as query does. A history that cannot be read completely is kept aside\n"
+    "(named on standard error) and a new one started with the records that could be read.\n"
+    "Exit codes: 0 printed, 2 bad command line or no data folder.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "ovelin-store: " << message << " (see ovelin-store --help)\n";
@@ -169,6 +183,7 @@ int runList(const Arguments& args) {
     const catalogue::LoadResult result = loader.LoadCatalogue();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
+        if (!result.failureCause.empty()) std::cerr << result.failureCause << "\n";
         return 2;
     }
     const std::string copy = loader.copyPath().string();
@@ -240,6 +255,28 @@ int runCheck(const Arguments& args) {
     const std::vector<Finding> findings = CheckCatalogue(bytes);
     for (const Finding& finding : findings) std::cout << FormatFinding(finding) << "\n";
     return findings.empty() ? 0 : 1;
+}
+
+int runHistory(const Arguments& args) {
+    if (!args.words.empty()) return usageError("history takes no arguments: " + args.words.front());
+    const std::string path = app::HistoryFilePath(app::DataFolderFromEnvironment());
+    if (path.empty()) return usageError("no data folder: neither XDG_DATA_HOME nor HOME is set");
+    app::native::FileSystem fileSystem;
+    download::DownloadHistory history(fileSystem, path);
+    const download::StateFileProblem problem = history.open();
+    if (problem) {
+        std::cerr << "ovelin-store: the download history " << path << " could not be read completely";
+        if (!problem.keptAside.empty()) std::cerr << "; it was kept as " << problem.keptAside;
+        std::cerr << "\n";
+    }
+    for (const download::HistoryRecord& record : history.records()) {
+        std::cout << escapeBytes(record.time) << '\t' << download::OutcomeName(record.outcome) << '\t'
+                  << escapeBytes(record.entryName) << '\t' << escapeBytes(record.address) << '\t'
+                  << escapeBytes(record.filePath) << '\t'
+                  << (record.size ? std::to_string(*record.size) : std::string()) << '\t'
+                  << download::ChecksumName(record.checksum) << '\t' << escapeBytes(record.cause) << "\n";
+    }
+    return 0;
 }
 
 int runDownload(int argc, char** argv, const Arguments& args) {
@@ -333,6 +370,8 @@ int RunCommandLine(int argc, char** argv) {
     } else if (command == "query") {
         allowed = {"--sections", "--section"};
         usage = kQueryUsage;
+    } else if (command == "history") {
+        usage = kHistoryUsage;
     } else {
         allowed = {"--catalogue"};
         usage = kCheckUsage;
@@ -347,6 +386,7 @@ int RunCommandLine(int argc, char** argv) {
     if (command == "list") return runList(*args);
     if (command == "query") return runQuery(*args);
     if (command == "check") return runCheck(*args);
+    if (command == "history") return runHistory(*args);
     return runDownload(argc, argv, *args);
 }
 

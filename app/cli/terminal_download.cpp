@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/aria2_process_runner.h"
@@ -24,6 +26,7 @@
 #include "download/aria2_summary.h"
 #include "download/download_queue.h"
 #include "download/progress_monitor.h"
+#include "download/time_left.h"
 #include "app/termination_watch.h"
 #include "native_platform.h"  // app/linux or app/win, chosen by the build
 #include "storage/download_folder.h"
@@ -31,6 +34,9 @@
 
 namespace ovelin::cli {
 namespace {
+
+// How long the command waits for the desktop's opener to say whether it could open a file.
+constexpr qint64 kOpenerWaitMs = 10000;
 
 // The window's side of a download, on a terminal: messages are printed, progress goes to
 // standard error (one line updated in place on a terminal, one line per readout otherwise).
@@ -45,6 +51,12 @@ class TerminalReporter : public download::DownloadReporter {
 
     void setQueue(const download::DownloadQueue* queue) { m_queue = queue; }
     int failures() const { return m_failures; }
+    // A downloaded file that could not be started or opened.
+    void startFailed(const std::string& path, const std::string& cause) {
+        endProgressLine();
+        std::cerr << "ovelin-store: 无法运行下载的文件 " << path << ": " << cause << std::endl;
+        ++m_failures;
+    }
 
     void selectPage(int) override {}
     void setLabel(std::string_view controlName, const std::string& text) override {
@@ -94,7 +106,8 @@ class TerminalReporter : public download::DownloadReporter {
         m_monitor.onProgressTimer(m_verifier.isRunning() || m_aria2.running(), m_chunk, m_labels);
         if (m_labels.total.empty() && m_labels.done.empty()) return;
         const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
-                                 m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent;
+                                 m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent +
+                                 timeLeftPart(m_monitor.timeLeftSeconds());
         if (line == m_lastLine) return;
         m_lastLine = line;
         if (m_tty) {
@@ -103,6 +116,10 @@ class TerminalReporter : public download::DownloadReporter {
         } else {
             std::cerr << line << std::endl;
         }
+    }
+    static std::string timeLeftPart(std::optional<long long> seconds) {
+        const std::string line = download::TimeLeft::line(seconds);
+        return line.empty() ? line : "  " + line;
     }
     void endProgressLine() {
         if (m_lineOpen) std::cerr << std::endl;
@@ -221,6 +238,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     const catalogue::LoadResult result = loader.LoadCatalogue();
     if (result.serviceState != "1") {
         std::cerr << catalogue::panelText(result.state) << "\n";
+        if (!result.failureCause.empty()) std::cerr << result.failureCause << "\n";
         return 2;
     }
     std::vector<std::string> sections;
@@ -241,9 +259,10 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
 
     app::Aria2ProcessRunner aria2;
     app::QtChecksumVerifier verifier;
-    app::ProcessLauncher launcher;
     download::ProgressMonitor monitor;
     TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload);
+    app::ProcessLauncher launcher(
+        [&reporter](const std::string& path, const std::string& cause) { reporter.startFailed(path, cause); });
     EndingRunner runner(aria2, reporter);
     download::DownloadEnvironment environment{loader.copyPath().string(),
                                               workDir + fileSystem.separator() + std::string(download::kAria2FileName),
@@ -254,8 +273,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               launcher,
                                               ini,
                                               jobs};
-    app::native::FileSizeProbe sizeProbe;
-    app::QtSizeQuery sizeQuery(sizeProbe);
+    app::QtSizeQuery sizeQuery(std::make_shared<app::native::FileSizeProbe>());
     download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor, &sizeQuery);
     reporter.setQueue(&queue);
 
@@ -287,6 +305,13 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         if (const int ended = QCoreApplication::exec(); ended != 0) return ended;
     }
     QCoreApplication::processEvents();
+    // A file handed to the desktop's opener has started once the opener has ended well; one that
+    // keeps running (it may run the application itself) is taken as started.
+    QElapsedTimer opening;
+    opening.start();
+    while (launcher.pendingOpens() > 0 && opening.elapsed() < kOpenerWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
 
     // Entries without an address are skipped silently by a batch: they did not download either.
     const bool everyEntryQueued = queue.jobs().size() == command.names.size();

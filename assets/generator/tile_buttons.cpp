@@ -59,12 +59,14 @@ void drawTrayDownload(QPainter& p, qreal left, qreal top) {
 
 enum class Icon { Cloud, Tray };
 
+// At `scale` 2 the same drawing on twice the pixels, saved as "NAME@2x.png" for scaled screens.
 void writeButton(const QDir& out, const char* fileName, const QColor& fill, Icon icon,
-                 const QString& caption) {
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+                 const QString& caption, int scale) {
+    QImage image(kWidth * scale, kHeight * scale, QImage::Format_ARGB32);
     image.fill(fill);
     {
         QPainter p(&image);
+        p.scale(scale, scale);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         if (icon == Icon::Cloud) {
@@ -78,11 +80,19 @@ void writeButton(const QDir& out, const char* fileName, const QColor& fill, Icon
         p.setPen(Qt::white);
         p.drawText(QRect(31, 0, kWidth - 31 - 3, kHeight), Qt::AlignCenter, caption);
     }
-    for (const QPoint corner :
-         {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1), QPoint(kWidth - 1, kHeight - 1)}) {
-        image.setPixelColor(corner, Qt::white);
+    // The white corner pixels, as large as one pixel of the plain picture.
+    const int w = image.width();
+    const int h = image.height();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(w - scale, 0), QPoint(0, h - scale), QPoint(w - scale, h - scale)}) {
+        for (int dy = 0; dy < scale; ++dy) {
+            for (int dx = 0; dx < scale; ++dx) {
+                image.setPixelColor(corner + QPoint(dx, dy), Qt::white);
+            }
+        }
     }
-    const QString path = out.filePath(QString::fromLatin1(fileName));
+    QString name = QString::fromLatin1(fileName);
+    if (scale == 2) name.insert(name.size() - 4, QStringLiteral("@2x"));
+    const QString path = out.filePath(name);
     if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     }
@@ -94,9 +104,11 @@ void generateTileButtons(const QDir& out) {
     const QString install = QStringLiteral("安装此系统");
     const QString download = QStringLiteral("下载软件");
     const QString unsupported = QStringLiteral("不支持本机");
-    writeButton(out, "tile_install.png", kNormalBlue, Icon::Cloud, install);
-    writeButton(out, "tile_install_hot.png", kHotBlue, Icon::Cloud, install);
-    writeButton(out, "tile_download.png", kNormalBlue, Icon::Tray, download);
-    writeButton(out, "tile_download_hot.png", kHotBlue, Icon::Tray, download);
-    writeButton(out, "tile_unsupported.png", kGrey, Icon::Cloud, unsupported);
+    for (int scale : {1, 2}) {
+        writeButton(out, "tile_install.png", kNormalBlue, Icon::Cloud, install, scale);
+        writeButton(out, "tile_install_hot.png", kHotBlue, Icon::Cloud, install, scale);
+        writeButton(out, "tile_download.png", kNormalBlue, Icon::Tray, download, scale);
+        writeButton(out, "tile_download_hot.png", kHotBlue, Icon::Tray, download, scale);
+        writeButton(out, "tile_unsupported.png", kGrey, Icon::Cloud, unsupported, scale);
+    }
 }

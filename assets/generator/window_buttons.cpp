@@ -13,23 +13,35 @@
 namespace {
 
 const QColor kBlue(26, 155, 249);
+// The caption buttons and the hovered marks use a darker blue of their own, so that white
+// captions reach 6.3:1 against it (5.1:1 hovered) and the marks stand out from white.
+const QColor kDeepBlue(0, 95, 184);
+const QColor kDeepBlueHover(0, 110, 205);
+const QColor kDeepBluePressed(0, 76, 148);
 
 enum class Look { Normal, Hover, Pressed };
 const char* const kSuffix[] = {"_normal.png", "_hover.png", "_pressed.png"};
 
+// Each look at its size and at double size ("@2x", for scaled screens): the same drawing on a
+// surface with twice the pixels, so that lines and text get their detail rather than blocks.
 void writeThree(const QDir& out, const char* base, int width, int height,
                 const std::function<void(QPainter&, Look)>& draw) {
     for (Look look : {Look::Normal, Look::Hover, Look::Pressed}) {
-        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        draw(p, look);
-        p.end();
-        const QString name = QString::fromLatin1(base) + QString::fromLatin1(kSuffix[static_cast<int>(look)]);
-        if (!image.save(out.filePath(name), "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+        for (int scale : {1, 2}) {
+            QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(scale, scale);
+            draw(p, look);
+            p.end();
+            QString suffix = QString::fromLatin1(kSuffix[static_cast<int>(look)]);
+            if (scale == 2) suffix.insert(suffix.size() - 4, QStringLiteral("@2x"));
+            const QString name = QString::fromLatin1(base) + suffix;
+            if (!image.save(out.filePath(name), "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            }
         }
     }
 }
@@ -37,11 +49,11 @@ void writeThree(const QDir& out, const char* base, int width, int height,
 QColor shade(Look look) {
     switch (look) {
         case Look::Hover:
-            return kBlue.lighter(115);
+            return kDeepBlueHover;
         case Look::Pressed:
-            return kBlue.darker(125);
+            return kDeepBluePressed;
         default:
-            return kBlue;
+            return kDeepBlue;
     }
 }
 
@@ -65,9 +77,9 @@ void writeCaptionButton(const QDir& out, const char* base, int width, int height
 QColor markColour(Look look) {
     switch (look) {
         case Look::Hover:
-            return kBlue;
+            return kDeepBlue;
         case Look::Pressed:
-            return kBlue.darker(125);
+            return kDeepBluePressed;
         default:
             return QColor(110, 110, 110);
     }

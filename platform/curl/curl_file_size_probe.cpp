@@ -15,6 +15,8 @@ struct Answer {
     std::optional<std::uint64_t> contentLength;
     std::optional<std::uint64_t> rangeTotal;
     bool lengthConflict = false;
+    std::string etag;
+    std::string lastModified;
     std::stop_token stop;
 };
 
@@ -49,6 +51,10 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
         if (!length) answer.lengthConflict = true;
     } else if (startsWithNoCase(line, "Content-Range:")) {
         answer.rangeTotal = ContentRangeTotal(trimmed(line.substr(14)));
+    } else if (startsWithNoCase(line, "ETag:")) {
+        answer.etag = trimmed(line.substr(5));
+    } else if (startsWithNoCase(line, "Last-Modified:")) {
+        answer.lastModified = trimmed(line.substr(14));
     }
     return bytes;
 }
@@ -101,13 +107,13 @@ CurlFileSizeProbe::CurlFileSizeProbe() {
     (void)initialised;
 }
 
-std::optional<std::uint64_t> CurlFileSizeProbe::fileSize(const std::string& url, std::stop_token stop) {
-    if (stop.stop_requested()) return std::nullopt;
+ServedFile CurlFileSizeProbe::servedFile(const std::string& url, std::stop_token stop) {
+    if (stop.stop_requested()) return {};
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) return std::nullopt;
+    if (!easy || !multi) return {};
     std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
-    if (!headers || curl_slist_append(headers.get(), "Pragma: no-cache") == nullptr) return std::nullopt;
+    if (!headers || curl_slist_append(headers.get(), "Pragma: no-cache") == nullptr) return {};
 
     Answer answer;
     answer.stop = stop;
@@ -125,6 +131,8 @@ std::optional<std::uint64_t> CurlFileSizeProbe::fileSize(const std::string& url,
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(e, CURLOPT_TIMEOUT, kTimeLimitSeconds);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // A stopped question does not wait for a name lookup that is still running.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &answer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
@@ -133,7 +141,7 @@ std::optional<std::uint64_t> CurlFileSizeProbe::fileSize(const std::string& url,
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &answer);
 
     // The multi interface lets a stop request wake the wait at once.
-    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return std::nullopt;
+    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return {};
     {
         std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
         int running = 1;
@@ -144,14 +152,16 @@ std::optional<std::uint64_t> CurlFileSizeProbe::fileSize(const std::string& url,
         }
     }
     curl_multi_remove_handle(multi.get(), e);
-    if (stop.stop_requested()) return std::nullopt;
+    if (stop.stop_requested()) return {};
 
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 206) return answer.rangeTotal;
+    if (status == 206) return {answer.rangeTotal, answer.etag, answer.lastModified};
     // A server that ignores the range answers with the whole file; only its length counts.
-    if (status == 200 && !answer.lengthConflict) return answer.contentLength;
-    return std::nullopt;
+    if (status == 200) {
+        return {answer.lengthConflict ? std::nullopt : answer.contentLength, answer.etag, answer.lastModified};
+    }
+    return {};
 }
 
 }  // namespace ovelin::platform

@@ -14,7 +14,7 @@ class CurlFileSizeProbe : public FileSizeProbe {
   public:
     CurlFileSizeProbe();
 
-    std::optional<std::uint64_t> fileSize(const std::string& url, std::stop_token stop = {}) override;
+    ServedFile servedFile(const std::string& url, std::stop_token stop = {}) override;
 
     static constexpr long kConnectSeconds = 15;
     static constexpr long kTimeLimitSeconds = 20;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 #include "platform/memory_hints.h"
 
@@ -86,25 +87,74 @@ int progress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(userData)->stop.stop_requested() ? 1 : 0;
 }
 
+HttpFailure failureOf(CURLcode result) {
+    switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return HttpFailure::HostNotFound;
+        case CURLE_COULDNT_CONNECT:
+            return HttpFailure::Refused;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFailure::TimedOut;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return HttpFailure::Certificate;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_USE_SSL_FAILED:
+            return HttpFailure::SecureConnection;
+        case CURLE_FILESIZE_EXCEEDED:
+            return HttpFailure::TooLarge;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_GOT_NOTHING:
+        case CURLE_WRITE_ERROR:
+            return HttpFailure::Cut;
+        default:
+            return HttpFailure::Other;
+    }
+}
+
 // What a finished transfer delivered.
 HttpResponse responseOf(Transfer& transfer, CURLcode result) {
     HttpResponse response;
     CURL* e = transfer.easy;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    const char* scheme = nullptr;
+    curl_easy_getinfo(e, CURLINFO_SCHEME, &scheme);
+    // ftp's reply codes are no HTTP status: an ftp answer has none.
+    const bool http = scheme != nullptr && (std::string_view(scheme) == "HTTP" || std::string_view(scheme) == "HTTPS" ||
+                                            std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+    response.status = http ? status : 0;
     curl_off_t declared = -1;
     curl_off_t received = 0;
     curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
     curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    if (transfer.overLimit) return {};
-    if (declared >= 0) {
-        // A declared length that was not delivered whole is a failure, never a padded body.
-        // (The length counts the bytes on the wire, before any decoding.)
-        if (result != CURLE_OK || received != declared) return {};
-    } else if (result != CURLE_OK && result != CURLE_PARTIAL_FILE && result != CURLE_RECV_ERROR) {
-        return {};
+    if (transfer.overLimit) {
+        response.failure = HttpFailure::TooLarge;
+        return response;
     }
-    // Without a declared length the body is what arrived, even when the connection was lost.
+    // A transfer that ended in an error is a failure whatever its framing: what arrived of a cut
+    // chunked or HTTP/2 stream is no body. (Only a close-delimited body has no end of its own.)
+    if (result != CURLE_OK) {
+        response.failure = failureOf(result);
+        return response;
+    }
+    // A declared length that was not delivered whole is a failure, never a padded body.
+    // (The length counts the bytes on the wire, before any decoding.)
+    if (declared >= 0 && received != declared) {
+        response.failure = HttpFailure::Cut;
+        return response;
+    }
     response.ok = true;
+    response.failure = HttpFailure::None;
     response.body = std::move(transfer.body);
     response.etag = lastHeader(e, "ETag");
     response.lastModified = lastHeader(e, "Last-Modified");

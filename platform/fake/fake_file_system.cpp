@@ -124,6 +124,20 @@ bool FakeFileSystem::removeFile(std::string_view path) {
     return true;
 }
 
+bool FakeFileSystem::replaceFile(std::string_view from, std::string_view to) {
+    std::lock_guard lock(m_mutex);
+    auto source = m_nodes.find(key(from));
+    const std::string target = key(to);
+    if (source == m_nodes.end() || source->second.directory || target.empty()) return false;
+    auto existing = m_nodes.find(target);
+    if (existing != m_nodes.end() && existing->second.directory) return false;
+    if (!mayCreateIn(parentKey(target))) return false;
+    Node node = std::move(source->second);
+    m_nodes.erase(source);
+    m_nodes[target] = std::move(node);
+    return true;
+}
+
 bool FakeFileSystem::exists(std::string_view path) const {
     std::lock_guard lock(m_mutex);
     return m_nodes.contains(key(path));
@@ -156,6 +170,37 @@ bool FakeFileSystem::writeFile(std::string_view path, std::string_view bytes) {
     }
     if (!mayCreateIn(parentKey(k))) return false;
     m_nodes[k] = Node{false, std::string(bytes)};
+    return true;
+}
+
+bool FakeFileSystem::appendFile(std::string_view path, std::string_view bytes) {
+    std::lock_guard lock(m_mutex);
+    std::string k = key(path);
+    if (k.empty()) return false;
+    auto it = m_nodes.find(k);
+    if (it != m_nodes.end()) {
+        if (it->second.directory) return false;
+        it->second.bytes += bytes;
+        return true;
+    }
+    if (!mayCreateIn(parentKey(k))) return false;
+    m_nodes[k] = Node{false, std::string(bytes)};
+    return true;
+}
+
+bool FakeFileSystem::renameFile(std::string_view from, std::string_view to) {
+    std::lock_guard lock(m_mutex);
+    const std::string source = key(from);
+    const std::string target = key(to);
+    auto it = m_nodes.find(source);
+    if (source.empty() || target.empty() || it == m_nodes.end() || it->second.directory) return false;
+    if (source == target) return true;
+    auto existing = m_nodes.find(target);
+    if (existing != m_nodes.end() ? existing->second.directory : !mayCreateIn(parentKey(target)))
+        return false;
+    Node moved = std::move(it->second);
+    m_nodes.erase(it);
+    m_nodes[target] = std::move(moved);
     return true;
 }
 

@@ -30,10 +30,14 @@ class FakeFileSystem : public FileSystem {
     bool createDirectory(std::string_view path) override;
     std::optional<std::uint64_t> fileSize(std::string_view path) const override;
     bool removeFile(std::string_view path) override;
+    bool replaceFile(std::string_view from, std::string_view to) override;
+    std::size_t nameLimit() const override { return 255; }
     bool exists(std::string_view path) const override;
     bool createNewFile(std::string_view path) override;
     std::optional<std::string> readFile(std::string_view path) const override;
     bool writeFile(std::string_view path, std::string_view bytes) override;
+    bool appendFile(std::string_view path, std::string_view bytes) override;
+    bool renameFile(std::string_view from, std::string_view to) override;
     std::string qualify(std::string_view path) const override;
     std::string userDownloadFolder() const override;
 

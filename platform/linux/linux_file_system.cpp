@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,14 @@ bool LinuxFileSystem::removeFile(std::string_view path) {
     return p && ::unlink(p->c_str()) == 0;
 }
 
+bool LinuxFileSystem::replaceFile(std::string_view from, std::string_view to) {
+    auto source = toPath(from);
+    auto target = toPath(to);
+    struct stat info {};
+    if (!source || !target || ::lstat(source->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return ::rename(source->c_str(), target->c_str()) == 0;
+}
+
 bool LinuxFileSystem::exists(std::string_view path) const {
     auto p = toPath(path);
     struct stat info {};
@@ -119,9 +128,27 @@ bool LinuxFileSystem::createNewFile(std::string_view path) {
 std::optional<std::string> LinuxFileSystem::readFile(std::string_view path) const {
     auto p = toPath(path);
     if (!p || isDirectory(*p)) return std::nullopt;
-    std::ifstream in(*p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // Read in large blocks into room for the whole file: byte-wise stream reading costs more than
+    // the parsing of a large history.
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 bool LinuxFileSystem::writeFile(std::string_view path, std::string_view bytes) {
@@ -131,6 +158,28 @@ bool LinuxFileSystem::writeFile(std::string_view path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
+}
+
+bool LinuxFileSystem::appendFile(std::string_view path, std::string_view bytes) {
+    auto p = toPath(path);
+    if (!p) return false;
+    // O_APPEND: every write lands at the end as one piece, even with another writer.
+    const int fd = ::open(p->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && written == bytes.size();
+}
+
+bool LinuxFileSystem::renameFile(std::string_view from, std::string_view to) {
+    auto source = toPath(from);
+    auto target = toPath(to);
+    return source && target && ::rename(source->c_str(), target->c_str()) == 0;
 }
 
 std::string LinuxFileSystem::qualify(std::string_view path) const {

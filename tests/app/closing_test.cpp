@@ -1,5 +1,5 @@
-// Closing while the catalogue's host name is being resolved: the program ends at once instead
-// of waiting for the resolver.
+// Ending the program while a host name is being resolved (the catalogue's, a download's size
+// check): the program ends at once instead of waiting for the resolver.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -49,13 +50,27 @@ class SilentNameServer {
     int m_fd = -1;
 };
 
-// The program runs in a mount namespace of its own whose /etc/resolv.conf names the silent
-// server (with a resolver that would keep asking for minutes). Once its query is there, the
-// program is asked to end (SIGTERM, as a logout sends) and must end long before the resolver
-// would give up.
-TEST(ClosingTest, SigtermWhileTheNameServerNeverAnswers) {
+// Runs the program in a mount namespace of its own whose /etc/resolv.conf names the silent server
+// (with a resolver that would keep asking for minutes), waits for its name query, asks it to end
+// (SIGTERM, as a logout or `kill` sends) and returns how long it took to end; -1 when this machine
+// cannot set that up (the test is then skipped by the caller).
+struct SilentRun {
+    bool skipped = false;
+    std::string why;
+    qint64 endedMs = -1;
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    std::string output;
+};
+
+SilentRun runWithSilentNameServer(const QStringList& arguments) {
+    SilentRun run;
     SilentNameServer nameServer;
-    if (!nameServer.listening()) GTEST_SKIP() << "port 53 on a loopback address cannot be bound (not root?)";
+    if (!nameServer.listening()) {
+        run.skipped = true;
+        run.why = "port 53 on a loopback address cannot be bound (not root?)";
+        return run;
+    }
     ovelin::testing::TempDir dir;
     const std::string resolv = dir.file("resolv.conf");
     std::ofstream(resolv) << "nameserver " << SilentNameServer::address()
@@ -68,31 +83,73 @@ TEST(ClosingTest, SigtermWhileTheNameServerNeverAnswers) {
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start("unshare", {"--mount", "sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
-                              QString::fromStdString(resolv), QStringLiteral(OVELIN_EXECUTABLE),
-                              "--catalogue", "http://catalogue.ovelin-store.test/Soft.html"});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    program.start("unshare", QStringList{"--mount", "sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+                                         QString::fromStdString(resolv), QStringLiteral(OVELIN_EXECUTABLE)} +
+                                 arguments);
+    if (!program.waitForStarted(10000)) {
+        run.skipped = true;
+        run.why = "unshare cannot be started";
+        return run;
+    }
     bool queried = false;
     for (int waited = 0; waited < 600 && !queried; ++waited) {
         queried = nameServer.queried(100);
         if (!queried && program.state() == QProcess::NotRunning) break;
     }
-    if (!queried && program.state() == QProcess::NotRunning) {
-        const std::string output = program.readAll().toStdString();
-        if (output.rfind("unshare:", 0) == 0 || output.rfind("mount:", 0) == 0)
-            GTEST_SKIP() << "no private mount namespace here: " << output;
-        FAIL() << "the program ended before resolving: " << output;
+    if (!queried) {
+        program.kill();
+        program.waitForFinished(10000);
+        run.output = program.readAll().toStdString();
+        if (run.output.rfind("unshare:", 0) == 0 || run.output.rfind("mount:", 0) == 0) {
+            run.skipped = true;
+            run.why = "no private mount namespace here: " + run.output;
+        }
+        return run;
     }
-    ASSERT_TRUE(queried) << "the program never asked the name server";
 
     QElapsedTimer timer;
     timer.start();
     program.terminate();
     // The resolver would keep waiting for minutes; the program must not wait for it.
-    ASSERT_TRUE(program.waitForFinished(30000)) << "the program waited for the name server";
-    std::cout << "ended " << timer.elapsed() << " ms after SIGTERM\n";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
-    EXPECT_EQ(program.exitCode(), 0);
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished(10000);
+        return run;
+    }
+    run.endedMs = timer.elapsed();
+    run.exitStatus = program.exitStatus();
+    run.exitCode = program.exitCode();
+    run.output = program.readAll().toStdString();
+    return run;
+}
+
+// The window while the catalogue's host name is being resolved.
+TEST(ClosingTest, SigtermWhileTheNameServerNeverAnswers) {
+    const SilentRun run =
+        runWithSilentNameServer({"--catalogue", "http://catalogue.ovelin-store.test/Soft.html"});
+    if (run.skipped) GTEST_SKIP() << run.why;
+    ASSERT_GE(run.endedMs, 0) << "the program waited for the name server: " << run.output;
+    std::cout << "ended " << run.endedMs << " ms after SIGTERM\n";
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output;
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+// `ovelin-store download` while its size check resolves the download's host name: the command
+// ends as for any SIGTERM (status 143), without waiting for the resolver.
+TEST(ClosingTest, DownloadCommandEndsDuringTheSizeCheckWhileTheNameServerNeverAnswers) {
+    ovelin::testing::TempDir dir;
+    const std::string catalogue = dir.file("catalogue.ini");
+    std::ofstream(catalogue) << "[Config]\nstate=1\n[Type]\n1=A\n[Big]\nType=1\nSoftUrl="
+                                "http://files.ovelin-store.test/big.iso\nFile=big.iso\n";
+    const SilentRun run = runWithSilentNameServer(
+        {"download", "Big", "--dir", QString::fromStdString(dir.file("downloads")), "--catalogue",
+         QString::fromStdString(catalogue)});
+    if (run.skipped) GTEST_SKIP() << run.why;
+    ASSERT_GE(run.endedMs, 0) << "the command waited for the name server: " << run.output;
+    std::cout << "download command ended " << run.endedMs << " ms after SIGTERM\n";
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output;
+    EXPECT_EQ(run.exitCode, 143) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("downloads/big.iso")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // End-to-end tests of the command words, through the built program, against the local test
 // server and real aria2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -64,6 +65,7 @@ class CommandLineTest : public ::testing::Test {
         for (const auto& [name, value] : extraEnv) env.insert(name, value);
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_home.file("config")));
         env.insert("XDG_CACHE_HOME", QString::fromStdString(m_home.file("cache")));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(m_home.file("data")));
         env.insert("XDG_DOWNLOAD_DIR", QString::fromStdString(m_home.file("downloads")));
         env.insert("HOME", QString::fromStdString(m_home.path()));
         process.setProcessEnvironment(env);
@@ -137,7 +139,8 @@ TEST_F(CommandLineTest, ListReportsAServiceThatIsNotAvailable) {
     const std::vector<Case> cases = {
         {"maintenance.html", "[Config]\nstate=0\n", "服务器正在维护中"},
         {"withdrawn.html", "[Config]\nstate=2\n", "当前内容已下架,内容正在来的路上"},
-        {"page.html", "<html><body>404</body></html>", "获取系统列表失败,请检查网络或关闭安全软件、防火墙"},
+        {"page.html", "<html><body>404</body></html>",
+         "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器的回答不是软件列表"},
     };
     for (const Case& c : cases) {
         writeFile(server.root() + "/" + c.path, c.bytes);
@@ -151,7 +154,7 @@ TEST_F(CommandLineTest, ListReportsAServiceThatIsNotAvailable) {
     const CliRun unreachable =
         run({"list", "--catalogue", "http://127.0.0.1:" + std::to_string(port) + "/Soft.html"});
     EXPECT_EQ(unreachable.exitCode, 2);
-    EXPECT_EQ(unreachable.err, "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n");
+    EXPECT_EQ(unreachable.err, "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试\n");
 }
 
 TEST_F(CommandLineTest, DownloadsOneEntryAndReportsCompletion) {
@@ -189,7 +192,12 @@ TEST_F(CommandLineTest, ProgressIsPrintedWhileADownloadRuns) {
     // "Slow  正在下载:  0.3M / 1.0M  0.2M/S  30%", as the download page would show it.
     EXPECT_NE(r.err.find("Slow  正在下载:  "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" / 1.0M  "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("%\n"), std::string::npos) << r.err;
+    // Once aria2 has measured a speed it adds the time left: "...  30%  剩余时间: 2秒".
+    const std::size_t timeLeft = r.err.find("%  剩余时间: ");
+    ASSERT_NE(timeLeft, std::string::npos) << r.err;
+    const std::size_t lineEnd = r.err.find('\n', timeLeft);
+    ASSERT_NE(lineEnd, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(lineEnd - 3, 4), "秒\n") << r.err;  // "秒" is three bytes
     EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no in-place updates off a terminal";
 }
 
@@ -207,6 +215,24 @@ TEST_F(CommandLineTest, ABatchWithAFailingEntryDownloadsTheOthersAndExitsOne) {
     EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
     EXPECT_EQ(readFile(target.file("delta.bin")), readFile(server.root() + "/files/delta.bin"));
     EXPECT_FALSE(std::filesystem::exists(target.file("gamma.bin")));
+}
+
+// Two entries of one request that save to the same file: the first is downloaded, the second is
+// refused with both names and the first file stays as downloaded; the command exits 1.
+TEST_F(CommandLineTest, TwoEntriesOfOneFileDownloadTheFirstAndRefuseTheSecond) {
+    TestServer server("", {"files/alpha.bin:64K", "files/delta.bin:32K"});
+    writeFile(server.root() + "/Soft.html",
+              "[Config]\nstate=1\n[Type]\n1=T\n[First]\nType=T\nSoftUrl=" + server.url("files/alpha.bin") +
+                  "\nFile=setup.exe\n[Second]\nType=T\nSoftUrl=" + server.url("files/delta.bin") +
+                  "\nFile=setup.exe\n");
+    TempDir target;
+    const CliRun r =
+        run({"download", "First", "Second", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Second 下载失败,与 First 保存为同一个文件 " + target.file("setup.exe")), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(target.file("setup.exe")), readFile(server.root() + "/files/alpha.bin"));
+    EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("setup.exe")});
 }
 
 // The command checks a catalogue checksum as the window does: a mismatch is the checksum wording,
@@ -254,13 +280,13 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
         SCOPED_TRACE(c.name);
         TestServer server("", {"files/big.bin:16M"});
         TempDir target;
-        const std::string partial = target.file("big.bin");
+        const std::string partial = target.file("big.bin.part");
         const auto catalogueFor = [&](const std::string& query) {
             writeFile(server.root() + "/Soft.html",
                       "[Config]\nstate=1\n[Type]\n1=T\n[Big]\nType=T\nSoftUrl=" +
                           server.url("files/big.bin" + query) + "\nFile=big.bin\n");
         };
-        catalogueFor("?rate=3M");
+        catalogueFor("?rate=3M&validators=1");
         QProcess process;
         // A process group of its own, as a terminal gives a foreground job.
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -286,21 +312,22 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
         const std::uint64_t kept = std::filesystem::file_size(partial);
         EXPECT_GT(kept, 4096u * 1024);
 
-        catalogueFor("");
+        EXPECT_FALSE(std::filesystem::exists(target.file("big.bin")));
+        catalogueFor("?validators=1");
         const std::size_t before = server.requests().size();
         const CliRun again =
             run({"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(again.out, "Big 下载完成！\n");
-        EXPECT_TRUE(readFile(partial) == readFile(server.root() + "/files/big.bin"));
-        EXPECT_FALSE(std::filesystem::exists(partial + ".aria2"));
+        EXPECT_TRUE(readFile(target.file("big.bin")) == readFile(server.root() + "/files/big.bin"));
+        EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("big.bin")});
         // The second run asked for the rest: a ranged request from beyond the first 4 MiB.
         const std::vector<std::string> requests = server.requests();
         bool continued = false;
         for (std::size_t i = before; i < requests.size(); ++i) {
-            const std::size_t at = requests[i].find("/files/big.bin bytes=");
+            const std::size_t at = requests[i].find("/files/big.bin?validators=1 bytes=");
             continued = continued ||
-                        (at != std::string::npos && std::stoull(requests[i].substr(at + 21)) >= 4096u * 1024);
+                        (at != std::string::npos && std::stoull(requests[i].substr(at + 34)) >= 4096u * 1024);
         }
         EXPECT_TRUE(continued) << "no ranged request continued the partial";
     }
@@ -578,8 +605,46 @@ TEST_F(CommandLineTest, ABatchNamesTheEntriesItSkips) {
     EXPECT_EQ(readFile(target.file("delta.bin")), readFile(server.root() + "/files/delta.bin"));
 }
 
+std::string historyLine(const std::string& entry, const std::string& outcome, const std::string& size,
+                        const std::string& cause) {
+    return R"({"v":1,"time":"2026-12-13T07:05:09Z","outcome":")" + outcome + R"(","entry":")" + entry +
+           R"(","address":"http://127.0.0.1/a.iso","file":"/d/a.iso","size":)" + size +
+           R"(,"checksum":"passed","cause":")" + cause + "\"}\n";
+}
+
+// One line a record, oldest first, with tabs and line breaks inside a value made visible.
+TEST_F(CommandLineTest, HistoryPrintsOneLineARecord) {
+    const std::string history = m_home.file("data") + "/ovelin-store/history.jsonl";
+    writeFile(history, historyLine("甲\\tB", "finished", "4096", "") +
+                           historyLine("乙", "failed", "null", "下载失败,请重试！\\r\\n可能原因:"));
+    const CliRun r = run({"history"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "2026-12-13T07:05:09Z\tfinished\t甲\\tB\thttp://127.0.0.1/a.iso\t/d/a.iso\t4096\tpassed\t\n"
+              "2026-12-13T07:05:09Z\tfailed\t乙\thttp://127.0.0.1/a.iso\t/d/a.iso\t\tpassed\t"
+              "下载失败,请重试！\\r\\n可能原因:\n");
+    EXPECT_EQ(run({"history", "extra"}).exitCode, 2);
+}
+
+// A history cut off in its last line: the earlier records are printed, the damaged file is kept
+// aside (said once, on standard error) and the next run reads the new file without a word.
+TEST_F(CommandLineTest, HistoryKeepsADamagedFileAsideAndGoesOn) {
+    const std::string history = m_home.file("data") + "/ovelin-store/history.jsonl";
+    const std::string bytes = historyLine("甲", "cancelled", "1", "已取消下载") + R"({"v":1,"time":"2026-)";
+    writeFile(history, bytes);
+    const CliRun first = run({"history"});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_NE(first.err.find("kept as " + history + ".bad"), std::string::npos) << first.err;
+    EXPECT_EQ(readFile(history + ".bad"), bytes);
+    EXPECT_NE(first.out.find("\tcancelled\t甲\t"), std::string::npos) << first.out;
+    const CliRun second = run({"history"});
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.out, first.out);
+}
+
 TEST_F(CommandLineTest, HelpAndVersion) {
-    for (const std::string command : {"list", "download", "query", "check"}) {
+    for (const std::string command : {"list", "download", "query", "check", "history"}) {
         const CliRun r = run({command, "--help"});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_NE(r.out.find("Usage: ovelin-store " + command), std::string::npos);
@@ -614,6 +679,29 @@ TEST_F(CommandLineTest, TenThousandEntriesAreListedAndTheNameListIsReported) {
     EXPECT_EQ(check.out,
               "the section names take 120012 bytes: readers limited to 32767 bytes miss the entries "
               "beyond\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --run with a file the desktop has no application for (its opener, first on the command's PATH,
+// says so as xdg-open does): the download is reported, the failed start is named on standard
+// error, and the command exits 1.
+TEST_F(CommandLineTest, ARunThatCannotStartTheFileIsToldAndExitsOne) {
+    TestServer server("", {"files/alpha.bin:64K"});
+    writeFile(server.root() + "/Soft.html", catalogue(server));
+    TempDir target;
+    TempDir tools;
+    writeFile(tools.file("xdg-open"), "#!/bin/sh\necho \"no application for $1\" >&2\nexit 3\n");
+    ::chmod(tools.file("xdg-open").c_str(), 0755);
+    const QString path = QString::fromStdString(tools.path()) + ":" + qEnvironmentVariable("PATH");
+    const CliRun r = run({"download", "Alpha", "--run", "--dir", target.path(), "--catalogue",
+                          server.url("Soft.html")},
+                         OVELIN_EXECUTABLE, {{"PATH", path}});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+    EXPECT_NE(r.err.find("无法运行下载的文件 " + target.file("alpha.bin")), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -198,3 +198,33 @@ TEST(CheckList, RowsAreAsTallAsTheImageList) {
 
 }  // namespace
 }  // namespace ovelin::app
+
+namespace ovelin::app {
+namespace {
+
+// The desktop's own opener: one that cannot open the folder (here: no opener at all on this
+// machine's path, as without a file manager) is told in a message naming the folder.
+TEST_F(OpenDownloadFolder, AFailingDesktopOpenerIsTold) {
+    m_app.reset();
+    Application::Setup setup;
+    setup.programDirectory = m_dir.file("program");
+    setup.mountTable = m_dir.file("mountinfo");
+    setup.sysRoot = m_dir.file("sys");
+    setup.supply.catalogue = m_dir.file("catalogue.ini");
+    setup.opener = m_dir.file("no-such-opener");
+    m_app = std::make_unique<Application>(std::move(setup));
+    m_app->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_app->loading(); }, 60000));
+    const std::string folder = m_dir.file("OSDownload");
+    m_app->state().DownloadDir.set(folder);
+    open();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shownMessageBox()) != nullptr; }, 30000));
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("无法打开下载目录："))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QString::fromStdString(folder))) << box->text().toStdString();
+    box->close();
+}
+
+}  // namespace
+}  // namespace ovelin::app

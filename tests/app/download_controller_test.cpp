@@ -18,6 +18,7 @@
 #include "app/shutdown_controller.h"
 #include "app/work_dir.h"
 #include "platform/fake/fake_system_info.h"
+#include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
@@ -123,7 +124,7 @@ class DownloadControllerTest : public ::testing::Test {
                 &m_window,
                 DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
                               m_processes, m_ini, m_jobs},
-                m_boxes);
+                m_boxes, &m_probe);
         }
         return *m_controller;
     }
@@ -146,9 +147,10 @@ class DownloadControllerTest : public ::testing::Test {
     bool continuedSince(std::size_t before, std::uint64_t kept) const {
         const std::vector<std::string> requests = m_server.requests();
         for (std::size_t i = before; i < requests.size(); ++i) {
-            const std::size_t at = requests[i].find("/big.bin bytes=");
+            if (!requests[i].starts_with("GET /big.bin")) continue;
+            const std::size_t at = requests[i].find(" bytes=");
             if (at == std::string::npos) continue;
-            const std::uint64_t from = std::stoull(requests[i].substr(at + 15));
+            const std::uint64_t from = std::stoull(requests[i].substr(at + 7));
             if (from >= 4096u * 1024 && from <= kept) return true;
         }
         return false;
@@ -158,6 +160,7 @@ class DownloadControllerTest : public ::testing::Test {
     testing::TempDir m_folders;
     std::string m_downloadDir;
     testing::TestServer m_server{std::string(), {"small.bin:300K", "medium.bin:2M", "big.bin:6M"}};
+    platform::CurlFileSizeProbe m_probe;  // the size check (and validators) before aria2, as in the program
     platform::FakeSystemInfo m_system = platform::FakeSystemInfo::windows10_64();
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
@@ -302,7 +305,7 @@ TEST_F(DownloadControllerTest, DroppedConnectionFailsAndLeavesNoSmallTarget) {
 }
 
 TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryContinues) {
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1000000") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1000000&validators=1") + "\nFile=big.bin\n");
     std::uint32_t abandoned = 0;
     ShutdownController shutdown(&m_window, controller().ownAria2(), m_boxes, abandoned, {});
     controller().StartSingleDownload("Big");
@@ -310,7 +313,7 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
         QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 10000));
     // More than 4 MiB arrive.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin")).value_or(0) > 4608u * 1024; }, 30000));
+        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin.part")).value_or(0) > 4608u * 1024; }, 30000));
 
     m_boxes.answerYes = false;
     EXPECT_FALSE(shutdown.OnCloseRequest());
@@ -325,13 +328,15 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
     waitUntilIdle();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_TRUE(m_boxes.shown[0].text.starts_with("Big 下载失败,请重试！")) << m_boxes.shown[0].text;
-    // aria2 saved its control file, and the partial target of more than 4 MiB is kept for -c.
-    EXPECT_TRUE(fs::exists(target("big.bin.aria2")));
-    EXPECT_GT(fs::file_size(target("big.bin")), 4096u * 1024);
+    // aria2 saved its control file, and the partial of more than 4 MiB is kept for -c under its
+    // temporary name; nothing bears the target's name yet.
+    EXPECT_TRUE(fs::exists(target("big.bin.part.aria2")));
+    EXPECT_GT(fs::file_size(target("big.bin.part")), 4096u * 1024);
+    EXPECT_FALSE(fs::exists(target("big.bin")));
 
-    const std::uint64_t kept = fs::file_size(target("big.bin"));
+    const std::uint64_t kept = fs::file_size(target("big.bin.part"));
 
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?validators=1") + "\nFile=big.bin\n");
     const std::size_t before = m_server.requests().size();
     controller().StartSingleDownload("Big");
     waitUntilIdle();
@@ -344,16 +349,16 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
 // The window may be destroyed right after the close was answered, before aria2 has ended: the
 // runner still lets aria2 save its state, and the next attempt continues the partial.
 TEST_F(DownloadControllerTest, DestroyedDuringADownloadItLetsAria2SaveItsStateFirst) {
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000&validators=1") + "\nFile=big.bin\n");
     controller().StartSingleDownload("Big");
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin")).value_or(0) > 4608u * 1024; }, 30000));
+        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin.part")).value_or(0) > 4608u * 1024; }, 30000));
     m_controller.reset();
     EXPECT_FALSE(platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"));
-    ASSERT_TRUE(fs::exists(target("big.bin.aria2")));
-    const std::uint64_t kept = fs::file_size(target("big.bin"));
+    ASSERT_TRUE(fs::exists(target("big.bin.part.aria2")));
+    const std::uint64_t kept = fs::file_size(target("big.bin.part"));
 
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?validators=1") + "\nFile=big.bin\n");
     const std::size_t before = m_server.requests().size();
     controller().StartSingleDownload("Big");
     waitUntilIdle();

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,17 +177,39 @@ class EngineTest : public ::testing::Test {
     std::string target(const std::string& file) const { return m_downloadDir + "/" + file; }
     std::string aria2() const { return m_work.file(std::string(download::kAria2FileName)); }
 
-    // What a download ended by a close leaves: aria2 with the engine's arguments, throttled, ended
-    // with SIGTERM once `stopAfter` bytes are written, leaving a true prefix of the served file and
-    // aria2's control file.
-    void leavePartial(const std::string& path, const std::string& url, std::uint64_t stopAfter) {
-        Aria2ProcessRunner earlier;
-        earlier.start(aria2(), download::BuildAria2Arguments(*download::ResolveAria2Output(path, m_fs), url),
-                      m_downloadDir, {}, {});
+    // What a download cancelled part-way leaves: the engine's own partial under the temporary name
+    // beside the target, with aria2's control file and the record of what the server said, once
+    // `stopAfter` bytes are written. The engine asks the size (and validators) first, as the
+    // program does.
+    // `name` is the target's name where "File" is empty.
+    void leavePartial(const std::string& file, const std::string& url, std::uint64_t stopAfter,
+                      const std::string& name = {}) {
+        m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
+        writeCatalogue("Keep", url, file);
+        const std::string partial = target(file.empty() ? name : file) + ".part";
+        controller().StartSingleDownload("Keep");
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_fs.fileSize(path).value_or(0) >= stopAfter || !earlier.isRunning(); }, 30000));
-        ASSERT_TRUE(earlier.isRunning());
-        // ending the runner ends aria2 with SIGTERM and waits for it
+            [&] { return m_fs.fileSize(partial).value_or(0) >= stopAfter || !controller().isRunning(); }, 60000));
+        ASSERT_TRUE(controller().isRunning());
+        controller().CancelDownload();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, 60000));
+        ASSERT_TRUE(fs::exists(partial + ".aria2"));
+    }
+
+    // The names in the download folder, sorted.
+    std::vector<std::string> folderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_downloadDir)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Replaces a served file with other bytes and a later time, so that its ETag and Last-Modified
+    // change even within one second.
+    void republish(const std::string& served, const std::string& bytes) {
+        writeBytes(served, bytes);
+        m_releases += 10;
+        fs::last_write_time(served, fs::file_time_type::clock::now() + std::chrono::seconds(m_releases));
     }
 
     testing::TempDir m_work;
@@ -201,7 +224,8 @@ class EngineTest : public ::testing::Test {
     download::JobQueue m_jobs;
     AnsweringMessageBox m_boxes;
     DownloadWindow m_window;
-    platform::FileSizeProbe* m_sizeProbe = nullptr;  // set before the first controller() call
+    std::shared_ptr<platform::FileSizeProbe> m_sizeProbe;  // set before the first controller() call
+    int m_releases = 0;
     std::unique_ptr<DownloadController> m_controller;
 };
 
@@ -209,7 +233,8 @@ class EngineTest : public ::testing::Test {
 
 struct LeftoverCase {
     const char* name;
-    std::uint64_t stopAfter;  // aria2 of the earlier attempt is ended once this much is written
+    std::uint64_t stopAfter;  // the earlier attempt is cancelled once this much is written
+    const char* query;        // the address's query: with or without validators
     bool continued;           // the next attempt continues it with -c (else it starts afresh)
 };
 
@@ -219,96 +244,104 @@ void PrintTo(const LeftoverCase& c, std::ostream* out) {
 
 class LeftoverTest : public EngineTest, public ::testing::WithParamInterface<LeftoverCase> {};
 
-// The earlier attempt is a real aria2 run with the engine's arguments, throttled and ended with
-// SIGTERM, so its leftover is a true prefix of the file with aria2's control file beside it. One byte
-// of that prefix is then marked: a continued download keeps the mark (aria2 only fetches what is
-// missing), a restarted one replaces it.
-TEST_P(LeftoverTest, SmallLeftoverIsDeletedAndLargeOneIsContinued) {
+// The earlier attempt is a real download through the engine, throttled and cancelled, so its
+// leftover is a true prefix of the file with aria2's control file and the record beside it. One
+// byte of that prefix is then marked: a continued download keeps the mark (aria2 only fetches what
+// is missing), a restarted one replaces it. A server that names the file by neither ETag nor
+// Last-Modified cannot show it is still the same file, so its partial is not continued.
+TEST_P(LeftoverTest, SmallLeftoverIsDeletedAndLargeOneIsContinuedWhenTheServerNamesTheSameFile) {
     const LeftoverCase& c = GetParam();
     const std::string path = target("win 10.iso");
-    leavePartial(path, m_server.url("image.bin?rate=1M"), c.stopAfter);
-    ASSERT_TRUE(fs::exists(path + ".aria2"));
-    const std::uint64_t leftover = fs::file_size(path);
-    ASSERT_EQ(leftover / kKiB > 4096, c.continued) << leftover;
+    const std::string partial = path + ".part";
+    leavePartial("win 10.iso", m_server.url(std::string("image.bin?rate=1M") + c.query), c.stopAfter);
+    ASSERT_TRUE(fs::exists(partial + ".aria2.source"));
+    const std::uint64_t leftover = fs::file_size(partial);
+    ASSERT_EQ(leftover / kKiB > 4096, c.stopAfter > 4 * kMiB) << leftover;
+    EXPECT_FALSE(fs::exists(path));
 
     constexpr std::size_t kMarked = 100;
-    std::string bytes = readAll(path);
+    std::string bytes = readAll(partial);
     ASSERT_GT(bytes.size(), kMarked);
     const char original = bytes[kMarked];
     bytes[kMarked] = static_cast<char>(~original);
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(partial, std::ios::binary) << bytes;
 
-    writeCatalogue("Win 10", m_server.url("image.bin"), "win 10.iso");
+    writeCatalogue("Win 10", m_server.url(std::string("image.bin?x=1") + c.query), "win 10.iso");
     EXPECT_EQ(downloadThroughWindow("Win 10"), std::vector<std::string>{"Win 10 下载完成！"});
     std::string expected = readAll(m_server.root() + "/image.bin");
     if (c.continued) expected[kMarked] = static_cast<char>(~original);
     EXPECT_TRUE(readAll(path) == expected) << "the download does not hold the expected bytes";
-    EXPECT_FALSE(fs::exists(path + ".aria2"));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"win 10.iso"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, LeftoverTest,
-                         ::testing::Values(LeftoverCase{"ThreeMiB", 3 * kMiB, false},
-                                           LeftoverCase{"FiveMiB", 5 * kMiB, true}),
-                         [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Engine, LeftoverTest,
+    ::testing::Values(LeftoverCase{"ThreeMiB", 3 * kMiB, "&validators=1", false},
+                      LeftoverCase{"FiveMiB", 5 * kMiB, "&validators=1", true},
+                      LeftoverCase{"FiveMiBWithoutValidators", 5 * kMiB, "", false}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
 
-// --- A file republished under the same name -------------------------------------------------------
+// --- What the download folder holds when a file is downloaded ------------------------------------
 
-// What the download folder holds from an earlier release when the server now serves another file
-// under the same name: each time the result is the served file, byte for byte, with the plain
-// completion message.
-TEST_F(EngineTest, ARepublishedFileIsDownloadedAsServedWhateverTheEarlierReleaseLeft) {
-    enum class Left { OlderLargerFile, SameSizeOtherContent, KeptPartialOfOlderRelease };
+// "File" named or empty (the address gives the same name) × what the folder holds from an earlier
+// release when the server now serves another file under that name: each time the result is the
+// served file, byte for byte, with the plain completion message, and nothing else is left.
+TEST_F(EngineTest, WhateverTheFolderHoldsTheDownloadIsTheServedFile) {
+    enum class Left { Nothing, OlderSmallerFile, SameSizeOtherContent, PartialOfAnotherReleaseOfTheSameSize };
     const struct {
         const char* name;
         Left left;
-    } cases[] = {
-        {"an older, larger file", Left::OlderLargerFile},
+    } lefts[] = {
+        {"nothing", Left::Nothing},
+        {"an older, smaller file without control file", Left::OlderSmallerFile},
         {"a file of the same size with other content", Left::SameSizeOtherContent},
-        {"a kept partial of an older release of another size", Left::KeptPartialOfOlderRelease},
+        {"a kept partial of another release of the same size", Left::PartialOfAnotherReleaseOfTheSameSize},
     };
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
     const std::string served = m_server.root() + "/upd.bin";
     const std::string path = target("upd.bin");
-    writeCatalogue("Upd", m_server.url("upd.bin"), "upd.bin");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(path);
-        fs::remove(path + ".aria2");
-        const std::string now = bytesOf(8 * kMiB, 2);
-        switch (c.left) {
-            case Left::OlderLargerFile:
-                writeBytes(path, bytesOf(12 * kMiB, 1));
-                break;
-            case Left::SameSizeOtherContent:
-                writeBytes(path, bytesOf(8 * kMiB, 1));
-                break;
-            case Left::KeptPartialOfOlderRelease:
-                writeBytes(served, bytesOf(16 * kMiB, 1));
-                leavePartial(path, m_server.url("upd.bin?rate=2M"), 5 * kMiB);
-                ASSERT_TRUE(fs::exists(path + ".aria2"));
-                break;
-        }
-        writeBytes(served, now);
-        const std::size_t before = m_server.requests().size();
+    const std::string url = m_server.url("upd.bin?validators=1");
+    int release = 0;
+    for (const char* file : {"upd.bin", ""}) {
+        for (const auto& c : lefts) {
+            SCOPED_TRACE(std::string(c.name) + ", File=" + file);
+            for (const auto& entry : fs::directory_iterator(m_downloadDir)) fs::remove_all(entry.path());
+            const std::string now = bytesOf(8 * kMiB, ++release + 10);
+            switch (c.left) {
+                case Left::Nothing:
+                    break;
+                case Left::OlderSmallerFile:
+                    writeBytes(path, bytesOf(3 * kMiB, 1));
+                    break;
+                case Left::SameSizeOtherContent:
+                    writeBytes(path, bytesOf(8 * kMiB, 1));
+                    break;
+                case Left::PartialOfAnotherReleaseOfTheSameSize:
+                    republish(served, bytesOf(8 * kMiB, 1));
+                    leavePartial(file, url + "&rate=2M", 5 * kMiB, "upd.bin");
+                    break;
+            }
+            republish(served, now);
+            const std::size_t before = m_server.requests().size();
 
-        EXPECT_EQ(downloadThroughWindow("Upd"), std::vector<std::string>{"Upd 下载完成！"});
-        EXPECT_TRUE(readAll(path) == now) << "the download does not hold the served bytes";
-        EXPECT_FALSE(fs::exists(path + ".aria2"));
-        // The new file was fetched from its first byte.
-        EXPECT_EQ(rangeStarts(m_server, before).size(), 0u);
+            writeCatalogue("Upd", url, file);
+            EXPECT_EQ(downloadThroughWindow("Upd"), std::vector<std::string>{"Upd 下载完成！"});
+            EXPECT_TRUE(readAll(path) == now) << "the download does not hold the served bytes";
+            EXPECT_EQ(folderNames(), std::vector<std::string>{"upd.bin"});
+            // The new file was fetched from its first byte (the size check asks for that byte).
+            for (const std::uint64_t start : rangeStarts(m_server, before)) EXPECT_EQ(start, 0u);
+        }
     }
 }
 
 // A kept partial whose address now fails: nothing of it stays behind.
-TEST_F(EngineTest, AFailureAfterAKeptPartialRemovesTheTargetAndItsControlFile) {
-    const std::string path = target("win 10.iso");
-    leavePartial(path, m_server.url("image.bin?rate=1M"), 5 * kMiB);
-    ASSERT_TRUE(fs::exists(path + ".aria2"));
+TEST_F(EngineTest, AFailureAfterAKeptPartialRemovesThePartialAndItsControlFile) {
+    leavePartial("win 10.iso", m_server.url("image.bin?rate=1M&validators=1"), 5 * kMiB);
     writeCatalogue("Win 10", m_server.url("image.bin?status=404"), "win 10.iso");
     const std::vector<std::string> shown = downloadThroughWindow("Win 10");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].starts_with("Win 10 下载失败,请重试！")) << shown[0];
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".aria2"));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{});
 }
 
 // --- The catalogue's checksums ---------------------------------------------------------------------
@@ -379,7 +412,8 @@ TEST_F(EngineTest, TheChecksumThatGoesWithTheChosenAddressIsChecked) {
                     "Sum 文件损坏,校验失败,请重试！\r\n原因: 下载的文件与给出的校验值不一致,文件已损坏"});
             EXPECT_FALSE(fs::exists(path));
         }
-        EXPECT_FALSE(fs::exists(path + ".aria2"));
+        EXPECT_EQ(folderNames(), c.outcome != Differs ? std::vector<std::string>{"sum.iso"}
+                                                       : std::vector<std::string>{});
         EXPECT_EQ(checkShown, c.outcome != Unchecked) << "the checksum phase reaches the download page";
     }
 }
@@ -407,7 +441,7 @@ TEST_F(EngineTest, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere)
     // The job failed because the volume filled up, not for some other reason.
     EXPECT_NE(aria2Said.find("No space left on device"), std::string::npos) << aria2Said;
     // The failed target is gone, and nothing was written on the volume outside the download folder.
-    EXPECT_FALSE(fs::exists(m_downloadDir + "/win 10.iso"));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{});
     for (const auto& entry : fs::directory_iterator(volume.mountPoint())) {
         const std::string name = entry.path().filename();
         EXPECT_TRUE(name == "OS Download" || name == "lost+found") << name;
@@ -483,8 +517,8 @@ TEST_F(EngineTest, EveryFailureMessageEndsWithTheCauseAria2Showed) {
          "原因: 找不到服务器 no-such-host.invalid(域名无法解析),请检查网络连接"},
         {"http://127.0.0.1:" + std::to_string(closed.port()) + "/image.bin", "a.bin",
          "原因: 服务器拒绝连接,请稍后重试"},
-        {m_server.url("image.bin"), "taken.bin",
-         "原因: 无法写入下载目录(磁盘写入错误),请检查下载目录是否可写"},
+        // Found before anything is downloaded.
+        {m_server.url("image.bin"), "taken.bin", "原因: 保存位置上已有同名的文件夹 " + target("taken.bin")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -510,8 +544,7 @@ TEST_F(EngineTest, AFileLargerThanTheVolumeFailsBeforeAnythingIsWritten) {
     testing::TempDir place;
     testing::SmallVolume volume(place);
     if (!volume.mounted()) GTEST_SKIP() << "no small volume can be mounted here";
-    platform::CurlFileSizeProbe probe;
-    m_sizeProbe = &probe;
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
     m_downloadDir = volume.mountPoint() + "/OS Download";
     bool aria2Ran = false;
     auto* box = m_window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
@@ -538,8 +571,7 @@ TEST_F(EngineTest, AFileLargerThanTheVolumeFailsBeforeAnythingIsWritten) {
                                     " 空间不足,下载失败,请清理出大于10GB的空间后重试！\r\n"
                                     "原因: 文件大小 8.0 MiB,下载目录所在磁盘只剩 " +
                                     download::SizeText(free) + " 可用");
-    EXPECT_FALSE(fs::exists(m_downloadDir + "/win 10.iso"));
-    EXPECT_FALSE(fs::exists(m_downloadDir + "/win 10.iso.aria2"));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"tool.bin"});
     EXPECT_EQ(readAll(m_downloadDir + "/tool.bin"), std::string(64 * kKiB, 'x'));
     EXPECT_TRUE(aria2Ran);  // for the second entry only: the first never reached aria2
 }
@@ -554,6 +586,119 @@ TEST_F(EngineTest, AnEmptyFileLetsAria2NameTheFileAfterTheAddress) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(m_downloadDir)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"my image.bin"});
+}
+
+// The name settled for an empty "File" is the name aria2 itself gives the file when left to name
+// it (asked here of the real aria2c, without -o, in a folder of its own); an address that gives no
+// usable name is refused before anything is written.
+TEST_F(EngineTest, AnEmptyFileTakesTheNameAria2GivesOrTheJobIsRefused) {
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
+    const std::string bytes = bytesOf(64 * kKiB, 7);
+    for (const char* name : {"plain.bin", "my image.bin", "中文.bin", "x%y.bin"}) {
+        writeBytes(m_server.root() + "/" + name, bytes);
+    }
+    fs::create_directory(m_server.root() + "/dir");
+    writeBytes(m_server.root() + "/dir/index.html", bytes);
+    const struct {
+        std::string address;  // below the server's root
+        std::optional<std::string> name;
+    } cases[] = {
+        {"plain.bin", "plain.bin"},
+        {"my%20image.bin", "my image.bin"},
+        {"%E4%B8%AD%E6%96%87.bin", "中文.bin"},
+        {"x%25y.bin", "x%y.bin"},
+        {"plain.bin?from=catalogue&next=/other.bin", "plain.bin"},
+        {"dir/", std::nullopt},  // aria2 alone would invent "index.html"
+        {"a%2Fb.bin", std::nullopt},
+        {"a%00b.bin", std::nullopt},
+        {"dir/%2E%2E", std::nullopt},
+        {std::string(256, 'n') + ".bin", std::nullopt},
+    };
+    const std::vector<std::string> outside = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(m_folders.path())) names.push_back(entry.path());
+        return names;
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        for (const auto& entry : fs::directory_iterator(m_downloadDir)) fs::remove_all(entry.path());
+        writeCatalogue("Named", m_server.url(c.address), "");
+        const std::vector<std::string> shown = downloadThroughWindow("Named");
+        if (!c.name) {
+            EXPECT_EQ(shown, std::vector<std::string>{"Named 下载失败,无法从下载地址得出文件名！\r\n原因: "
+                                                      "下载地址的最后一段不是可用的文件名"});
+            EXPECT_EQ(folderNames(), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{"Named 下载完成！"});
+        EXPECT_EQ(folderNames(), std::vector<std::string>{*c.name});
+        EXPECT_TRUE(readAll(target(*c.name)) == bytes);
+
+        // aria2 left to name the file itself chooses the same name.
+        testing::TempDir alone;
+        QProcess aria2Alone;
+        aria2Alone.start(QString::fromStdString(aria2()),
+                         {"-q", "--dir=" + QString::fromStdString(alone.path()),
+                          QString::fromStdString(m_server.url(c.address))});
+        ASSERT_TRUE(aria2Alone.waitForFinished(60000));
+        std::vector<std::string> named;
+        for (const auto& entry : fs::directory_iterator(alone.path())) named.push_back(entry.path().filename());
+        EXPECT_EQ(named, std::vector<std::string>{*c.name});
+    }
+    std::vector<std::string> outsideAfter;
+    for (const auto& entry : fs::recursive_directory_iterator(m_folders.path())) {
+        if (!entry.path().string().starts_with(m_downloadDir)) outsideAfter.push_back(entry.path());
+    }
+    std::vector<std::string> outsideBefore;
+    for (const std::string& name : outside) {
+        if (!name.starts_with(m_downloadDir)) outsideBefore.push_back(name);
+    }
+    EXPECT_EQ(outsideAfter, outsideBefore);
+}
+
+// --- A good file is never destroyed ------------------------------------------------------------
+
+// A complete file whose checksum matches the catalogue is reported as already downloaded and
+// nothing is fetched. When the catalogue names another release, the new file is downloaded beside
+// the old one: an attempt cancelled part-way leaves the old file whole, and the old file is
+// replaced only once the new one is complete and verified.
+TEST_F(EngineTest, AGoodFileIsKeptAndOnlyAVerifiedNewOneReplacesIt) {
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
+    const std::string path = target("win.iso");
+    const std::string old = readAll(m_server.root() + "/sum.bin");
+    writeBytes(path, old);
+    std::ofstream(m_work.file("dir.dll")) << "[Win]\nSoftUrl=" << m_server.url("sum.bin")
+                                          << "\nSHA256=" << hashOf(old, QCryptographicHash::Sha256)
+                                          << "\nFile=win.iso\n";
+    std::size_t before = m_server.requests().size();
+    EXPECT_EQ(downloadThroughWindow("Win"), std::vector<std::string>{"Win 已下载,文件校验无误"});
+    EXPECT_EQ(m_server.requests().size(), before) << "nothing is fetched for a good file";
+    EXPECT_TRUE(readAll(path) == old);
+
+    const std::string now = readAll(m_server.root() + "/image.bin");
+    const std::string sha = hashOf(now, QCryptographicHash::Sha256);
+    std::ofstream(m_work.file("dir.dll")) << "[Win]\nSoftUrl=" << m_server.url("image.bin?rate=1M&validators=1")
+                                          << "\nSHA256=" << sha << "\nFile=win.iso\n";
+    m_boxes.shown.clear();
+    controller().StartSingleDownload("Win");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_fs.fileSize(path + ".part").value_or(0) > 5 * kMiB || !controller().isRunning(); },
+        60000));
+    EXPECT_TRUE(readAll(path) == old) << "the old file is untouched while the new one downloads";
+    controller().CancelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, 60000));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
+    EXPECT_TRUE(readAll(path) == old) << "a cancelled attempt destroyed the old file";
+
+    std::ofstream(m_work.file("dir.dll")) << "[Win]\nSoftUrl=" << m_server.url("image.bin?validators=1")
+                                          << "\nSHA256=" << sha << "\nFile=win.iso\n";
+    before = m_server.requests().size();
+    EXPECT_EQ(downloadThroughWindow("Win"), std::vector<std::string>{"Win 下载完成！"});
+    EXPECT_TRUE(readAll(path) == now);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"win.iso"});
+    // The partial was continued, not fetched again.
+    const std::vector<std::uint64_t> starts = rangeStarts(m_server, before);
+    EXPECT_TRUE(std::any_of(starts.begin(), starts.end(), [](std::uint64_t s) { return s >= 4 * kMiB; }));
 }
 
 // --- Fresh figures for every job -----------------------------------------------------------------
@@ -594,25 +739,28 @@ TEST_F(EngineTest, EveryJobStartsWithTheInitialFigures) {
 // continues them. One byte of the partial is marked: a continued download keeps the mark (aria2
 // asks the server only for the missing rest), a restarted one would replace it.
 TEST_F(EngineTest, CancelKeepsThePartialAndTheNextAttemptContinuesIt) {
-    writeCatalogue("Win 10", m_server.url("image.bin?rate=2M"), "win 10.iso");
+    m_sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
+    writeCatalogue("Win 10", m_server.url("image.bin?rate=2M&validators=1"), "win 10.iso");
     const std::string path = target("win 10.iso");
+    const std::string partial = path + ".part";
     m_boxes.shown.clear();
     controller().StartSingleDownload("Win 10");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_fs.fileSize(path).value_or(0) > 5 * kMiB || !controller().isRunning(); }, 60000));
+        [&] { return m_fs.fileSize(partial).value_or(0) > 5 * kMiB || !controller().isRunning(); }, 60000));
     ASSERT_TRUE(controller().ownAria2().running());
     controller().CancelDownload();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
     EXPECT_EQ(m_window.findChild<QTabWidget*>(QStringLiteral("选择夹1"))->currentIndex(), 0);
     EXPECT_FALSE(controller().ownAria2().running());
-    ASSERT_TRUE(fs::exists(path + ".aria2"));
-    std::string bytes = readAll(path);
+    ASSERT_TRUE(fs::exists(partial + ".aria2"));
+    EXPECT_FALSE(fs::exists(path));
+    std::string bytes = readAll(partial);
     ASSERT_GT(bytes.size(), 5 * kMiB);
     bytes[100] = static_cast<char>(~bytes[100]);
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(partial, std::ios::binary) << bytes;
 
-    writeCatalogue("Win 10", m_server.url("image.bin"), "win 10.iso");
+    writeCatalogue("Win 10", m_server.url("image.bin?validators=1"), "win 10.iso");
     EXPECT_EQ(downloadThroughWindow("Win 10"), std::vector<std::string>{"Win 10 下载完成！"});
     std::string expected = readAll(m_server.root() + "/image.bin");
     expected[100] = static_cast<char>(~expected[100]);
@@ -634,7 +782,7 @@ TEST_F(EngineTest, ABatchCancelledInItsSecondJobRunsNothingMore) {
     controller().StartBatchDownload();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return (entry->text() == "B" && fs::exists(target("b.bin.aria2"))) || !controller().isRunning();
+            return (entry->text() == "B" && fs::exists(target("b.bin.part.aria2"))) || !controller().isRunning();
         },
         60000));
     ASSERT_TRUE(controller().ownAria2().running());
@@ -642,7 +790,8 @@ TEST_F(EngineTest, ABatchCancelledInItsSecondJobRunsNothingMore) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
     EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/sum.bin"));
-    EXPECT_TRUE(fs::exists(target("b.bin.aria2")));
+    EXPECT_TRUE(fs::exists(target("b.bin.part.aria2")));
+    EXPECT_FALSE(fs::exists(target("b.bin")));
     EXPECT_FALSE(fs::exists(target("c.bin")));
     EXPECT_EQ(entry->text(), "B");  // the third job never started
 }

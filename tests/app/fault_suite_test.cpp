@@ -242,11 +242,11 @@ TEST_F(FaultSuite, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere)
     expectOnlyOwnFoldersInHome();
 }
 
-// SIGTERM ends a download with 143 and keeps aria2's partial and control file; the next run asks
-// only for the rest.
+// SIGTERM ends a download with 143 and keeps aria2's partial (under its temporary name) and control
+// file; the next run, the server still naming the same file, asks only for the rest.
 TEST_F(FaultSuite, SigtermDuringADownloadKeepsThePartialForTheNextRun) {
-    publish("?rate=2M");
-    const std::string partial = m_target.file("big.bin");
+    publish("?rate=2M&validators=1");
+    const std::string partial = m_target.file("big.bin.part");
     QProcess process;
     start(process, download(m_target.path()));
     std::string err;
@@ -257,13 +257,15 @@ TEST_F(FaultSuite, SigtermDuringADownloadKeepsThePartialForTheNextRun) {
     EXPECT_EQ(process.exitCode(), 143) << err << process.readAllStandardError().toStdString();
     ASSERT_TRUE(fs::exists(partial + ".aria2"));
 
-    publish("");
+    EXPECT_FALSE(fs::exists(m_target.file("big.bin")));
+
+    publish("?validators=1");
     const std::size_t before = m_server.requests().size();
     const Run again = run(download(m_target.path()));
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_TRUE(readFile(partial) == served());
-    EXPECT_FALSE(fs::exists(partial + ".aria2"));
-    const std::vector<std::uint64_t> starts = rangeStarts(m_server, "/files/big.bin", before);
+    EXPECT_TRUE(readFile(m_target.file("big.bin")) == served());
+    EXPECT_EQ(namesIn(m_target.path()), std::vector<std::string>{"big.bin"});
+    const std::vector<std::uint64_t> starts = rangeStarts(m_server, "/files/big.bin?validators=1", before);
     EXPECT_TRUE(std::any_of(starts.begin(), starts.end(), [](std::uint64_t n) { return n > 0; }))
         << "no ranged request continued the partial";
 }

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +35,7 @@
 #include "app/application.h"
 #include "app/qt_catalogue_view.h"
 #include "assets/embedded_assets.h"
+#include "download/control_role.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_system_info.h"
 #include "tests/support/temp_dir.h"
@@ -172,8 +178,12 @@ TEST_F(AppTest, EachLoadOutcomeShowsItsPanel) {
         EXPECT_EQ(panel().state(), o.state);
         EXPECT_EQ(panelShown(), o.state != State::Hidden);
         EXPECT_EQ(panel().placement(), o.placement);
+        // A failed load names its cause on a second line, the label reaching down to the button.
+        const bool failed = o.state == State::Failed;
         if (o.state != State::Hidden) {
-            EXPECT_EQ(panel().textLabel()->text(), ui::StatusPanel::textOf(o.state));
+            EXPECT_EQ(panel().textLabel()->text(),
+                      ui::StatusPanel::textOf(o.state) +
+                          (failed ? QStringLiteral("\n原因: 服务器的回答不是软件列表") : QString()));
         }
         EXPECT_EQ(panel().retryButton()->isVisibleTo(&panel()), o.retryShown);
         EXPECT_EQ(window().categoryTree()->topLevelItemCount(), o.categories);
@@ -181,7 +191,7 @@ TEST_F(AppTest, EachLoadOutcomeShowsItsPanel) {
         EXPECT_EQ(panel().geometry(), QRect(o.placement == Placement::Full ? 1 : 201, 56, width, 483));
         EXPECT_EQ(panel().retryButton()->geometry(),
                   QRect(o.placement == Placement::Full ? 336 : 236, 312, 137, 32));
-        EXPECT_EQ(panel().textLabel()->geometry(), QRect(0, 263, width, 32));
+        EXPECT_EQ(panel().textLabel()->geometry(), QRect(0, 263, width, failed ? 49 : 32));
         EXPECT_EQ(panel().pictureBox()->geometry(), QRect(0, 96, width, 168));
         if (o.state == State::Failed) {
             screenshot("failure.png");
@@ -199,14 +209,16 @@ TEST_F(AppTest, FailedFetchesShowTheRetryButton) {
         start(source);
         EXPECT_EQ(panel().state(), State::Failed);
         EXPECT_TRUE(panel().retryButton()->isVisibleTo(&panel()));
-        EXPECT_TRUE(std::filesystem::exists(m_dir.file("cache/ovelin-store/dir.dll")));
+        // Nothing good was ever loaded, so there is no copy: a failed fetch writes none.
+        EXPECT_FALSE(std::filesystem::exists(m_dir.file("cache/ovelin-store/dir.dll")));
         m_app.reset();
     }
     m_server->stop();
     start(unreachable);
     EXPECT_EQ(panel().state(), State::Failed);
+    // The second line names the cause, as a failed download does.
     EXPECT_EQ(panel().textLabel()->text(),
-              QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙"));
+              QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试"));
 
     // The retry button loads again; once the service is back the panel goes away, and the retry
     // button stays visible on the (now hidden) panel.
@@ -271,19 +283,32 @@ TEST_F(AppTest, BothModesFillFromTheSameCatalogue) {
     EXPECT_EQ(panel().placement(), Placement::Right);
 }
 
-TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
+// The highlighted category and the entries beside it never disagree, whatever moved the
+// highlight: a click, the arrow keys, or a reload (which shows the first category again).
+TEST_F(AppTest, TheShownCategoryFollowsTheTreeWhateverMovesIt) {
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
     EXPECT_EQ(m_app->state().CatalogueSource, m_server->url("Soft.html"));  // settled by the load
-    ASSERT_EQ(tiles(), 5);
     QTreeWidget* tree = window().categoryTree();
+    ASSERT_GE(tree->topLevelItemCount(), 3);
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    const std::string firstTile = m_app->state().Grid.GetTile(0).title;
+    ASSERT_EQ(tiles(), 5);
 
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Down);
     waitForLoader();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
-    EXPECT_EQ(tiles(), 5) << "a keyboard move must not refill the view";
+    ASSERT_EQ(tiles(), 5);
+    EXPECT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版") << "the keys showed category 1";
+    QTest::keyClick(tree, Qt::Key_Down);
+    waitForLoader();
+    ASSERT_EQ(tiles(), 1);
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, "公告");
+    QTest::keyClick(tree, Qt::Key_Home);
+    waitForLoader();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, firstTile);
 
     clickCategory(2);
     EXPECT_EQ(tiles(), 1);
@@ -305,6 +330,13 @@ TEST_F(AppTest, OnlyAMouseClickPicksACategory) {
     waitForLoader();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
     EXPECT_EQ(tiles(), 5);
+
+    // A reload (the retry path) highlights and shows the first category again.
+    window().OnRetryClicked();
+    waitForLoader();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    ASSERT_EQ(tiles(), 5);
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, firstTile);
 }
 
 // The program alone switches the pages: pressing a tab header or Ctrl+Tab only moves the window,
@@ -319,7 +351,14 @@ TEST_F(AppTest, TheUserCannotLeaveTheDownloadPage) {
     QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(tabs, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(tabs->currentIndex(), 1);
-    EXPECT_EQ(tabs->tabBar()->focusPolicy(), Qt::NoFocus);
+    // The headers take the keyboard focus (a screen reader names the page), but no key on them
+    // switches the page.
+    EXPECT_EQ(tabs->tabBar()->focusPolicy(), Qt::TabFocus);
+    tabs->tabBar()->setFocus();
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp}) {
+        QTest::keyClick(tabs->tabBar(), key);
+    }
+    EXPECT_EQ(tabs->currentIndex(), 1);
 }
 
 TEST_F(AppTest, SelectAllTicksAndUnticksEveryRow) {
@@ -473,6 +512,271 @@ TEST_F(AppTest, ControlsSitAtTheirPlaces) {
     }
 }
 
+
+QWidget* control(MainWindow& window, download::ControlRole role) {
+    const std::string_view name = download::LayoutName(role);
+    return window.findChild<QWidget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+// What a screen reader finds in the window: every control a user acts on or reads, with its
+// role, name, state and what it can do, named from the same table the layout names come from.
+TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
+    using download::ControlRole;
+    serve("Soft.html", demoCatalogue(m_server->port()));
+    start(m_server->url("Soft.html"));
+    clickCategory(1);
+    struct Expected {
+        ControlRole role;
+        QAccessible::Role accessibleRole;
+        QString name;
+        bool described;   // a description beside the name (pictures that show no text)
+        bool pressable;   // a press action
+        bool focusable;
+    };
+    const Expected table[] = {
+        {ControlRole::MenuButton, QAccessible::PushButton, QStringLiteral("菜单"), true, true, true},
+        {ControlRole::MinimiseButton, QAccessible::PushButton, QStringLiteral("最小化"), true, true, true},
+        {ControlRole::CloseButton, QAccessible::PushButton, QStringLiteral("关闭"), true, true, true},
+        {ControlRole::DownloadSelectedButton, QAccessible::PushButton, QStringLiteral("下载选中软件"), true, true, true},
+        {ControlRole::CancelButton, QAccessible::PushButton, QStringLiteral("取消下载"), true, true, true},
+        {ControlRole::RetryButton, QAccessible::PushButton, QStringLiteral("重新获取"), true, true, true},
+        {ControlRole::CategoryTree, QAccessible::Tree, QStringLiteral("软件分类"), true, false, true},
+        {ControlRole::TileList, QAccessible::List, QStringLiteral("软件列表"), true, false, true},
+        {ControlRole::CheckList, QAccessible::List, QStringLiteral("软件列表"), true, false, true},
+        {ControlRole::RunAfterBox, QAccessible::CheckBox, QStringLiteral("下载后运行软件"), false, false, true},
+        {ControlRole::SelectAllBox, QAccessible::CheckBox, QStringLiteral("全选"), false, false, true},
+        {ControlRole::ProgressTrack, QAccessible::ProgressBar, QStringLiteral("下载进度"), false, false, false},
+        {ControlRole::StatusPanel, QAccessible::AlertMessage, panel().textLabel()->text(), false, false, false},
+    };
+    for (const Expected& e : table) {
+        const std::string_view layout = download::LayoutName(e.role);
+        QWidget* widget = control(window(), e.role);
+        ASSERT_NE(widget, nullptr) << layout;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(iface, nullptr) << layout;
+        EXPECT_EQ(iface->role(), e.accessibleRole) << layout;
+        EXPECT_EQ(iface->text(QAccessible::Name), e.name) << layout;
+        EXPECT_EQ(!iface->text(QAccessible::Description).isEmpty(), e.described) << layout;
+        EXPECT_EQ(iface->state().focusable, e.focusable) << layout;
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        EXPECT_EQ(actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                  e.pressable)
+            << layout;
+    }
+
+    // The progress bar has a value from 0 to 100.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(control(window(), ControlRole::ProgressTrack));
+    ASSERT_NE(bar->valueInterface(), nullptr);
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 0);
+    EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
+
+    // Each value label of the download page is labelled by its caption.
+    const std::pair<ControlRole, ControlRole> captions[] = {
+        {ControlRole::SpeedValue, ControlRole::SpeedCaption},     {ControlRole::AmountValue, ControlRole::AmountCaption},
+        {ControlRole::TotalValue, ControlRole::TotalCaption},     {ControlRole::FolderValue, ControlRole::FolderCaption},
+        {ControlRole::PercentValue, ControlRole::PercentCaption}, {ControlRole::EntryName, ControlRole::PhaseCaption},
+    };
+    for (const auto& [value, caption] : captions) {
+        QAccessibleInterface* valueIface = QAccessible::queryAccessibleInterface(control(window(), value));
+        const auto labels = valueIface->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << download::LayoutName(value);
+        EXPECT_EQ(labels.first().first->object(), control(window(), caption)) << download::LayoutName(value);
+    }
+
+    // Categories are named, selectable items; the shown one is selected.
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window().categoryTree());
+    QStringList categories;
+    for (int i = 0; i < tree->childCount(); ++i) {
+        QAccessibleInterface* item = tree->child(i);
+        if (item->role() != QAccessible::TreeItem) continue;  // the hidden header
+        categories.append(item->text(QAccessible::Name));
+        EXPECT_TRUE(item->state().selectable) << item->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(item->state().selected, item->text(QAccessible::Name) == QStringLiteral("系统镜像"));
+    }
+    EXPECT_TRUE(categories.contains(QStringLiteral("系统镜像")));
+    EXPECT_TRUE(categories.contains(QStringLiteral("常用软件")));
+
+    // The tiles of the shown category: items named after their entries with their details, and
+    // a download button each for the downloadable ones.
+    QAccessibleInterface* tiles = QAccessible::queryAccessibleInterface(window().tileList());
+    ASSERT_EQ(tiles->childCount(), 5);
+    QAccessibleInterface* tile = tiles->child(1);
+    EXPECT_EQ(tile->role(), QAccessible::ListItem);
+    EXPECT_EQ(tile->text(QAccessible::Name), QStringLiteral("Windows 10 企业版"));
+    EXPECT_TRUE(tile->text(QAccessible::Description).contains(QStringLiteral("更新日期:")));
+    ASSERT_EQ(tile->childCount(), 1);
+    EXPECT_EQ(tile->child(0)->text(QAccessible::Name), QStringLiteral("下载软件 Windows 10 企业版"));
+    EXPECT_TRUE(tile->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+// The keyboard alone, from start-up: Tab walks the controls in reading order, the arrows pick a
+// category and a tile, Enter downloads it (real aria2, real server), Tab reaches "取消下载" and
+// Space on it cancels; F10 opens the menu, whose first item switches to the check list, where
+// Space and Ctrl+A tick rows and Tab reaches "下载选中软件" and "全选".
+TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl) {
+    using download::ControlRole;
+    const std::string downloads = m_dir.file("downloads");
+    QDir().mkpath(QString::fromStdString(downloads));
+    {
+        platform::LinuxSystemInfo system;
+        platform::FileSettingsStore settings(system);
+        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
+    }
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M"});
+    std::string catalogue = demoCatalogue(files.port());
+    const std::string slow = "files/windows10.iso";
+    for (auto at = catalogue.find(slow); at != std::string::npos; at = catalogue.find(slow, at + slow.size())) {
+        catalogue.insert(at + slow.size(), "?rate=500000");
+    }
+    serve("Soft.html", catalogue);
+    start(files.url("Soft.html"));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    auto focused = [] { return QApplication::focusWidget(); };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = focused();
+        ASSERT_NE(target, nullptr) << "nothing has the keyboard focus";
+        QTest::keyClick(target, key, modifiers);
+    };
+    ASSERT_EQ(focused(), window().categoryTree()) << "the keyboard starts at the categories";
+
+    // Tab order of the normal mode, and back with Shift+Tab.
+    const std::vector<QWidget*> order = {window().categoryTree(),
+                                         window().tabs()->tabBar(),
+                                         window().tileList(),
+                                         control(window(), ControlRole::RunAfterBox),
+                                         control(window(), ControlRole::MenuButton),
+                                         control(window(), ControlRole::MinimiseButton),
+                                         control(window(), ControlRole::CloseButton)};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), order[i]) << "Tab step " << i;
+    }
+    for (std::size_t i = order.size() - 1; i > 0; --i) {
+        press(Qt::Key_Backtab);
+        EXPECT_EQ(focused(), order[i - 1]) << "Shift+Tab step " << i;
+    }
+
+    // A category with the arrows, a tile with the arrows, Enter downloads it.
+    press(Qt::Key_Down);
+    waitForLoader();
+    ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), window().tileList());
+    press(Qt::Key_Home);
+    press(Qt::Key_Down);
+    EXPECT_EQ(window().tileList()->currentRow(), 1);
+    press(Qt::Key_Return);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    EXPECT_EQ(focused(), window().cancelButton()) << "the download page hands the focus to 取消下载";
+    const std::string target = downloads + "/windows10.iso";
+    QElapsedTimer clock;
+    clock.start();
+    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+    // Tab goes round the download page and comes back to the cancel button.
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), window().tabs()->tabBar());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), window().cancelButton());
+    press(Qt::Key_Space);
+    std::vector<QMessageBox*> shown;
+    while (shown.empty() && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
+            if (box->isVisible()) shown.push_back(box);
+        }
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
+    QTest::keyClick(shown[0], Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown[0]->isVisible(), 10000);
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
+    EXPECT_TRUE(std::filesystem::exists(target + ".aria2")) << "the partial stays for the next try";
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    window().tileList()->setFocus();
+
+    // F10 opens the menu with its first item active; Enter there switches to the check list.
+    press(Qt::Key_F10);
+    QMenu* menu = window().menu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 10000);
+    EXPECT_EQ(menu->activeAction(), window().switchModeAction());
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_NE(menu->activeAction(), window().switchModeAction()) << "the arrows move through the items";
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 10000);
+    waitForLoader();
+    QTreeWidget* rows = window().checkList();
+    ASSERT_TRUE(rows->isVisible());
+    ASSERT_GT(rows->topLevelItemCount(), 1);
+    // Offscreen, the closed menu keeps the activation; a desktop hands it back to the window.
+    window().activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window(), 10000);
+    window().categoryTree()->setFocus();
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), rows);
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    EXPECT_EQ(rows->currentItem()->checkState(0), Qt::Checked);
+    press(Qt::Key_A, Qt::ControlModifier);
+    for (int row = 0; row < rows->topLevelItemCount(); ++row) {
+        EXPECT_EQ(rows->topLevelItem(row)->checkState(0), Qt::Checked) << row;
+    }
+    EXPECT_TRUE(window().selectAllBox()->isChecked());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), control(window(), ControlRole::DownloadSelectedButton));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), window().selectAllBox());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), control(window(), ControlRole::RunAfterBox));
+}
+
+// At 150 % on a 1280 x 800 screen (853 x 533 units) the 810 x 540 window does not fit: it opens
+// inside the screen's available area and its content scrolls to follow the keyboard. Run in a
+// program of its own, since the scale is chosen when the program starts.
+TEST_F(AppTest, AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls) {
+    if (qEnvironmentVariableIsSet("OVELIN_FIT_CHILD")) {
+        start(std::string("  "));
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        const QRect available = window().screen()->availableGeometry();
+        ASSERT_LT(available.height(), 540) << "the screen is not the small one";
+        EXPECT_TRUE(available.contains(window().frameGeometry())) << "the window runs off the screen";
+        EXPECT_EQ(window().width(), 810);
+        auto* scroll = window().findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+        QWidget* bottom = control(window(), download::ControlRole::RunAfterBox);
+        bottom->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QRect shown = QRect(bottom->mapTo(scroll->viewport(), QPoint(0, 0)), bottom->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the focused box is scrolled into view";
+        return;
+    }
+    const QString screens = QString::fromStdString(m_dir.file("screens.json"));
+    writeFile(screens.toStdString(),
+              R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800}]})");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OVELIN_FIT_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppTest.AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
 TEST_F(AppTest, AboutWindowNamesTheProductWhateverTheTitle) {
     start(std::string("  "), std::string("别的名字"));
     EXPECT_EQ(window().windowTitle(), QStringLiteral("别的名字"));
@@ -594,12 +898,13 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_EQ(window().tabs()->currentIndex(), 1);
     EXPECT_TRUE(window().cancelButton()->isVisible());
     const std::string target = downloads + "/windows10.iso";
+    const std::string partial = target + ".part";  // aria2 writes beside the target
     QElapsedTimer clock;
     clock.start();
-    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+    while (!std::filesystem::exists(partial + ".aria2") && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+    ASSERT_TRUE(std::filesystem::exists(partial + ".aria2")) << "aria2 did not start";
 
     QTest::keyClick(&window(), Qt::Key_Escape);
     std::vector<QMessageBox*> shown;
@@ -612,11 +917,99 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
-    // aria2 ended the polite way: its partial and control file stay for the next attempt.
-    EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_TRUE(std::filesystem::exists(target + ".aria2"));
-    EXPECT_LT(std::filesystem::file_size(target), 8u << 20);
+    // aria2 ended the polite way: its partial and control file stay for the next attempt, and
+    // nothing bears the target's name.
+    EXPECT_TRUE(std::filesystem::exists(partial));
+    EXPECT_TRUE(std::filesystem::exists(partial + ".aria2"));
+    EXPECT_LT(std::filesystem::file_size(partial), 8u << 20);
+    EXPECT_FALSE(std::filesystem::exists(target));
     shown[0]->accept();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace ovelin::app
+
+namespace ovelin::app {
+namespace {
+
+// While a request learns its file's size (the server keeps silent), the download page stays the
+// download page: an empty category picked meanwhile changes only the catalogue page beneath it,
+// and closing the window asks as during a download. The cancel button then ends the request at
+// once.
+TEST_F(AppTest, DuringTheSizeCheckThePageStaysAndClosingAsks) {
+    const std::string downloads = m_dir.file("downloads");
+    QDir().mkpath(QString::fromStdString(downloads));
+    {
+        platform::LinuxSystemInfo system;
+        platform::FileSettingsStore settings(system);
+        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
+    }
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:2M"});
+    std::string catalogue = demoCatalogue(files.port());
+    const std::string silent = "files/windows10.iso";
+    for (auto at = catalogue.find(silent); at != std::string::npos;
+         at = catalogue.find(silent, at + silent.size())) {
+        catalogue.insert(at + silent.size(), "?delay_ms=120000");
+    }
+    serve("Soft.html", catalogue);
+    start(files.url("Soft.html"));
+    clickCategory(1);
+    ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
+    QListWidget* list = window().tileList();
+    list->repaint();
+    const QPoint onButton =
+        list->visualItemRect(list->item(1)).topLeft() + m_app->state().Grid.GetTile(1).buttonRect.center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const std::string& line : files.requests())
+                if (line.find("windows10.iso?delay_ms") != std::string::npos) return true;
+            return false;
+        },
+        30000))
+        << "the size check never asked";
+
+    clickCategory(3);  // no entries at all: the panel's state, under the download page
+    EXPECT_EQ(panel().state(), State::Empty);
+    EXPECT_FALSE(panelShown()) << "the status panel covers the download page";
+    EXPECT_EQ(window().tabs()->currentIndex(), 1);
+    EXPECT_TRUE(window().cancelButton()->isVisible());
+
+    // The close asks; No keeps the window and the request.
+    std::string question;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible() && box->button(QMessageBox::No) != nullptr) {
+                question = box->text().toStdString();
+                box->button(QMessageBox::No)->click();
+            }
+        }
+    });
+    answer.start(20);
+    EXPECT_FALSE(window().close());
+    answer.stop();
+    EXPECT_EQ(question, "是否放弃当前正在下载的系统退出程序？");
+    EXPECT_EQ(window().tabs()->currentIndex(), 1);
+
+    QTest::mouseClick(window().cancelButton(), Qt::LeftButton);
+    QMessageBox* cancelled = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMessageBox* box : window().findChildren<QMessageBox*>())
+                if (box->isVisible()) cancelled = box;
+            return cancelled != nullptr;
+        },
+        30000));
+    EXPECT_EQ(cancelled->text(), QStringLiteral("已取消下载"));
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
+    // Back on the catalogue page, the panel shows what the category picked meanwhile holds.
+    EXPECT_TRUE(panelShown());
+    EXPECT_FALSE(panel().retryButton()->isVisibleTo(&panel()));
+    cancelled->accept();
     QCoreApplication::processEvents();
 }
 

@@ -67,8 +67,11 @@ TEST(StatusPanelTest, StatesPicturesAndTheRetryButtonRule) {
         {StatusPanel::State::Withdrawn, "当前内容已下架,内容正在来的路上", QSize(150, 150), false},
         {StatusPanel::State::Failed, "获取系统列表失败,请检查网络或关闭安全软件、防火墙", QSize(300, 155),
          true},
-        {StatusPanel::State::Loading, "正在获取云端列表,请稍候....", QSize(), true},  // never hidden again
-        {StatusPanel::State::Empty, "当前列表没有内容", QSize(300, 155), true},
+        // A retry left from the failure would reload the catalogue in the middle of these.
+        {StatusPanel::State::Loading, "正在获取云端列表,请稍候....", QSize(), false},
+        {StatusPanel::State::Failed, "获取系统列表失败,请检查网络或关闭安全软件、防火墙", QSize(300, 155),
+         true},
+        {StatusPanel::State::Empty, "当前列表没有内容", QSize(300, 155), false},
     };
     for (const Step& step : steps) {
         panel.setState(step.state);
@@ -84,7 +87,7 @@ TEST(StatusPanelTest, StatesPicturesAndTheRetryButtonRule) {
     }
     panel.setState(StatusPanel::State::Hidden);
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_TRUE(retryShown());
+    EXPECT_FALSE(retryShown());
 
     int retries = 0;
     QObject::connect(&panel, &StatusPanel::retryClicked, [&retries] { ++retries; });

@@ -1,4 +1,5 @@
 #include "catalogue/catalogue_loader.h"
+#include "catalogue/fetch_failure_cause.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include "assets/embedded_assets.h"
 #include "platform/curl/curl_http_client.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -38,6 +40,11 @@ std::string readFile(const fs::path& path) {
 
 std::string asset(std::string_view name) {
     return std::string(assets::assetBytes(name));
+}
+
+// Bytes that start as a PNG file, told apart by `tag`: what the icon rules take for a picture.
+std::string picture(const std::string& tag) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + tag;
 }
 
 std::string stateName(PanelState s) {
@@ -203,7 +210,8 @@ TEST_P(LoadOutcome, PanelSequence) {
     EXPECT_EQ(m_view.events(), c.events) << c.label;
     EXPECT_EQ(m_view.events().back(), stateName(result.state));
     EXPECT_EQ(m_downloadDirSettled, 1);
-    EXPECT_TRUE(fs::exists(m_workDir / "dir.dll"));
+    // Only a catalogue becomes the copy; a failed load writes none.
+    EXPECT_EQ(fs::exists(m_workDir / "dir.dll"), result.state != PanelState::Failed) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,13 +241,14 @@ TEST_F(LoaderTest, UnreachableServerFails) {
     EXPECT_EQ(m_view.events(), startThen({"Failed"}));
 }
 
-TEST_F(LoaderTest, EmptySourceFailsAndStillWritesTheCopy) {
+TEST_F(LoaderTest, EmptySourceFailsAndKeepsTheCopy) {
     writeFile(m_workDir / "dir.dll", "[Config]\nstate=1\n");  // from an earlier run
     m_source = "";
-    EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed);
+    const LoadResult result = loader().LoadCatalogue();
+    EXPECT_EQ(result.state, PanelState::Failed);
+    EXPECT_EQ(result.failureCause, kNoSourceCause);
     EXPECT_EQ(m_view.events(), startThen({"Failed"}));
-    EXPECT_TRUE(fs::exists(m_workDir / "dir.dll"));
-    EXPECT_EQ(fs::file_size(m_workDir / "dir.dll"), 0u);
+    EXPECT_EQ(readFile(m_workDir / "dir.dll"), "[Config]\nstate=1\n");
 }
 
 TEST_F(LoaderTest, LocalFileSourceIsCopied) {
@@ -309,8 +318,9 @@ class IconRules : public LoaderTest, public ::testing::WithParamInterface<IconCa
 
 TEST_P(IconRules, PictureAndCache) {
     const IconCase& c = GetParam();
-    serveFile("e.png", "remote picture bytes");
+    serveFile("e.png", picture("remote"));
     serveFile("empty.png", "");
+    serveFile("page.png", "<html>not a picture</html>");
     std::string keys = c.keys;
     for (std::string::size_type at; (at = keys.find("HOST/")) != std::string::npos;) {
         keys.replace(at, 5, m_server.url(""));
@@ -318,7 +328,7 @@ TEST_P(IconRules, PictureAndCache) {
     serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\n" + keys);
     m_mode = c.mode;
     loader().LoadCatalogue();
-    const std::string expected = c.expected == "served" ? "remote picture bytes" : asset(c.expected);
+    const std::string expected = c.expected == "served" ? picture("remote") : asset(c.expected);
     if (c.mode == 1) {
         ASSERT_EQ(m_view.tiles.size(), 1u);
         EXPECT_EQ(m_view.tiles[0].icon, expected) << c.label;
@@ -341,7 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         IconCase{"empty fetch information", "ICONUrl=HOST/empty.png\n", 1, "default_icon.png", false},
         IconCase{"empty fetch in the list", "SoftUrl=u\nICONUrl=HOST/empty.png\n", 2, "default_icon.png",
-                 true},
+                 false},
+        IconCase{"no picture", "SoftUrl=u\nICONUrl=HOST/page.png\n", 1, "unavailable_icon.png", false},
+        IconCase{"no picture in the list", "SoftUrl=u\nICONUrl=HOST/page.png\n", 2, "default_icon.png", false},
+        IconCase{"error status", "ICONUrl=HOST/e.png?status=503\n", 1, "default_icon.png", false},
         IconCase{"remote icon in the list", "SoftUrl=u\nICONUrl=HOST/e.png\n", 2, "served", true},
         IconCase{"built-in icon in the list", "SoftUrl=u\nIcon=10\n", 2, "default_icon.png", true}),
     [](const ::testing::TestParamInfo<IconCase>& info) {
@@ -350,21 +363,21 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(LoaderTest, CachedIconIsNeverFetchedAgain) {
-    serveFile("a.png", "first");
-    serveFile("b.png", "second");
+TEST_F(LoaderTest, CachedIconIsNotFetchedAgainWithinADay) {
+    serveFile("a.png", picture("first"));
+    serveFile("b.png", picture("second"));
     serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("a.png") + "\n");
     loader().LoadCatalogue();
-    ASSERT_EQ(m_view.tiles.at(0).icon, "first");
-    serveFile("a.png", "changed");
+    ASSERT_EQ(m_view.tiles.at(0).icon, picture("first"));
+    serveFile("a.png", picture("changed"));
     serve("[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("b.png") + "\n");
     loader().LoadCatalogue();
-    EXPECT_EQ(m_view.tiles.at(0).icon, "first");
+    EXPECT_EQ(m_view.tiles.at(0).icon, picture("first"));
 }
 
 // Names that are no plain file names get no cache file, and nothing lands outside the folder.
 TEST_F(LoaderTest, UnsafeEntryNamesGetNoCacheFile) {
-    serveFile("e.png", "remote");
+    serveFile("e.png", picture("remote"));
     const std::string url = m_server.url("e.png");
     const std::vector<std::string> names = {
         "../evil", "..", ".", "a/b", "a\\b", "bell\x07", std::string(300, 'n')};
@@ -375,7 +388,7 @@ TEST_F(LoaderTest, UnsafeEntryNamesGetNoCacheFile) {
 
     loader().LoadCatalogue();
     ASSERT_EQ(m_view.tiles.size(), names.size() + 1);
-    for (const EntryTile& t : m_view.tiles) EXPECT_EQ(t.icon, "remote") << t.title;  // still shown
+    for (const EntryTile& t : m_view.tiles) EXPECT_EQ(t.icon, picture("remote")) << t.title;  // still shown
     m_mode = 2;
     loader().LoadCatalogue();
     ASSERT_EQ(m_view.rows.size(), names.size() + 1);
@@ -387,7 +400,9 @@ TEST_F(LoaderTest, UnsafeEntryNamesGetNoCacheFile) {
     for (const auto& e : fs::directory_iterator(m_temp.path()))
         inTemp.push_back(e.path().filename().string());
     std::sort(inWork.begin(), inWork.end());
-    EXPECT_EQ(inWork, (std::vector<std::string>{"dir.dll", "ok.ico"}));
+    // The cache file of "ok" and the record of its check, nothing else.
+    EXPECT_EQ(inWork, (std::vector<std::string>{loader().icons().checkFile("ok").filename().string(), "dir.dll",
+                                                "ok.ico"}));
     EXPECT_EQ(inTemp, (std::vector<std::string>{"work"}));
 }
 
@@ -408,8 +423,8 @@ TEST_F(LoaderTest, WithoutIconsNothingButTheCatalogueIsFetchedOrCached) {
         std::mutex m_mutex;
         std::vector<std::string> urls;
     } http(m_http);
-    serveFile("e.png", "remote picture bytes");
-    writeFile(m_workDir / "Cached.ico", "an earlier cache file");
+    serveFile("e.png", picture("remote"));
+    writeFile(m_workDir / "Cached.ico", picture("an earlier cache file"));
     serve("[Config]\nstate=1\n[Type]\n1=A\n[Remote]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("e.png") +
           "\n[Cached]\nType=A\nSoftUrl=u\nICONUrl=" + m_server.url("e.png") +
           "\n[Builtin]\nType=A\nSoftUrl=u\nIcon=10\n[Note]\nType=A\nIcon=Info\n");
@@ -432,14 +447,15 @@ TEST_F(LoaderTest, WithoutIconsNothingButTheCatalogueIsFetchedOrCached) {
     for (const auto& e : fs::directory_iterator(m_workDir)) inWork.push_back(e.path().filename().string());
     std::sort(inWork.begin(), inWork.end());
     EXPECT_EQ(inWork, (std::vector<std::string>{"Cached.ico", "dir.dll"}));
-    EXPECT_EQ(readFile(m_workDir / "Cached.ico"), "an earlier cache file");
+    EXPECT_EQ(readFile(m_workDir / "Cached.ico"), picture("an earlier cache file"));
 
     // The window's default is unchanged: the same loader with pictures fetches and caches.
     quiet.SetIconsWanted(true);
     m_mode = 1;
     quiet.LoadCatalogue();
-    EXPECT_EQ(m_view.tiles.at(0).icon, "remote picture bytes");
-    EXPECT_EQ(m_view.tiles.at(1).icon, "an earlier cache file");
+    EXPECT_EQ(m_view.tiles.at(0).icon, picture("remote"));
+    // A cache file without the record of a check is checked at once.
+    EXPECT_EQ(m_view.tiles.at(1).icon, picture("remote"));
     EXPECT_TRUE(fs::exists(m_workDir / "Remote.ico"));
 }
 
@@ -447,8 +463,10 @@ TEST_F(LoaderTest, WithoutIconsNothingButTheCatalogueIsFetchedOrCached) {
 TEST_F(LoaderTest, HugeAndBinaryDocumentsFail) {
     ovelin::testing::TestServer big({}, {"big.bin:50M", "junk.bin:300K"});
     m_source = big.url("big.bin");
-    EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed);
-    EXPECT_EQ(fs::file_size(m_workDir / "dir.dll"), 50u << 20);
+    const LoadResult result = loader().LoadCatalogue();
+    EXPECT_EQ(result.state, PanelState::Failed);
+    EXPECT_EQ(result.failureCause, kNotACatalogueCause);
+    EXPECT_FALSE(fs::exists(m_workDir / "dir.dll"));  // no catalogue, no copy
     m_source = big.url("junk.bin");
     EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed);
     EXPECT_EQ(m_view.events().back(), "Failed");
@@ -560,7 +578,7 @@ TEST_F(LoaderTest, TilesFirstThenEachRemoteIcon) {
     std::string catalogue = "[Config]\nstate=1\n[Type]\n1=A\n[Built]\nType=A\nSoftUrl=u\nIcon=10\n";
     for (int i = 0; i < 12; ++i) {
         const std::string name = "R" + std::to_string(i);
-        serveFile(name + ".png", "picture " + name);
+        serveFile(name + ".png", picture(name));
         catalogue += "[" + name + "]\nType=A\nSoftUrl=u\nICONUrl=" +
                      m_server.url(name + ".png?delay_ms=" + std::to_string(100 + 20 * i)) + "\n";
     }
@@ -593,24 +611,28 @@ TEST_F(LoaderTest, TilesFirstThenEachRemoteIcon) {
             ASSERT_EQ(m_view.tiles.size(), 15u);
             for (int i = 0; i < 12; ++i) {
                 EXPECT_EQ(m_view.tiles[1 + i].title, "R" + std::to_string(i));
-                EXPECT_EQ(m_view.tiles[1 + i].icon, "picture R" + std::to_string(i));
+                EXPECT_EQ(m_view.tiles[1 + i].icon, picture("R" + std::to_string(i)));
             }
-            // A 404 page is a picture that draws nothing, as before; an empty body falls back.
-            EXPECT_EQ(m_view.tiles[13].icon, "Not Found: /none.png\n");
+            // A 404 page is no picture, and an empty body none either: both fall back.
+            EXPECT_EQ(m_view.tiles[13].icon, asset("unavailable_icon.png"));
+            EXPECT_FALSE(fs::exists(m_workDir / "Missing.ico"));
             EXPECT_EQ(m_view.tiles[14].icon, asset("default_icon.png"));
             EXPECT_FALSE(fs::exists(m_workDir / "Gone.ico"));
             EXPECT_EQ(result.firstCategory.tiles.size(), 15u);
-            EXPECT_EQ(result.firstCategory.tiles[5].icon, "picture R4");
+            EXPECT_EQ(result.firstCategory.tiles[5].icon, picture("R4"));
         } else {
             ASSERT_EQ(m_view.rows.size(), 15u);
-            for (std::size_t r = 1; r < 15; ++r)
+            for (std::size_t r = 1; r < 13; ++r)
                 EXPECT_EQ(m_view.rows[r].iconFile, (m_workDir / (m_view.rows[r].name + ".ico")).string());
-            // The list writes the default icon for the failed fetch.
-            EXPECT_EQ(readFile(m_workDir / "Gone.ico"), asset("default_icon.png"));
+            // A failed fetch caches nothing, in the list too: the row shows no picture.
+            EXPECT_EQ(m_view.rows[13].iconFile, "");
+            EXPECT_EQ(m_view.rows[14].iconFile, "");
+            EXPECT_FALSE(fs::exists(m_workDir / "Gone.ico"));
+            EXPECT_FALSE(fs::exists(m_workDir / "Missing.ico"));
         }
         for (int i = 0; i < 12; ++i) {
             const std::string name = "R" + std::to_string(i);
-            EXPECT_EQ(readFile(m_workDir / (name + ".ico")), "picture " + name) << mode;
+            EXPECT_EQ(readFile(m_workDir / (name + ".ico")), picture(name)) << mode;
         }
     }
 }
@@ -699,7 +721,7 @@ TEST_F(LoaderTest, ConditionalCatalogueFetch) {
     EXPECT_FALSE(fs::exists(m_workDir / "dir.dll.validators"));
 }
 
-// Answers that cannot be trusted are failed fetches: the copy is emptied and the panel fails.
+// Answers that cannot be trusted are failed fetches: the panel fails and the copy stays.
 TEST_F(LoaderTest, BadCatalogueAnswersFail) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"corrupt gzip body", "?encoding=gzip"},
@@ -708,22 +730,236 @@ TEST_F(LoaderTest, BadCatalogueAnswersFail) {
         {"redirect to a local file", "?redirect=file:///etc/hostname"},
         {"redirect to another scheme", "?redirect=gopher://127.0.0.1/x"},
     };
+    writeFile(m_workDir / "dir.dll", "an earlier copy");
     for (const auto& [label, query] : cases) {
-        fs::remove(m_workDir / "dir.dll.validators");
         serve(kCatalogue, query);
         EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Failed) << label;
-        EXPECT_EQ(fs::file_size(m_workDir / "dir.dll"), 0u) << label;
+        EXPECT_EQ(readFile(m_workDir / "dir.dll"), "an earlier copy") << label;
     }
     serve(kCatalogue, "?gzip=1");
     EXPECT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
     EXPECT_EQ(readFile(m_workDir / "dir.dll"), kCatalogue);
 }
 
+// A damaged network never leaves a cut or foreign copy behind: every damaged answer is a failed
+// load (the cause named) or the entries with the fallback icon, the last good copy and its
+// validators stay as they were, and no icon is cached. The healthy server then gives every
+// entry and the real icon.
+TEST_F(LoaderTest, NetworkDamageKeepsTheLastGoodCopy) {
+    serveFile("e.png", picture("the real icon"));
+    std::string catalogue = "[Config]\nstate=1\n[Type]\n1=A\n";
+    for (int i = 0; i < 40; ++i) {
+        catalogue += "[Entry " + std::to_string(i) + "]\nType=A\nSoftUrl=http://x/" + std::to_string(i) +
+                     "\nSHA256=" + std::string(64, 'a') + "\nICONUrl=" + m_server.url("e.png") + "\n";
+    }
+    ASSERT_GT(catalogue.size(), 5000u);
+    // The last good copy, an older catalogue, with its validators.
+    const std::string older = "[Config]\nstate=1\n[Type]\n1=A\n[Old]\nType=A\nSoftUrl=u\nIcon=10\n";
+    serve(older, "?validators=1");
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    const std::string validators = readFile(m_workDir / "dir.dll.validators");
+    ASSERT_FALSE(validators.empty());
+
+    writeFile(fs::path(m_server.root()) / "Softv2.html", catalogue);
+    ovelin::testing::ClosedPort closed;
+    struct Damage {
+        const char* label;
+        std::string source;  // the catalogue's address
+        std::string icon;    // the icon's address, for the icon cases
+        const char* cause;   // expected in the cause line of a failed load
+    };
+    const std::string plain = m_server.url("Softv2.html");
+    const std::vector<Damage> damages = {
+        {"chunked, dropped after 3000 bytes", plain + "?chunked=1&drop_after=3000", "", "传输中断"},
+        {"declared length not delivered", plain + "?short=3000", "", "传输中断"},
+        {"dropped after 3000 bytes", plain + "?drop_after=3000", "", "传输中断"},
+        {"503", plain + "?status=503", "", "HTTP 503"},
+        {"404", m_server.url("gone.html"), "", "HTTP 404"},
+        {"closed port", "http://127.0.0.1:" + std::to_string(closed.port()) + "/Softv2.html", "", "拒绝连接"},
+        {"error page with 200", m_server.url("e.png"), "", "不是软件列表"},
+        {"icon 503", "", m_server.url("e.png?status=503"), nullptr},
+        {"icon dropped", "", m_server.url("e.png?drop_after=4"), nullptr},
+        {"icon chunked and dropped", "", m_server.url("e.png?chunked=1&drop_after=4"), nullptr},
+    };
+    for (const Damage& d : damages) {
+        if (!d.icon.empty()) {
+            const std::string withIcon = "[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + d.icon + "\n";
+            serve(withIcon, "?n=icon");
+            const LoadResult result = loader().LoadCatalogue();
+            ASSERT_EQ(result.state, PanelState::Hidden) << d.label;
+            ASSERT_EQ(m_view.tiles.size(), 1u) << d.label;
+            EXPECT_EQ(m_view.tiles[0].icon, asset("unavailable_icon.png")) << d.label;
+            EXPECT_FALSE(fs::exists(m_workDir / "E.ico")) << d.label;
+            EXPECT_FALSE(fs::exists(loader().icons().checkFile("E"))) << d.label;
+            continue;
+        }
+        m_source = d.source;
+        const LoadResult result = loader().LoadCatalogue();
+        EXPECT_EQ(result.state, PanelState::Failed) << d.label;
+        EXPECT_NE(result.failureCause.find(d.cause), std::string::npos) << d.label << ": " << result.failureCause;
+        EXPECT_EQ(m_view.events().back(), "Failed") << d.label;
+        EXPECT_TRUE(result.categories.empty()) << d.label;
+        EXPECT_EQ(readFile(m_workDir / "dir.dll"), older) << d.label;
+        EXPECT_EQ(readFile(m_workDir / "dir.dll.validators"), validators) << d.label;
+    }
+    fs::remove(m_workDir / "dir.dll.validators");
+    serve(catalogue, "?validators=1");
+    for (int load = 0; load < 2; ++load) {  // fetched whole, then confirmed by 304
+        ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+        ASSERT_EQ(m_view.tiles.size(), 40u);
+        EXPECT_EQ(readFile(m_workDir / "dir.dll"), catalogue);
+        for (const EntryTile& t : m_view.tiles) EXPECT_EQ(t.icon, picture("the real icon")) << t.title;
+        EXPECT_EQ(readFile(m_workDir / "Entry 39.ico"), picture("the real icon"));
+    }
+    const std::string log = m_http.get(m_server.url("__log"));
+    EXPECT_EQ(countLines(log, "end", "Softv2.html?validators=1 304"), 1) << log;
+}
+
+// Validators go only to the address they came from: another address whose server uses the same
+// ETag is fetched in full, and so is the first one again once the stored validators are the
+// second's.
+TEST_F(LoaderTest, ValidatorsBelongToTheirAddress) {
+    const std::string first = "[Config]\nstate=1\n[Type]\n1=A\n[First]\nType=A\nSoftUrl=u\nIcon=10\n";
+    const std::string second = "[Config]\nstate=1\n[Type]\n1=A\n[Second]\nType=A\nSoftUrl=u\nIcon=10\n";
+    serveFile("first.html", first);
+    serveFile("second.html", second);
+    const std::string query = "?validators=1&etag=%22same%22";
+    for (const auto& [file, content] : {std::pair{"first.html", first}, std::pair{"second.html", second},
+                                        std::pair{"first.html", first}}) {
+        m_source = m_server.url(std::string(file) + query);
+        ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden) << file;
+        EXPECT_EQ(readFile(m_workDir / "dir.dll"), content) << file;
+        ASSERT_EQ(m_view.tiles.size(), 1u);
+        EXPECT_EQ(m_view.tiles[0].title, content == first ? "First" : "Second");
+    }
+    // The same address again: the server confirms the copy.
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    const std::string log = waitForLog(m_server, m_http, "end", " 304", 1);
+    EXPECT_EQ(countLines(log, "end", " 304"), 1) << log;
+    EXPECT_EQ(countLines(log, "end", "first.html" + query + " 304"), 1) << log;
+}
+
+// A validators file that is corrupt, empty, cut or in an older version's shape is ignored: the
+// catalogue is fetched in full, and the copy is the served one.
+TEST_F(LoaderTest, UnusableValidatorsFileMeansAFullFetch) {
+    serve(kCatalogue, "?validators=1");
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    const std::string current = readFile(m_workDir / "dir.dll.validators");
+    // Version line, address, then the three lines an older version stored alone.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = current.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(current.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 5u) << current;
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"corrupt", "\x01\x02garbage\n\n"},
+        {"older version", lines[2] + "\n" + lines[3] + "\n" + lines[4] + "\n"},
+        {"cut", lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n"},
+        {"unchanged (control)", current},
+    };
+    int confirmed = 0;
+    for (const auto& [label, content] : cases) {
+        writeFile(m_workDir / "dir.dll.validators", content);
+        ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden) << label;
+        EXPECT_EQ(readFile(m_workDir / "dir.dll"), kCatalogue) << label;
+        const bool control = std::string(label) == "unchanged (control)";
+        confirmed += control ? 1 : 0;
+        const std::string log = waitForLog(m_server, m_http, "end", "validators=1 304", confirmed);
+        EXPECT_EQ(countLines(log, "end", "validators=1 304"), confirmed) << label << "\n" << log;
+        EXPECT_EQ(readFile(m_workDir / "dir.dll.validators"), current) << label;
+    }
+}
+
+// A cached icon is checked at most once a day, after its entries are shown: unchanged (304) it
+// stays, a new picture replaces it, a failed check keeps it.
+TEST_F(LoaderTest, CachedIconsAreCheckedOnceADay) {
+    serveFile("i.png", picture("one"));
+    const std::string icon = m_server.url("i.png?validators=1");
+    m_source = m_temp.file("catalogue.ini");  // a local catalogue: the server may go away
+    writeFile(m_source, "[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + icon + "\n");
+    const auto iconRequests = [&] { return countLines(m_http.get(m_server.url("__log")), "begin", "/i.png"); };
+    const auto unchangedAnswers = [&] {
+        return countLines(m_http.get(m_server.url("__log")), "end", "/i.png?validators=1 304");
+    };
+    const auto aDayLater = [&] {
+        const fs::path record = loader().icons().checkFile("E");
+        ASSERT_TRUE(fs::exists(record));
+        fs::last_write_time(record, fs::file_time_type::clock::now() - EntryIcons::kRefreshInterval -
+                                        std::chrono::minutes(1));
+    };
+
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    EXPECT_EQ(m_view.tiles.at(0).icon, picture("one"));
+    ASSERT_EQ(readFile(m_workDir / "E.ico"), picture("one"));
+    loader().LoadCatalogue();  // within the day: no request
+    EXPECT_EQ(iconRequests(), 1);
+
+    aDayLater();
+    loader().LoadCatalogue();
+    waitForLog(m_server, m_http, "end", "/i.png?validators=1 304", 1);
+    EXPECT_EQ(unchangedAnswers(), 1);
+    EXPECT_EQ(m_view.tiles.at(0).icon, picture("one"));
+    EXPECT_EQ(readFile(m_workDir / "E.ico"), picture("one"));
+    loader().LoadCatalogue();  // checked just now: no request
+    EXPECT_EQ(iconRequests(), 2);
+
+    serveFile("i.png", picture("two"));
+    aDayLater();
+    loader().LoadCatalogue();
+    EXPECT_EQ(m_view.tileShows.back().at(0).icon, picture("one"));  // shown first, then replaced
+    EXPECT_EQ(m_view.tiles.at(0).icon, picture("two"));
+    EXPECT_EQ(readFile(m_workDir / "E.ico"), picture("two"));
+
+    m_server.stop();
+    aDayLater();
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+    EXPECT_EQ(m_view.tiles.at(0).icon, picture("two"));
+    EXPECT_EQ(readFile(m_workDir / "E.ico"), picture("two"));
+    // The failed check counts as the day's check.
+    EXPECT_LT(fs::file_time_type::clock::now() - fs::last_write_time(loader().icons().checkFile("E")),
+              EntryIcons::kRefreshInterval);
+}
+
+// Two loaders in one work folder (the window and a command, say): each reads the catalogue it
+// loaded, whatever the other wrote into the shared copy since, and a failed load of one
+// leaves the copy to the other.
+TEST_F(LoaderTest, EachLoaderReadsTheCopyItLoaded) {
+    const std::string window = "[Config]\nstate=1\n[Type]\n1=A\n[Alpha]\nType=A\nSoftUrl=http://x/alpha\nIcon=10\n";
+    const std::string command = "[Config]\nstate=1\n[Type]\n1=A\n[Beta]\nType=A\nSoftUrl=http://x/beta\nIcon=10\n";
+    serveFile("window.html", window);
+    serveFile("command.html", command);
+    m_source = m_server.url("window.html");
+    ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden);
+
+    IniFile otherIni;
+    RecordingView otherView;
+    std::string otherSource = m_server.url("command.html");
+    CatalogueLoader other(
+        m_workDir, m_http, {}, [&] { return otherSource; }, [] { return 1; }, otherView, otherIni);
+    other.SetIconsWanted(false);
+    ASSERT_EQ(other.LoadCatalogue().state, PanelState::Hidden);
+    ASSERT_EQ(readFile(m_workDir / "dir.dll"), command);
+
+    // What a download of the first reads: the entry and its address from the copy it loaded.
+    const std::string copy = loader().copyPath().string();
+    EXPECT_EQ(m_ini.ReadIniValue(copy, "Alpha", "SoftUrl"), "http://x/alpha");
+    EXPECT_EQ(m_ini.ReadIniValue(copy, "Beta", "SoftUrl"), "");
+    const CategoryFill fill = loader().FillCategory("A");
+    ASSERT_EQ(fill.tiles.size(), 1u);
+    EXPECT_EQ(fill.tiles[0].title, "Alpha");
+    EXPECT_EQ(otherIni.ReadIniValue(copy, "Beta", "SoftUrl"), "http://x/beta");
+
+    otherSource = m_server.url("command.html?status=404");
+    EXPECT_EQ(other.LoadCatalogue().state, PanelState::Failed);
+    EXPECT_EQ(readFile(m_workDir / "dir.dll"), command);
+    EXPECT_EQ(otherIni.ReadIniValue(copy, "Beta", "SoftUrl"), "http://x/beta");
+}
+
 // Icon answers beyond 4 MiB, endless ones and undecodable ones: the fallback icon, no cache.
 TEST_F(LoaderTest, OversizedAndBrokenIconsFallBack) {
     serveFile("huge.png", std::string((4u << 20) + 1, 'h'));
-    serveFile("limit.png", std::string(4u << 20, 'l'));
-    serveFile("e.png", "remote picture bytes");
+    serveFile("limit.png", picture(std::string((4u << 20) - 8, 'l')));
+    serveFile("e.png", picture("remote"));
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"Huge", "huge.png"},
         {"HugeChunked", "huge.png?chunked=1"},
@@ -744,8 +980,8 @@ TEST_F(LoaderTest, OversizedAndBrokenIconsFallBack) {
         EXPECT_FALSE(fs::exists(m_workDir / (m_view.tiles[i].title + ".ico"))) << m_view.tiles[i].title;
     }
     EXPECT_EQ(m_view.tiles[5].icon.size(), 4u << 20);
-    EXPECT_EQ(m_view.tiles[6].icon, "remote picture bytes");
-    EXPECT_EQ(readFile(m_workDir / "Packed.ico"), "remote picture bytes");
+    EXPECT_EQ(m_view.tiles[6].icon, picture("remote"));
+    EXPECT_EQ(readFile(m_workDir / "Packed.ico"), picture("remote"));
 }
 
 // Ten thousand entries with names of ten characters (far more than 32,767 bytes of names): every

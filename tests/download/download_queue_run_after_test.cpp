@@ -23,10 +23,11 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// Ends each job when the test says so, with or without aria2's completion legend.
+// Ends each job when the test says so, with or without aria2's completion legend; a completed job
+// leaves its file (-o in --dir) on the fake drive, as aria2 does.
 class ScriptedRunner : public JobRunner {
   public:
-    explicit ScriptedRunner(Log& log) : m_log(log) {}
+    ScriptedRunner(Log& log, platform::FileSystem& files) : m_log(log), m_files(files) {}
 
     void start(const std::string&, const std::vector<std::string>& arguments, const std::string&, ChunkSink,
                FinishedHandler finished) override {
@@ -37,6 +38,13 @@ class ScriptedRunner : public JobRunner {
         m_log.push_back("aria2 " + (arguments.size() > 2 ? arguments[2] : std::string("?")));
         ++m_starts;
         m_pending = std::move(finished);
+        m_written.clear();
+        for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+            if (arguments[i] == "-o") m_written = arguments[i + 1];
+        }
+        for (const std::string& argument : arguments) {
+            if (argument.starts_with("--dir=")) m_written = argument.substr(6) + m_written;
+        }
     }
 
     bool running() const { return m_pending.has_value(); }
@@ -52,6 +60,9 @@ class ScriptedRunner : public JobRunner {
         JobResult result;
         result.ending = JobResult::Ending::Exited;
         result.exitStatus = completed ? 0 : 1;
+        if (completed) {
+            m_files.writeFile(m_written, "downloaded");
+        }
         result.output = completed ? summary +
                                         "8a1b2c|OK  |   1.2MiB/s|D:/OSDownload/x\n\nStatus Legend:\n"
                                         "(OK):download completed.\n"
@@ -64,8 +75,10 @@ class ScriptedRunner : public JobRunner {
 
   private:
     Log& m_log;
+    platform::FileSystem& m_files;
     std::optional<FinishedHandler> m_pending;
     int m_starts = 0;
+    std::string m_written;  // the file a completed run leaves
 };
 
 // Hands out the digest the test says, when it says so; the file name it was asked about is logged.
@@ -208,7 +221,7 @@ class RunAfterDownload : public ::testing::Test {
     RecordingLauncher launcher{log};
     catalogue::IniFile ini;
     JobQueue jobs;
-    ScriptedRunner runner{log};
+    ScriptedRunner runner{log, files};
     ScriptedVerifier verifier{log};
     RecordingReporter reporter{log};
     ProgressMonitor monitor;
@@ -354,16 +367,19 @@ TEST_F(RunAfterDownload, AFileWithAChecksumIsStartedOnlyAfterItMatched) {
         reporter.ticked = true;
         for (const Finishing finishing : {Finishing::Single, Finishing::Batch}) {
             log.clear();
+            files.removeFile(kFolder + "\\s.exe");  // the previous round's file
             if (finishing == Finishing::Single) {
                 queue->StartSingleDownload("Summed");
             } else {
                 queue->StartBatchDownload({"Summed"});
             }
             runner.finish(true);
-            EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe"}));
+            // The downloaded file is checked under its temporary name.
+            EXPECT_EQ(log,
+                      (Log{"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"}));
             EXPECT_TRUE(queue->isRunning());
             verifier.finish(matches ? std::string(64, 'a') : std::string(64, 'b'));
-            Log expected = {"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe"};
+            Log expected = {"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"};
             if (!matches) {
                 expected.push_back(
                     "message[warning,top] Summed 文件损坏,校验失败,请重试！\r\n原因: "
@@ -382,6 +398,54 @@ TEST_F(RunAfterDownload, AFileWithAChecksumIsStartedOnlyAfterItMatched) {
             }
             EXPECT_EQ(log, expected);
             EXPECT_FALSE(queue->isRunning());
+            // Only a verified file bears the target's name; nothing stays under the temporary one.
+            EXPECT_EQ(files.exists(kFolder + "\\s.exe"), matches);
+            EXPECT_FALSE(files.exists(kFolder + "\\s.exe.part"));
+        }
+    }
+}
+
+// A file already at the target whose checksum matches is the downloaded file: it is reported as
+// such (and started when the box is ticked) without aria2; one that does not match is downloaded
+// anew beside it and replaced only once the new one matched.
+TEST_F(RunAfterDownload, AFileThatAlreadyMatchesIsNotDownloadedAgain) {
+    using Finishing = DownloadQueue::Finishing;
+    files.createDirectory(kFolder);
+    for (const bool matches : {true, false}) {
+        for (const Finishing finishing : {Finishing::Single, Finishing::Batch}) {
+            SCOPED_TRACE(std::string(matches ? "matches" : "differs") +
+                         (finishing == Finishing::Single ? ", single" : ", batch"));
+            log.clear();
+            reporter.ticked = true;
+            files.writeFile(kFolder + "\\s.exe", "old");
+            if (finishing == Finishing::Single) {
+                queue->StartSingleDownload("Summed");
+            } else {
+                queue->StartBatchDownload({"Summed"});
+            }
+            Log expected = {"page 1", "sha256 D:\\OSDownload\\s.exe"};
+            EXPECT_EQ(log, expected);
+            verifier.finish(matches ? std::string(64, 'a') : std::string(64, 'b'));
+            if (!matches) {
+                EXPECT_EQ(files.readFile(kFolder + "\\s.exe"), std::string("old"));
+                runner.finish(true);
+                verifier.finish(std::string(64, 'a'));
+                expected.insert(expected.end(),
+                                {"aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"});
+            }
+            if (finishing == Finishing::Single) {
+                expected.insert(expected.end(),
+                                {"page 0", "start D:\\OSDownload\\s.exe [/S]",
+                                 std::string("message[information,top] Summed ") +
+                                     (matches ? "已下载,文件校验无误" : "下载完成！")});
+            } else {
+                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "page 0",
+                                                 "message[information,top] 下载完成！"});
+            }
+            EXPECT_EQ(log, expected);
+            reporter.closeMessage();
+            EXPECT_FALSE(queue->isRunning());
+            EXPECT_EQ(files.readFile(kFolder + "\\s.exe"), std::string(matches ? "old" : "downloaded"));
         }
     }
 }

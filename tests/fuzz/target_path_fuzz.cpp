@@ -1,6 +1,7 @@
 // From a catalogue entry to aria2's command line, on any "File", address and download folder
 // depth, under the Linux and the Windows path rules: whatever reaches aria2 names a file inside
-// the download folder (a non-empty --dir inside it, an -o name that is a plain file name) and an
+// the download folder (a non-empty --dir inside it, an -o name that is a plain file name: the
+// temporary name beside the target, for an empty "File" the name settled from the address) and an
 // address that passes the download-address check. The target path routines are checked on their
 // own too: a joined target always starts with the download folder.
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/ini_file.h"
+#include "download/address_name.h"
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
 #include "platform/fake/fake_file_system.h"
@@ -36,6 +38,7 @@ class NothingOnDisk : public platform::LinuxFileSystem {
     bool createDirectory(std::string_view) override { return false; }
     std::optional<std::uint64_t> fileSize(std::string_view) const override { return std::nullopt; }
     bool removeFile(std::string_view) override { return false; }
+    bool replaceFile(std::string_view, std::string_view) override { return false; }
     bool exists(std::string_view) const override { return false; }
     bool createNewFile(std::string_view) override { return false; }
     std::optional<std::string> readFile(std::string_view) const override { return std::nullopt; }
@@ -136,9 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         recorder, verifier, recorder, monitor);
     queue.StartSingleDownload("E");
 
-    // An empty "File" leaves the name to aria2 (-o ""), which takes it from the address and keeps
-    // it inside --dir; any other value must reach aria2 as a plain name.
+    // aria2 always gets a plain name: the temporary name beside the target. For an empty "File"
+    // the target is the name the address gives, settled before aria2 starts.
     const bool nameFromAddress = ini.ReadIniValue(catalogueFile(), "E", "File").empty();
+    const std::optional<std::string> addressName = download::AddressFileName(url, fs.nameLimit());
     const std::string folder = fs.qualify(dir);
     for (const std::string& workingDirectory : recorder.workingDirectories) {
         std::string folderOfAria2 = workingDirectory;
@@ -158,7 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         require(nameSeen);
         require(download::IsDownloadableAddress(address));
-        require(nameFromAddress ? name.empty() : (!name.empty() && name != "." && name != ".."));
+        require(name.ends_with(download::kPartialSuffix));
+        const std::string published = name.substr(0, name.size() - download::kPartialSuffix.size());
+        require(!published.empty() && published != "." && published != "..");
+        require(!nameFromAddress || (addressName && published == *addressName));
+        require(name.size() + download::kPartialRecordSuffix.size() <= fs.nameLimit());
         require(name.find('/') == std::string::npos && name.find('\\') == std::string::npos);
         require(!outDir.empty());
         std::string outFolder = outDir;

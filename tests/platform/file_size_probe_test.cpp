@@ -45,6 +45,27 @@ TEST(FileSizeProbe, LearnsTheSizeFromARangeOrTheWholeAnswerAndNothingFromBadAnsw
     }
 }
 
+// The validators of the answer that gave the size come with it, as the server sent them; an answer
+// without them, or one that gives no size, brings none.
+TEST(FileSizeProbe, BringsTheETagAndLastModifiedOfTheSameAnswer) {
+    testing::TestServer server({}, {"file.bin:64K"});
+    CurlFileSizeProbe probe;
+    const ServedFile plain = probe.servedFile(server.url("file.bin"));
+    EXPECT_EQ(plain.size, 64u << 10);
+    EXPECT_EQ(plain.etag, "");
+    EXPECT_EQ(plain.lastModified, "");
+    for (const char* query : {"?validators=1", "?validators=1&norange=1"}) {
+        SCOPED_TRACE(query);
+        const ServedFile named = probe.servedFile(server.url(std::string("file.bin") + query));
+        EXPECT_EQ(named.size, 64u << 10);
+        EXPECT_TRUE(named.etag.starts_with("\"65536-")) << named.etag;
+        EXPECT_TRUE(named.lastModified.ends_with(" GMT")) << named.lastModified;
+    }
+    const ServedFile failed = probe.servedFile(server.url("file.bin?validators=1&status=500"));
+    EXPECT_EQ(failed.size, std::nullopt);
+    EXPECT_EQ(failed.etag, "");
+}
+
 TEST(FileSizeProbe, AServerThatDoesNotAnswerIsLeftAtOnceWhenStopped) {
     testing::TestServer server({}, {"file.bin:1K"});
     CurlFileSizeProbe probe;

@@ -86,9 +86,55 @@ TEST_F(HttpGetTest, ADeclaredLengthNotDeliveredIsAFailure) {
     EXPECT_EQ(HttpGet(url("/hundred-k.bin?short=1000")), "");
     EXPECT_EQ(HttpGet(url("/hundred-k.bin?short=0")), "");
     EXPECT_EQ(HttpGet(url("/hundred-k.bin?drop_after=99999")), "");
-    // Without a declared length the body is what arrived.
-    EXPECT_EQ(HttpGet(url("/hundred-k.bin?chunked=1&drop_after=4096")),
-              file("hundred-k.bin").substr(0, 4096));
+    // A chunked body cut short is no body either: the transfer ended in an error.
+    EXPECT_EQ(HttpGet(url("/hundred-k.bin?chunked=1&drop_after=4096")), "");
+}
+
+// Every failed transfer names why it failed; an error status is a whole transfer that is no
+// successful answer; ftp has no HTTP status and succeeds as a whole transfer.
+TEST_F(HttpGetTest, FailuresNameTheirKind) {
+    CurlHttpClient client;
+    testing::TempDir served;
+    { std::ofstream(served.file("Soft.html"), std::ios::binary) << "[Config]\nstate=1\n"; }
+    testing::FtpServer ftp(served.path());
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+    struct KindCase {
+        std::string address;
+        bool ok;
+        bool succeeded;
+        long status;
+        HttpFailure failure;
+    };
+    const KindCase cases[] = {
+        {url("/hundred-k.bin"), true, true, 200, HttpFailure::None},
+        {url("/hundred-k.bin?status=503"), true, false, 503, HttpFailure::None},
+        {url("/missing.ini"), true, false, 404, HttpFailure::None},
+        {url("/hundred-k.bin?chunked=1&drop_after=3000"), false, false, 200, HttpFailure::Cut},
+        {url("/hundred-k.bin?short=3000"), false, false, 200, HttpFailure::Cut},
+        {url("/hundred-k.bin?encoding=gzip"), false, false, 200, HttpFailure::Cut},
+        {closed, false, false, 0, HttpFailure::Refused},
+        {"ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/Soft.html", true, true, 0, HttpFailure::None},
+    };
+    for (const KindCase& c : cases) {
+        const HttpResponse r = client.fetch({c.address, 1u << 20, {}, {}});
+        EXPECT_EQ(r.ok, c.ok) << c.address;
+        EXPECT_EQ(r.succeeded(), c.succeeded) << c.address;
+        EXPECT_EQ(r.status, c.status) << c.address;
+        EXPECT_EQ(static_cast<int>(r.failure), static_cast<int>(c.failure)) << c.address;
+        if (!c.ok) {
+            EXPECT_TRUE(r.body.empty()) << c.address;
+        }
+    }
+    const HttpResponse over = client.fetch({url("/hundred-k.bin?chunked=1"), 1000, {}, {}});
+    EXPECT_EQ(static_cast<int>(over.failure), static_cast<int>(HttpFailure::TooLarge));
+    ::close(probe);
 }
 
 TEST_F(HttpGetTest, UnreachableServerGivesEmptyBytes) {

@@ -29,7 +29,8 @@
 //   encoding=NAME  claim Content-Encoding NAME for the unchanged file (a wrong or corrupt encoding)
 //   validators=1   send an ETag and a Last-Modified of the file and answer a request that
 //                  carries the current one (If-None-Match / If-Modified-Since) with 304
-//   etag=TEXT      send TEXT as the ETag, as it stands
+//   etag=TEXT      send TEXT as the ETag, as it stands (with validators=1 also the ETag a request
+//                  must carry to get 304, so that two addresses can share one ETag)
 //   redirect=URL   answer 302 with Location URL
 // Special paths:
 //   /__headers     the request's headers as "Name: value" lines (text/plain)
@@ -84,6 +85,8 @@ void printUsage(std::ostream& out) {
            "  rate=B        throttle to B bytes per second\n"
            "  norange=1     ignore Range: the whole file with 200\n"
            "  range_total=T 206 with Content-Range bytes 0-0/T and one byte\n"
+           "  validators=1  send ETag and Last-Modified, answer a matching conditional request with 304\n"
+           "  etag=TEXT     send TEXT as the ETag (with validators=1 also the one that earns 304)\n"
            "Path /__headers echoes the request headers.\n";
 }
 
@@ -409,7 +412,8 @@ int main(int argc, char** argv) {
         const char* type = "application/octet-stream";
         res.set_header("Accept-Ranges", "bytes");
         if (req.get_param_value("validators") == "1") {
-            const std::string etag = "\"" + std::to_string(size) + "-" + std::to_string(info.st_mtim.tv_sec) +
+            // etag=TEXT stands for the file's own ETag: two addresses can then share one.
+            const std::string etag = req.has_param("etag") ? req.get_param_value("etag") : "\"" + std::to_string(size) + "-" + std::to_string(info.st_mtim.tv_sec) +
                                      "." + std::to_string(info.st_mtim.tv_nsec) + "\"";
             const std::string modified = httpDate(info.st_mtim.tv_sec);
             res.set_header("ETag", etag);

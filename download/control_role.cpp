@@ -1,0 +1,81 @@
+#include "download/control_role.h"
+
+#include <array>
+
+namespace ovelin::download {
+
+namespace {
+
+using R = ControlRole;
+
+constexpr std::array kTable = {
+    ControlInfo{R::Banner, "透明标签55", "", ""},
+    ControlInfo{R::MenuButton, "图形按钮9", "菜单", "打开菜单：切换下载模式、设置或打开下载目录、关于程序"},
+    ControlInfo{R::MinimiseButton, "图形按钮12", "最小化", "把窗口最小化到任务栏"},
+    ControlInfo{R::CloseButton, "图形按钮14", "关闭", "关闭窗口；下载进行时先询问"},
+    ControlInfo{R::FrameLeft, "左边框", "", ""},
+    ControlInfo{R::FrameRight, "左边框1", "", ""},
+    ControlInfo{R::FrameTop, "左边框2", "", ""},
+    ControlInfo{R::FrameBottom, "左边框3", "", ""},
+    ControlInfo{R::Menu, "菜单", "菜单", ""},
+    ControlInfo{R::CategoryTree, "树型框1", "软件分类", "选择一个分类，右边列出它的软件"},
+    ControlInfo{R::RunAfterBox, "选择框2", "", ""},
+    ControlInfo{R::TabControl, "选择夹1", "", ""},
+    ControlInfo{R::TileList, "选择列表框1", "软件列表", "回车或空格下载当前软件"},
+    ControlInfo{R::CheckList, "超级列表框1", "软件列表", "空格勾选当前软件，Ctrl+A 全部勾选"},
+    ControlInfo{R::SelectAllBox, "选择框1", "", ""},
+    ControlInfo{R::DownloadSelectedButton, "图形按钮1", "下载选中软件", "依次下载勾选的软件"},
+    ControlInfo{R::StatusPanel, "图片框1", "", ""},
+    ControlInfo{R::StatusPicture, "图片框2", "", ""},
+    ControlInfo{R::StatusText, "透明标签6", "", ""},
+    ControlInfo{R::RetryButton, "图形按钮27", "重新获取", "重新加载云端软件列表"},
+    ControlInfo{R::PhaseCaption, "透明标签3", "", ""},
+    ControlInfo{R::EntryName, "透明标签4", "", ""},
+    ControlInfo{R::SpeedCaption, "透明标签36", "", ""},
+    ControlInfo{R::SpeedValue, "透明标签35", "", ""},
+    ControlInfo{R::AmountCaption, "透明标签32", "", ""},
+    ControlInfo{R::AmountValue, "透明标签30", "", ""},
+    ControlInfo{R::TotalCaption, "透明标签31", "", ""},
+    ControlInfo{R::TotalValue, "透明标签29", "", ""},
+    ControlInfo{R::FolderCaption, "透明标签37", "", ""},
+    ControlInfo{R::FolderValue, "透明标签33", "", ""},
+    ControlInfo{R::PercentCaption, "透明标签20", "", ""},
+    ControlInfo{R::PercentValue, "透明标签21", "", ""},
+    ControlInfo{R::ProgressTrack, "图片框9", "下载进度", ""},
+    ControlInfo{R::ProgressFill, "标签34", "", ""},
+    ControlInfo{R::TimerHolder, "图片框11", "", ""},
+    ControlInfo{R::ProgressTimer, "时钟1", "", ""},
+    ControlInfo{R::OutputBox, "编辑框1", "", ""},
+    ControlInfo{R::CancelButton, "图形按钮30", "取消下载", "停止下载，已下载的部分留待下次继续"},
+};
+
+constexpr bool inRoleOrder() {
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+        if (static_cast<std::size_t>(kTable[i].role) != i) return false;
+    }
+    return kTable.size() == static_cast<std::size_t>(R::CancelButton) + 1;
+}
+static_assert(inRoleOrder(), "one row per role, in the order of the enumeration");
+
+}  // namespace
+
+std::span<const ControlInfo> ControlTable() {
+    return kTable;
+}
+
+const ControlInfo& Control(ControlRole role) {
+    return kTable[static_cast<std::size_t>(role)];
+}
+
+std::string_view LayoutName(ControlRole role) {
+    return Control(role).layoutName;
+}
+
+std::optional<ControlRole> RoleOfLayoutName(std::string_view layoutName) {
+    for (const ControlInfo& info : kTable) {
+        if (info.layoutName == layoutName) return info.role;
+    }
+    return std::nullopt;
+}
+
+}  // namespace ovelin::download

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace ovelin::download {
+
+// What a control of the main window is for. Logic, the command line and the accessibility code
+// speak of controls by role; the window's layout name of each role (its objectName, for example
+// "透明标签35") is written down only in the table behind these functions.
+enum class ControlRole {
+    // Title area and frame.
+    Banner,
+    MenuButton,
+    MinimiseButton,
+    CloseButton,
+    FrameLeft,
+    FrameRight,
+    FrameTop,
+    FrameBottom,
+    Menu,
+    // Left column and the tab control.
+    CategoryTree,
+    RunAfterBox,
+    TabControl,
+    // Catalogue page.
+    TileList,
+    CheckList,
+    SelectAllBox,
+    DownloadSelectedButton,
+    // Status panel.
+    StatusPanel,
+    StatusPicture,
+    StatusText,
+    RetryButton,
+    // Download page.
+    PhaseCaption,
+    EntryName,
+    SpeedCaption,
+    SpeedValue,
+    AmountCaption,
+    AmountValue,
+    TotalCaption,
+    TotalValue,
+    FolderCaption,
+    FolderValue,
+    PercentCaption,
+    PercentValue,
+    ProgressTrack,
+    ProgressFill,
+    TimerHolder,
+    ProgressTimer,
+    OutputBox,
+    CancelButton,
+};
+
+struct ControlInfo {
+    ControlRole role;
+    std::string_view layoutName;      // the control's objectName
+    std::string_view accessibleName;  // empty: the control's own text names it
+    std::string_view description;     // for controls whose picture is all they show
+};
+
+// Every role, once, in declaration order.
+std::span<const ControlInfo> ControlTable();
+const ControlInfo& Control(ControlRole role);
+std::string_view LayoutName(ControlRole role);
+std::optional<ControlRole> RoleOfLayoutName(std::string_view layoutName);
+
+}  // namespace ovelin::download

@@ -1,0 +1,145 @@
+#include "download/unfinished_jobs.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+namespace ovelin::download {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::pair<UnfinishedReason, std::string_view> kReasons[] = {
+    {UnfinishedReason::Paused, "paused"},
+    {UnfinishedReason::Cancelled, "cancelled"},
+    {UnfinishedReason::Interrupted, "interrupted"}};
+
+bool readText(const Json& object, const char* key, std::string& into) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    into = it->get<std::string>();
+    return true;
+}
+
+std::optional<UnfinishedJob> parseJob(const Json& object) {
+    if (!object.is_object()) return std::nullopt;
+    UnfinishedJob job;
+    std::string reason;
+    if (!readText(object, "entry", job.entryName) || !readText(object, "address", job.address) ||
+        !readText(object, "target", job.targetPath) || !readText(object, "partial", job.partialPath) ||
+        !readText(object, "md5", job.md5) || !readText(object, "reason", reason)) {
+        return std::nullopt;
+    }
+    // Without an address and a target there is nothing to continue.
+    if (job.address.empty() || job.targetPath.empty()) return std::nullopt;
+    if (job.partialPath.empty()) job.partialPath = job.targetPath;
+    const auto known = std::find_if(std::begin(kReasons), std::end(kReasons),
+                                    [&](const auto& pair) { return pair.second == reason; });
+    if (known == std::end(kReasons)) return std::nullopt;
+    job.reason = known->first;
+    return job;
+}
+
+struct Parsed {
+    std::vector<UnfinishedJob> jobs;
+    bool damaged = false;
+};
+
+// {"version":1,"jobs":[{"entry":...,"address":...,"target":...,"partial":...,"md5":...,
+// "reason":"paused|cancelled|interrupted"}, ...]}. Unknown members are ignored, so a later layout
+// that only adds members keeps version 1. A job that cannot be read marks the file damaged; the
+// others are kept.
+Parsed parse(std::string_view bytes) {
+    Parsed parsed;
+    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return parsed;
+    const Json document = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    const auto version = document.is_object() ? document.find("version") : document.end();
+    const auto jobs = document.is_object() ? document.find("jobs") : document.end();
+    if (version == document.end() || !version->is_number_integer() || version->get<long long>() < 1 ||
+        version->get<long long>() > UnfinishedJobs::kVersion || jobs == document.end() || !jobs->is_array()) {
+        parsed.damaged = true;
+        return parsed;
+    }
+    for (const Json& item : *jobs) {
+        if (std::optional<UnfinishedJob> job = parseJob(item)) {
+            parsed.jobs.push_back(std::move(*job));
+        } else {
+            parsed.damaged = true;
+        }
+    }
+    return parsed;
+}
+
+std::string toText(const std::vector<UnfinishedJob>& jobs) {
+    Json list = Json::array();
+    for (const UnfinishedJob& job : jobs) {
+        list.push_back(Json{{"entry", job.entryName},
+                            {"address", job.address},
+                            {"target", job.targetPath},
+                            {"partial", job.partialPath},
+                            {"md5", job.md5},
+                            {"reason", ReasonName(job.reason)}});
+    }
+    const Json document{{"version", UnfinishedJobs::kVersion}, {"jobs", std::move(list)}};
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string_view ReasonName(UnfinishedReason reason) {
+    for (const auto& [value, word] : kReasons) {
+        if (value == reason) return word;
+    }
+    return {};
+}
+
+UnfinishedJobs::UnfinishedJobs(platform::FileSystem& fs, std::string path)
+    : m_fs(fs), m_path(std::move(path)) {}
+
+StateFileProblem UnfinishedJobs::open() {
+    m_jobs.clear();
+    m_writable = false;
+    const bool present = m_fs.exists(m_path);
+    const std::optional<std::string> bytes = present ? m_fs.readFile(m_path) : std::string();
+    Parsed parsed = bytes ? parse(*bytes) : Parsed{{}, true};
+    m_jobs = std::move(parsed.jobs);
+    if (!parsed.damaged) {
+        m_writable = StateFile::createFolderOf(m_fs, m_path) && m_fs.appendFile(m_path, "");
+        if (m_writable) return {};
+    }
+    StateFileProblem problem;
+    problem.unreadable = true;
+    if (m_fs.exists(m_path)) {
+        problem.keptAside = StateFile::keepAside(m_fs, m_path);
+        if (problem.keptAside.empty()) return problem;
+    }
+    m_writable = StateFile::createFolderOf(m_fs, m_path) && StateFile::replace(m_fs, m_path, toText(m_jobs));
+    return problem;
+}
+
+bool UnfinishedJobs::put(const UnfinishedJob& job) {
+    const auto same = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const UnfinishedJob& known) {
+        return known.targetPath == job.targetPath;
+    });
+    if (same != m_jobs.end()) {
+        *same = job;
+    } else {
+        m_jobs.push_back(job);
+    }
+    return save();
+}
+
+bool UnfinishedJobs::remove(std::string_view targetPath) {
+    const auto erased =
+        std::erase_if(m_jobs, [&](const UnfinishedJob& job) { return job.targetPath == targetPath; });
+    return erased > 0 && save();
+}
+
+bool UnfinishedJobs::save() {
+    return m_writable && StateFile::replace(m_fs, m_path, toText(m_jobs));
+}
+
+}  // namespace ovelin::download

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+namespace ovelin::ui {
+
+class ProgressTrack;
+
+// The download page's bar as a progress bar: value 0 to 100, named by its accessible name.
+class AccessibleProgressTrack : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit AccessibleProgressTrack(ProgressTrack* track);
+
+    QString text(QAccessible::Text t) const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant& value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
+  private:
+    ProgressTrack* track() const;
+};
+
+}  // namespace ovelin::ui

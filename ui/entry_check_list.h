@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QTreeWidget>
+
+namespace ovelin::ui {
+
+// The multi-task mode's check list: one row per entry, the check box in column 0 and the entry
+// name in column 1. Space ticks or unticks the current row, Ctrl+A asks for every row to be
+// ticked. Assistive tools see each row as one check box named after its entry, and the list
+// reports focus and selection by row.
+class EntryCheckList : public QTreeWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kNameColumn = 1;
+
+    explicit EntryCheckList(QWidget* parent = nullptr);
+
+    // Ticks or unticks row `row`, as a click on its box does; false for no such row.
+    bool toggleRow(int row);
+
+  signals:
+    // Ctrl+A: every row ticked, as "全选" does.
+    void tickAllRequested();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+};
+
+}  // namespace ovelin::ui
