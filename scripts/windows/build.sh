@@ -18,7 +18,7 @@ kit=${OVELIN_WIN_KIT_DIR:-$HOME/.cache/ovelin-win-kit}
 export OVELIN_WIN_KIT_DIR=$kit
 
 "$root/scripts/windows/deps.sh"
-"$root/scripts/windows/kit.sh" zlib curl googletest qt aria2
+"$root/scripts/windows/kit.sh" zlib curl googletest json qt aria2
 qt=$kit/qt6-win
 
 launcher=()

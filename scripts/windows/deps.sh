@@ -11,7 +11,7 @@ packages=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posi
 # Chinese translations and a CJK font to ship, NSIS and zip; its window tests: Xvfb, xdotool and
 # ImageMagick's import for the screenshot.
 packages+=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-wqy-microhei nsis zip
-           xvfb xdotool imagemagick)
+           xvfb xdotool imagemagick nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
