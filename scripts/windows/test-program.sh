@@ -185,7 +185,7 @@ CAT
     wait_for 60 grep -q "正在下载" "$run/stop.err"
     check "download: progress was read from KwuAria2c.exe's readout" grep -q "正在下载" "$run/stop.err"
     local program
-    program=$(pgrep -f -n 'ovelin-store.exe download Big')
+    program=$(pgrep -f -n "ovelin-store.exe download Big --dir $(printf '%s' "$dir" | sed 's/[\\]/./g')")
     check "download: the program runs mid-download" test -n "$program"
     [ -n "$program" ] && kill -KILL "$program"
     wait "$wine_pid" 2>/dev/null
@@ -193,7 +193,7 @@ CAT
     # of the program's death, so the orphan is ended here (by its id) before the next run. Its
     # control file is written every 10 s (--auto-save-interval) all the same.
     local orphan
-    orphan=$(pgrep -f 'KwuAria2c.exe -o big.bin')
+    orphan=$(pgrep -f "KwuAria2c.exe -o big.bin http://127.0.0.1:$port/")
     [ -n "$orphan" ] && kill -KILL $orphan 2>/dev/null
     check "download: the partial and aria2's control file stay" test -f "$out/big.bin.aria2" -a -f "$out/big.bin"
     check "download: x64SoftUrl was taken, SoftUrl never asked" bash -c "! grep -q missing.bin '$server_log'"
