@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTreeWidget>
 #include <cstdlib>
 
@@ -16,20 +15,14 @@
 #include "app/qt_catalogue_view.h"
 #include "app/qt_folder_chooser_ui.h"
 #include "app/shutdown_controller.h"
+#include "app/termination_watch.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
-#include "platform/linux/curl_file_size_probe.h"
-#include "platform/linux/curl_http_client.h"
-#include "platform/linux/file_settings_store.h"
-#include "platform/linux/linux_file_system.h"
-#include "platform/linux/linux_process_table.h"
-#include "platform/linux/linux_system_info.h"
-#include "platform/linux/linux_volumes.h"
-#include "platform/termination_requests.h"
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
 #include "ui/accessible_factory.h"
+#include "native_platform.h"  // app/linux or app/win, chosen by the build
 
 namespace ovelin::app {
 
@@ -37,13 +30,11 @@ struct Application::Parts {
     explicit Parts(Setup setup)
         : programDirectory(setup.programDirectory.empty() ? system.programDirectory()
                                                           : setup.programDirectory),
-          aria2Source(setup.aria2Source.empty()
-                          ? FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"))
-                          : setup.aria2Source),
+          aria2Source(setup.aria2Source.empty() ? native::DefaultAria2Source() : setup.aria2Source),
           configFolders(setup.configFolders.empty() ? std::vector<std::string>{programDirectory}
                                                     : setup.configFolders),
-          volumes(setup.mountTable, setup.sysRoot),
-          settings(system),
+          volumes(native::MakeVolumes(setup.mountTable, setup.sysRoot)),
+          settings(native::MakeSettingsStore(system)),
           window(state, LocateConfigFile(configFolders, "config.ini")),
           view(window, state.Grid),
           folderUi(&window),
@@ -69,17 +60,17 @@ struct Application::Parts {
         supply = std::move(setup.supply);
     }
 
-    platform::LinuxSystemInfo system;
+    native::SystemInfo system;
     std::string programDirectory;
     std::string aria2Source;
     std::vector<std::string> configFolders;
     DeploymentSupply supply;
-    platform::LinuxFileSystem fileSystem;
-    platform::LinuxVolumes volumes;
-    platform::FileSettingsStore settings;
-    platform::CurlHttpClient http;
-    std::shared_ptr<platform::CurlFileSizeProbe> sizeProbe = std::make_shared<platform::CurlFileSizeProbe>();
-    platform::LinuxProcessTable processes;
+    native::FileSystem fileSystem;
+    native::Volumes volumes;
+    native::SettingsStore settings;
+    native::HttpClient http;
+    std::shared_ptr<native::FileSizeProbe> sizeProbe = std::make_shared<native::FileSizeProbe>();
+    native::ProcessTable processes;
     AppState state;
     MainWindow window;
     QtCatalogueView view;
@@ -187,7 +178,7 @@ struct Application::Parts {
 };
 
 Application::Setup Application::setupFromCommandLine(int argc, const char* const* argv) {
-    platform::LinuxSystemInfo system;
+    native::SystemInfo system;
     Setup setup;
     setup.programDirectory = system.programDirectory();
     setup.configFolders = ConfigFoldersFromEnvironment(setup.programDirectory);
@@ -249,15 +240,7 @@ void Application::start() {
 int Application::run() {
     // A request from outside to end the program (a logout, `kill`) is a close request of the
     // window: it asks first when a download runs, like Alt+F4.
-    const int requests = platform::WatchTerminationRequests();
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (requests >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(requests, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &window(), [this, requests] {
-            platform::AcknowledgeTerminationRequest(requests);
-            window().close();
-        });
-    }
+    const std::unique_ptr<QObject> requests = WatchTerminationRequests([this](int) { window().close(); });
     start();
     QApplication::exec();
     return 0;

@@ -5,12 +5,15 @@
 #include <QTimer>
 
 #include "download/aria2_command.h"
-#include "platform/child_process.h"
 
 namespace ovelin::app {
 
-Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer, int stopLimitMs)
-    : QObject(parent), m_lineBuffer(std::move(lineBuffer)), m_stopLimitMs(stopLimitMs) {}
+Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer, int stopLimitMs,
+                                       std::unique_ptr<Aria2Stopper> stopper)
+    : QObject(parent),
+      m_lineBuffer(std::move(lineBuffer)),
+      m_stopLimitMs(stopLimitMs),
+      m_stopper(stopper ? std::move(stopper) : MakeAria2Stopper()) {}
 
 Aria2ProcessRunner::~Aria2ProcessRunner() {
     if (m_process == nullptr) {
@@ -24,6 +27,7 @@ Aria2ProcessRunner::~Aria2ProcessRunner() {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    m_stopper->ended();
 }
 
 bool Aria2ProcessRunner::isRunning() const {
@@ -39,7 +43,7 @@ void Aria2ProcessRunner::stop() {
         return;
     }
     m_stopRequested = true;
-    m_process->terminate();
+    m_stopper->requestStop(*m_process);
     // An aria2 that does not obey (stopped, stuck) is killed once the stop limit has passed; its
     // end then comes through `finished` as a crash.
     QTimer::singleShot(m_stopLimitMs, m_process, [process = m_process] {
@@ -58,7 +62,7 @@ std::uint32_t Aria2ProcessRunner::end() {
 void Aria2ProcessRunner::endAgain(std::uint32_t id) {
     if (m_process != nullptr && id != 0 && m_process->processId() == static_cast<qint64>(id) &&
         m_process->state() == QProcess::Running) {
-        m_process->terminate();
+        m_stopper->requestStop(*m_process);
     }
 }
 
@@ -86,9 +90,13 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     for (const std::string& arg : arguments) {
         args << QString::fromStdString(arg);
     }
+    AdaptAria2Arguments(args);
+    for (const std::string& option : m_stopper->prepare()) {
+        args << QString::fromStdString(option);
+    }
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->setChildProcessModifier([] { platform::DetachChildFromTerminalSignals(); });
+    PrepareAria2Child(*m_process);
     // Whatever aria2 might write relative to its working folder lands in the download folder,
     // never in the folder the program was started from.
     m_process->setWorkingDirectory(QString::fromStdString(workingDirectory));
@@ -121,7 +129,12 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
             finish(download::JobResult::Ending::NotStarted, -1);
         }
     });
-    m_process->start();
+    QProcess* launched = m_process;
+    launched->start();
+    // A start that failed has already finished the job (and the handler may have begun another).
+    if (m_process == launched && launched->state() != QProcess::NotRunning) {
+        m_stopper->started(*m_process);
+    }
 }
 
 void Aria2ProcessRunner::readAvailable() {
@@ -146,6 +159,7 @@ void Aria2ProcessRunner::finish(download::JobResult::Ending ending, int exitStat
     readAvailable();  // what is still in the pipe after the exit
     QProcess* process = m_process;
     m_process = nullptr;
+    m_stopper->ended();
     process->disconnect(this);
     process->deleteLater();
     download::JobResult result;

@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QProcess>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/aria2_stopper.h"
 #include "app/own_aria2.h"
 #include "download/job_runner.h"
 
@@ -20,15 +22,16 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     Q_OBJECT
   public:
     // `stopLimitMs`: how long aria2 is given after stop() before it is killed.
+    // `stopper`: how aria2 is asked to stop; null: this platform's way (MakeAria2Stopper).
     explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"),
-                                int stopLimitMs = kStopWaitMs);
+                                int stopLimitMs = kStopWaitMs, std::unique_ptr<Aria2Stopper> stopper = nullptr);
     // A child still running is ended as stop() does and waited for (up to the stop limit), so
     // that it has saved its state before the program goes on to end.
     ~Aria2ProcessRunner() override;
 
     void start(const std::string& executable, const std::vector<std::string>& arguments,
                const std::string& workingDirectory, ChunkSink sink, FinishedHandler finished) override;
-    // Asks aria2 to end (SIGTERM); one that has not ended by the stop limit is killed.
+    // Asks aria2 to end (the platform's way); one that has not ended by the stop limit is killed.
     void stop() override;
     bool isRunning() const;
     // The running child's process id; 0 when none runs.
@@ -39,7 +42,7 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     std::uint32_t end() override;
     void endAgain(std::uint32_t id) override;
 
-    // aria2 ends within about a second of SIGTERM; a busy machine may take much longer to let it
+    // aria2 ends within about a second of SIGTERM (some three after a JSON-RPC shutdown); a busy machine may take much longer to let it
     // close its connections and write its control file. Only past this it is killed.
     static constexpr int kStopWaitMs = 30000;
 
@@ -49,6 +52,7 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
 
     QString m_lineBuffer;
     int m_stopLimitMs;
+    std::unique_ptr<Aria2Stopper> m_stopper;
     QProcess* m_process = nullptr;
     bool m_stopRequested = false;
     ChunkSink m_sink;

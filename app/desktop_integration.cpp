@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
@@ -28,6 +29,16 @@ bool InstallQtTranslations(QCoreApplication& app) {
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+int InstallBundledFonts(const QString& programDirectory) {
+    int added = 0;
+    const QDir fonts(programDirectory + QStringLiteral("/fonts"));
+    for (const QString& name : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"), QStringLiteral("*.otf")},
+                                               QDir::Files, QDir::Name)) {
+        if (QFontDatabase::addApplicationFont(fonts.filePath(name)) >= 0) ++added;
+    }
+    return added;
 }
 
 QString FolderDialogStart() {

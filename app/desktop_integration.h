@@ -19,6 +19,10 @@ bool InstallQtTranslations(QCoreApplication& app);
 // Opens a folder in the desktop's file manager; false when nothing could open it.
 using FolderOpener = std::function<bool(const std::string& folder)>;
 
+// The fonts in the folder "fonts" beside the program (the Windows package carries a CJK face
+// there, for systems and Wine prefixes without one), added for this run; how many were added.
+int InstallBundledFonts(const QString& programDirectory);
+
 // The folder the folder dialog starts in: the desktop folder, else the home folder.
 QString FolderDialogStart();
 

@@ -1,18 +1,10 @@
 #include "app/desktop_notifier.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QStringList>
-#include <QVariantMap>
+#include "app/notification_channel.h"
 
 namespace ovelin::app {
 
 namespace {
-
-constexpr const char* kService = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr int kReplyTimeoutMs = 5000;
 
 QString summaryOf(download::RequestOutcome outcome) {
     switch (outcome) {
@@ -29,46 +21,20 @@ QString summaryOf(download::RequestOutcome outcome) {
 }  // namespace
 
 DesktopNotifier::DesktopNotifier(QWidget* window, QString busAddress)
-    : m_window(window), m_busAddress(std::move(busAddress)), m_appName(QStringLiteral("Ovelin软件商店")) {}
+    : m_window(window),
+      m_appName(QStringLiteral("Ovelin软件商店")),
+      m_channel(std::make_unique<Channel>(window, std::move(busAddress))) {}
 
-DesktopNotifier::~DesktopNotifier() {
-    if (m_bus && !m_busAddress.isEmpty()) {
-        QDBusConnection::disconnectFromBus(m_bus->name());
-    }
-}
-
-QDBusConnection* DesktopNotifier::bus() {
-    if (!m_bus) {
-        m_bus = std::make_unique<QDBusConnection>(
-            m_busAddress.isEmpty()
-                ? QDBusConnection::sessionBus()
-                : QDBusConnection::connectToBus(m_busAddress, QStringLiteral("ovelin-notifications")));
-    }
-    return m_bus->isConnected() ? m_bus.get() : nullptr;
-}
+DesktopNotifier::~DesktopNotifier() = default;
 
 bool DesktopNotifier::requestEnded(download::RequestOutcome outcome, const std::string& text) {
     // The user who looks at the window sees its message; a closed window was left on purpose.
     if (!m_window || !m_window->isVisible() || m_window->isActiveWindow()) {
         return false;
     }
-    QDBusConnection* connection = bus();
-    if (connection == nullptr) {
-        return false;
-    }
     QString body = QString::fromStdString(text);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                       QString::fromLatin1(kService), QStringLiteral("Notify"));
-    QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("net.ovelin.Store"));
-    // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
-    call << m_appName << 0u << QStringLiteral("net.ovelin.Store") << summaryOf(outcome) << body
-         << QStringList() << hints << -1;
-    // Never waited for: the answer (or its absence) changes nothing.
-    connection->asyncCall(call, kReplyTimeoutMs);
-    return true;
+    return m_channel->send(m_appName, summaryOf(outcome), body);
 }
 
 }  // namespace ovelin::app

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/cli/command_line.h"
+#include "app/console.h"
 #include "app/desktop_integration.h"
 
 // ovelin-store [--title TEXT] [--catalogue SOURCE]
@@ -10,13 +11,24 @@
 // other arguments are checked before the window opens.
 // SIGTERM and SIGINT ask the window to close, as its close button does.
 int main(int argc, char** argv) {
-    if (ovelin::cli::IsCommandLineInvocation(argc, argv)) return ovelin::cli::RunCommandLine(argc, argv);
+    // UTF-8 arguments everywhere (on Windows main's own are in the ANSI code page).
+    std::vector<std::string> utf8 = ovelin::app::Utf8Arguments(argc, argv);
+    std::vector<char*> arguments;
+    for (std::string& argument : utf8) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    argc = static_cast<int>(utf8.size());
+    argv = arguments.data();
+    if (ovelin::cli::IsCommandLineInvocation(argc, argv)) {
+        ovelin::app::AttachToParentConsole();
+        return ovelin::cli::RunCommandLine(argc, argv);
+    }
     if (const int refused = ovelin::cli::ValidateWindowArguments(argc, argv)) return refused;
     QApplication qtApp(argc, argv);
     // The launcher entry this window belongs to, and one language in Qt's own dialogs too.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.ovelin.Store"));
     QApplication::setWindowIcon(ovelin::app::ApplicationIcon());
     ovelin::app::InstallQtTranslations(qtApp);
+    ovelin::app::InstallBundledFonts(QCoreApplication::applicationDirPath());
     ovelin::app::Application app(ovelin::app::Application::setupFromCommandLine(argc, argv));
     return app.run();
 }

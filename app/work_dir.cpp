@@ -1,6 +1,7 @@
 #include "app/work_dir.h"
 
-#include <unistd.h>
+#include <QCoreApplication>
+#include <QFile>
 
 #include <filesystem>
 #include <string_view>
@@ -11,39 +12,31 @@ namespace ovelin::app {
 
 namespace fs = std::filesystem;
 
-std::string FindInstalledAria2(const char* overridePath, const char* pathVariable) {
-    if (overridePath != nullptr && *overridePath != '\0') {
-        return overridePath;
-    }
-    std::string_view list = pathVariable != nullptr ? pathVariable : "";
-    while (!list.empty()) {
-        const auto colon = list.find(':');
-        const std::string_view folder = list.substr(0, colon);
-        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
-        if (folder.empty()) {
-            continue;
-        }
-        const std::string candidate = std::string(folder) + "/aria2c";
-        if (::access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) {
-            return candidate;
-        }
-    }
-    return {};
+namespace {
+
+// Paths are UTF-8 inside the program; a plain std::string would be read in the ANSI code page on
+// Windows.
+fs::path utf8Path(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
 }
+
+}  // namespace
 
 bool ReplaceFileAtomically(const std::string& source, const std::string& target) {
     std::error_code error;
-    const std::string temporary = target + ".new-" + std::to_string(::getpid());
-    fs::remove(temporary, error);
-    if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error)) {
-        fs::remove(temporary, error);
+    const std::string temporary = target + ".new-" + std::to_string(QCoreApplication::applicationPid());
+    fs::remove(utf8Path(temporary), error);
+    // QFile reads an installed file and a resource of the program (":/...") alike.
+    if (!QFile::copy(QString::fromStdString(source), QString::fromStdString(temporary))) {
+        fs::remove(utf8Path(temporary), error);
         return false;
     }
-    fs::permissions(temporary, fs::perms::owner_all, fs::perm_options::replace, error);
-    // rename() swaps the directory entry: a running aria2 keeps executing its old file.
-    fs::rename(temporary, target, error);
+    fs::permissions(utf8Path(temporary), fs::perms::owner_all, fs::perm_options::replace, error);
+    // rename() swaps the directory entry: a running aria2 keeps executing its old file. On
+    // Windows a file that runs cannot be replaced: the old copy then stays, as it should.
+    fs::rename(utf8Path(temporary), utf8Path(target), error);
     if (error) {
-        fs::remove(temporary, error);
+        fs::remove(utf8Path(temporary), error);
         return false;
     }
     return true;
@@ -55,7 +48,7 @@ std::string PrepareWorkDir(const platform::SystemInfo& system, platform::FileSys
     storage::CreateDirectoryTree(workDir, fileSystem);
     // The folder holds an executable that is run later: only the user may write into it.
     std::error_code error;
-    fs::permissions(fs::path(workDir), fs::perms::owner_all, fs::perm_options::replace, error);
+    fs::permissions(utf8Path(workDir), fs::perms::owner_all, fs::perm_options::replace, error);
     if (!aria2Source.empty()) {
         ReplaceFileAtomically(aria2Source, storage::JoinPath(fileSystem, workDir, "KwuAria2c.exe"));
     }

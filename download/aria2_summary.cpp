@@ -1,5 +1,7 @@
 #include "download/aria2_summary.h"
 
+#include <algorithm>
+
 namespace ovelin::download {
 
 std::optional<Aria2Output> ResolveJobOutput(std::string_view downloadDir, std::string_view file,
@@ -21,6 +23,9 @@ std::optional<std::string> SummaryPath(std::string_view output, const std::strin
     const std::size_t results = output.rfind("Download Results:");
     if (results == std::string_view::npos || directory.empty()) return std::nullopt;
     std::string_view rest = output.substr(results);
+    // aria2 for Windows prints its paths with forward slashes ("D:/OSDownload//f.iso").
+    std::string slashed = directory;
+    if (separator == '\\') std::replace(slashed.begin(), slashed.end(), '\\', '/');
     std::optional<std::string> found;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -35,11 +40,16 @@ std::optional<std::string> SummaryPath(std::string_view output, const std::strin
         }
         if (bar == std::string_view::npos) continue;
         std::string_view path = line.substr(bar + 1);
-        if (!path.starts_with(directory)) continue;
-        path.remove_prefix(directory.size());
-        // aria2 joins --dir and the name with a separator of its own.
-        while (!path.empty() && path.front() == separator) path.remove_prefix(1);
-        if (path.empty() || path == "." || path == ".." || path.find(separator) != std::string_view::npos ||
+        if (path.starts_with(directory)) {
+            path.remove_prefix(directory.size());
+        } else if (path.starts_with(slashed)) {
+            path.remove_prefix(slashed.size());
+        } else {
+            continue;
+        }
+        // aria2 joins --dir and the name with a separator of its own ("/" on Windows too).
+        while (!path.empty() && (path.front() == separator || path.front() == '/')) path.remove_prefix(1);
+        if (path.empty() || path == "." || path == ".." || path.find(separator) != std::string_view::npos || path.find('/') != std::string_view::npos ||
             path.find('\0') != std::string_view::npos) {
             continue;
         }

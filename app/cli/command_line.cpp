@@ -26,9 +26,7 @@
 #include "catalogue/ini_file.h"
 #include "download/download_history.h"
 #include "platform/http_get.h"
-#include "platform/linux/curl_http_client.h"
-#include "platform/linux/linux_file_system.h"
-#include "platform/linux/linux_system_info.h"
+#include "native_platform.h"  // app/linux or app/win, chosen by the build
 
 namespace ovelin::cli {
 namespace {
@@ -169,9 +167,9 @@ std::string catalogueSource(const Arguments& args, const platform::SystemInfo& s
 
 int runList(const Arguments& args) {
     if (!args.words.empty()) return usageError("list takes no names: " + args.words.front());
-    platform::LinuxSystemInfo system;
-    platform::LinuxFileSystem fileSystem;
-    platform::CurlHttpClient http;
+    app::native::SystemInfo system;
+    app::native::FileSystem fileSystem;
+    app::native::HttpClient http;
     SilentView view;
     const std::string source = catalogueSource(args, system);
     catalogue::IniFile ini;
@@ -238,7 +236,7 @@ int runCheck(const Arguments& args) {
     if (!args.words.empty()) {
         source = args.words[0];
     } else {
-        platform::LinuxSystemInfo system;
+        app::native::SystemInfo system;
         source = catalogueSource(args, system);
         if (source.empty()) return usageError("no catalogue source is set");
     }
@@ -263,7 +261,7 @@ int runHistory(const Arguments& args) {
     if (!args.words.empty()) return usageError("history takes no arguments: " + args.words.front());
     const std::string path = app::HistoryFilePath(app::DataFolderFromEnvironment());
     if (path.empty()) return usageError("no data folder: neither XDG_DATA_HOME nor HOME is set");
-    platform::LinuxFileSystem fileSystem;
+    app::native::FileSystem fileSystem;
     download::DownloadHistory history(fileSystem, path);
     const download::StateFileProblem problem = history.open();
     if (problem) {
@@ -283,7 +281,7 @@ int runHistory(const Arguments& args) {
 
 int runDownload(int argc, char** argv, const Arguments& args) {
     if (args.words.empty()) return usageError("download needs at least one NAME");
-    platform::LinuxSystemInfo system;
+    app::native::SystemInfo system;
     DownloadCommand command;
     command.names = args.words;
     command.catalogueSource = catalogueSource(args, system);

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +27,8 @@
 #include "download/download_queue.h"
 #include "download/progress_monitor.h"
 #include "download/time_left.h"
-#include "platform/linux/curl_file_size_probe.h"
-#include "platform/linux/curl_http_client.h"
-#include "platform/linux/file_settings_store.h"
-#include "platform/linux/linux_file_system.h"
-#include "platform/linux/linux_volumes.h"
-#include "platform/termination_requests.h"
+#include "app/termination_watch.h"
+#include "native_platform.h"  // app/linux or app/win, chosen by the build
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 
@@ -190,7 +185,7 @@ class EndingRunner : public download::JobRunner {
   private:
     void sayWhereThePartialIs(const std::string& output) const {
         const std::string partial =
-            m_name.empty() ? download::SummaryPath(output, m_directory, '/').value_or(std::string())
+            m_name.empty() ? download::SummaryPath(output, m_directory, app::native::kSeparator).value_or(std::string())
                            : m_directory + m_name;
         std::error_code error;
         if (partial.empty() || !std::filesystem::exists(partial + ".aria2", error)) {
@@ -221,10 +216,10 @@ bool isEntrySection(const std::vector<std::string>& sections, const std::string&
 }  // namespace
 
 int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInfo& system) {
-    platform::LinuxFileSystem fileSystem;
-    platform::LinuxVolumes volumes;
-    platform::CurlHttpClient http;
-    platform::FileSettingsStore settings(system);
+    app::native::FileSystem fileSystem;
+    app::native::Volumes volumes = app::native::MakeVolumes("/proc/self/mountinfo", "/sys");
+    app::native::HttpClient http;
+    app::native::SettingsStore settings = app::native::MakeSettingsStore(system);
     storage::DownloadFolder downloadDir;
     storage::DownloadLocation location(volumes, fileSystem, settings);
     SilentView view;
@@ -232,7 +227,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     // The private work folder for the catalogue copy; the aria2 copy follows once the names are
     // known to be good.
     std::string workDir = app::PrepareWorkDir(system, fileSystem, "");
-    if (!workDir.empty() && workDir.back() == '/') workDir.pop_back();
+    if (!workDir.empty() && workDir.back() == fileSystem.separator()) workDir.pop_back();
     catalogue::IniFile ini;
     download::JobQueue jobs;
     // The download folder is settled only after the names have been checked (settling it may
@@ -260,8 +255,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         location.ResolveDownloadDir(downloadDir);
     }
     // As at every start of the window: a fresh aria2 copy in the work folder.
-    app::PrepareWorkDir(system, fileSystem,
-                        app::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH")));
+    app::PrepareWorkDir(system, fileSystem, app::native::DefaultAria2Source());
 
     app::Aria2ProcessRunner aria2;
     app::QtChecksumVerifier verifier;
@@ -271,7 +265,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         [&reporter](const std::string& path, const std::string& cause) { reporter.startFailed(path, cause); });
     EndingRunner runner(aria2, reporter);
     download::DownloadEnvironment environment{loader.copyPath().string(),
-                                              workDir + "/" + std::string(download::kAria2FileName),
+                                              workDir + fileSystem.separator() + std::string(download::kAria2FileName),
                                               [&] { return downloadDir.get(); },
                                               system,
                                               fileSystem,
@@ -279,7 +273,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               launcher,
                                               ini,
                                               jobs};
-    app::QtSizeQuery sizeQuery(std::make_shared<platform::CurlFileSizeProbe>());
+    app::QtSizeQuery sizeQuery(std::make_shared<app::native::FileSizeProbe>());
     download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor, &sizeQuery);
     reporter.setQueue(&queue);
 
@@ -287,15 +281,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     // group of its own, so the terminal's Ctrl+C does not reach it) is asked to stop and given the
     // time to save its control file, so the same command run again continues the partial. Exit
     // status as for a process ended by that signal (130, 143).
-    const int requests = platform::WatchTerminationRequests();
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (requests >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(requests, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&runner, requests] {
-            const int signalNumber = platform::AcknowledgeTerminationRequest(requests);
-            runner.endCommand(128 + (signalNumber > 0 ? signalNumber : SIGTERM));
-        });
-    }
+    const std::unique_ptr<QObject> requests = app::WatchTerminationRequests([&runner](int signalNumber) {
+        runner.endCommand(128 + (signalNumber > 0 ? signalNumber : SIGTERM));
+    });
 
     if (command.names.size() == 1) {
         queue.StartSingleDownload(command.names.front());

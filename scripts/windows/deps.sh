@@ -7,6 +7,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64 dpkg-dev zstd
           ca-certificates)
+# The program's build and package: Debian's host Qt for Qt's build tools (moc, rcc, uic), Qt's
+# Chinese translations and a CJK font to ship, NSIS and zip; its window tests: Xvfb, xdotool and
+# ImageMagick's import for the screenshot.
+packages+=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-wqy-microhei nsis zip
+           xvfb xdotool imagemagick nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

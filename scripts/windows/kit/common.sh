@@ -10,8 +10,9 @@ mkdir -p "$prefix" "$sources" "$stamps"
 export OVELIN_WIN_KIT_DIR=$kit
 
 # The components built by default, in order. Others add theirs (a file kit/<name>.sh defining
-# kit_<name>) and list them here.
-OVELIN_WIN_KIT_COMPONENTS=(zlib curl googletest)
+# kit_<name>) and list them here. Qt and aria2 (kit/qt.sh, kit/aria2.sh) are not listed: the
+# program's build asks for them (scripts/windows/build.sh), since Qt from source takes an hour.
+OVELIN_WIN_KIT_COMPONENTS=(zlib curl googletest json)
 
 kit_log() { echo "kit: $*" >&2; }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// The platform services the composition root and the command line build on Windows.
+
+#include <string>
+
+#include "platform/curl/curl_file_size_probe.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/win/registry_settings_store.h"
+#include "platform/win/win_file_system.h"
+#include "platform/win/win_process_table.h"
+#include "platform/win/win_system_info.h"
+#include "platform/win/win_volumes.h"
+
+namespace ovelin::app::native {
+
+using SystemInfo = platform::WinSystemInfo;
+using FileSystem = platform::WinFileSystem;
+using HttpClient = platform::CurlHttpClient;
+using FileSizeProbe = platform::CurlFileSizeProbe;
+using ProcessTable = platform::WinProcessTable;
+using Volumes = platform::WinVolumes;
+using SettingsStore = platform::RegistrySettingsStore;
+
+inline constexpr char kSeparator = '\\';
+
+// The drive letters; the Linux mount-table arguments mean nothing here.
+inline Volumes MakeVolumes(const std::string&, const std::string&) {
+    return Volumes();
+}
+inline SettingsStore MakeSettingsStore(const platform::SystemInfo&) {
+    return SettingsStore();
+}
+// The aria2 the program carries inside itself (a resource of the executable), written to the work
+// folder as KwuAria2c.exe at every start.
+inline std::string DefaultAria2Source() {
+    return ":/ovelin/KwuAria2c.exe";
+}
+
+}  // namespace ovelin::app::native
