@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 // Widget tests run on Qt's offscreen platform unless the caller chose another one, and with a
@@ -13,11 +13,11 @@
 // the window, which then shrinks to fit); a test that wants another screen names its own.
 int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    char config[] = "/tmp/ovelin-qt-test-XXXXXX";
-    const bool ownConfig = ::mkdtemp(config) != nullptr;
-    if (ownConfig) qputenv("XDG_CONFIG_HOME", config);
+    QTemporaryDir config(QDir::tempPath() + QStringLiteral("/ovelin-qt-test-XXXXXX"));
+    const bool ownConfig = config.isValid();
+    if (ownConfig) qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     if (ownConfig && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        const std::string screens = std::string(config) + "/offscreen.json";
+        const std::string screens = config.path().toStdString() + "/offscreen.json";
         if (FILE* file = std::fopen(screens.c_str(), "w")) {
             std::fputs(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]})", file);
             std::fclose(file);
@@ -30,7 +30,5 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    std::error_code ignored;
-    if (ownConfig) std::filesystem::remove_all(config, ignored);
     return result;
 }
