@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build of the layers without Qt (and with Qt when the kit has it), cross-built into
 # build-win/ ($OVELIN_WIN_BUILD_DIR) and tested under Wine through ctest. Prints how long each
-# step took. Extra arguments go to ctest (for example -R platform_win).
+# step took. Extra arguments go to ctest (for example -R platform_win). OVELIN_WIN_QT_FREE=1 builds
+# and tests only the layers without Qt.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${OVELIN_WIN_BUILD_DIR:-$root/build-win}
@@ -21,7 +22,8 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DOVELIN_WIN_KIT_DIR="$kit" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVELIN_WERROR=ON "${launcher[@]}" >/dev/null
+    -DOVELIN_WIN_KIT_DIR="$kit" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVELIN_WERROR=ON "${launcher[@]}" \
+    ${OVELIN_WIN_QT_FREE:+-DOVELIN_WIN_QT_FREE=ON} >/dev/null
 build_started=$(date +%s)
 step "build"
 cmake --build "$build" -j "${OVELIN_WIN_JOBS:-2}"

@@ -34,7 +34,8 @@ class RpcStopTest : public ::testing::Test {
   protected:
     // One aria2 run with the engine's arguments, stopped through JSON-RPC.
     struct Run {
-        Aria2ProcessRunner runner{nullptr, QStringLiteral("stdbuf"), std::make_unique<RpcAria2Stopper>()};
+        Aria2ProcessRunner runner{nullptr, QStringLiteral("stdbuf"), Aria2ProcessRunner::kStopWaitMs,
+                                  std::make_unique<RpcAria2Stopper>()};
         bool finished = false;
         download::JobResult result;
     };
