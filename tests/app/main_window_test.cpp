@@ -613,10 +613,7 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
 // category and a tile, Enter downloads it (real aria2, real server), Tab reaches "取消下载" and
 // Space on it cancels; F10 opens the menu, whose first item switches to the check list, where
 // Space and Ctrl+A tick rows and Tab reaches "下载选中软件" and "全选".
-// Disabled: on the merged tree aria2's control file beside windows10.iso.part never appears
-// within 60 s after Enter on the tile (the download page does show); to be found and mended before
-// this walk runs again.
-TEST_F(AppTest, DISABLED_TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl) {
+TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl) {
     using download::ControlRole;
     const std::string downloads = m_dir.file("downloads");
     QDir().mkpath(QString::fromStdString(downloads));
@@ -676,10 +673,10 @@ TEST_F(AppTest, DISABLED_TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEver
     const std::string target = downloads + "/windows10.iso.part";  // aria2 writes beside the target
     QElapsedTimer clock;
     clock.start();
-    while (!std::filesystem::exists(target + ".part.aria2") && clock.elapsed() < 60000) {
+    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "aria2 did not start";
+    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
     // Tab goes round the download page and comes back to the cancel button.
     press(Qt::Key_Backtab);
     EXPECT_EQ(focused(), window().tabs()->tabBar());
@@ -698,7 +695,7 @@ TEST_F(AppTest, DISABLED_TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEver
     QTest::keyClick(shown[0], Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!shown[0]->isVisible(), 10000);
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
-    EXPECT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "the partial stays for the next try";
+    EXPECT_TRUE(std::filesystem::exists(target + ".aria2")) << "the partial stays for the next try";
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     window().tileList()->setFocus();
