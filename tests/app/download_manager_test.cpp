@@ -85,7 +85,8 @@ class DownloadManagerTest : public ::testing::Test {
         m_downloadDir = m_home.file("Downloads");
     }
 
-    void writeCatalogue(const std::string& text) {
+    void writeCatalogue(const std::string& entries) {
+        const std::string text = "[Config]\nstate=1\n[Type]\n1=T\n" + entries;
         std::ofstream(m_workDir + "/dir.dll") << text;
         std::ofstream(m_home.file("Soft.html")) << text;
     }
@@ -104,7 +105,7 @@ class DownloadManagerTest : public ::testing::Test {
                 &m_window,
                 DownloadSetup{m_workDir, [this] { return m_downloadDir; }, m_system, m_fs, m_volumes, m_processes,
                               m_ini, m_jobs, "xdg-open", m_history.get(), m_unfinished.get()},
-                m_boxes, &m_probe);
+                m_boxes, std::make_shared<platform::CurlFileSizeProbe>());
         }
         return *m_controller;
     }
@@ -147,7 +148,6 @@ class DownloadManagerTest : public ::testing::Test {
     std::string m_workDir = m_home.file("cache") + "/ovelin-store";
     std::string m_downloadDir;
     testing::TestServer m_server{std::string(), {"small.bin:300K", "medium.bin:2M", "big.bin:6M"}};
-    platform::CurlFileSizeProbe m_probe;
     platform::FakeSystemInfo m_system = platform::FakeSystemInfo::windows10_64();
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
@@ -185,9 +185,9 @@ TEST_F(DownloadManagerTest, RequestsMadeWhileOneRunsWaitBehindItOnceEachAndInOrd
 
     waitUntilIdle();
     EXPECT_EQ(historyLines(), (std::vector<std::string>{"A finished", "B finished", "D finished"}));
-    EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/medium.bin"));
-    EXPECT_EQ(readAll(target("b.bin")), readAll(m_server.root() + "/small.bin"));
-    EXPECT_EQ(readAll(target("d.bin")), readAll(m_server.root() + "/medium.bin"));
+    EXPECT_TRUE(readAll(target("a.bin")) == readAll(m_server.root() + "/medium.bin"));
+    EXPECT_TRUE(readAll(target("b.bin")) == readAll(m_server.root() + "/small.bin"));
+    EXPECT_TRUE(readAll(target("d.bin")) == readAll(m_server.root() + "/medium.bin"));
     EXPECT_FALSE(fs::exists(target("c.bin")));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"下载完成！"});
     EXPECT_EQ(queue.positionText(), "");
@@ -216,7 +216,7 @@ TEST_F(DownloadManagerTest, PauseKeepsThePartialAndResumeContinuesItWithARangeRe
     EXPECT_FALSE(controller().queue().isPaused());
     waitUntilIdle();
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Big 下载完成！"});
-    EXPECT_EQ(readAll(target("big.bin")), readAll(m_server.root() + "/big.bin"));
+    EXPECT_TRUE(readAll(target("big.bin")) == readAll(m_server.root() + "/big.bin"));
     EXPECT_TRUE(continuedSince(before, kept)) << "no ranged request continued the partial";
     EXPECT_TRUE(m_unfinished->jobs().empty());
     EXPECT_EQ(historyLines(), std::vector<std::string>{"Big finished"});
@@ -241,7 +241,7 @@ TEST_F(DownloadManagerTest, APausedJobSurvivesARestartAndDownloadResumeFinishesI
     ASSERT_EQ(again.jobs().size(), 2u);
     EXPECT_EQ(again.jobs()[1].entryName, "Big");
     EXPECT_EQ(again.jobs()[1].reason, UnfinishedReason::Paused);
-    EXPECT_EQ(again.jobs()[1].folder, m_downloadDir);
+    EXPECT_EQ(again.jobs()[1].folder, m_downloadDir + "/");
 
     // `download --resume` continues it in its folder, through the program itself; the entry gone
     // from the catalogue fails with its own message and the other one still finishes.
@@ -262,7 +262,7 @@ TEST_F(DownloadManagerTest, APausedJobSurvivesARestartAndDownloadResumeFinishesI
     EXPECT_EQ(process.exitCode(), 1) << err;  // one job failed
     EXPECT_NE(err.find("Gone 下载失败,软件列表中已没有这个软件或它的下载地址！"), std::string::npos) << err;
     EXPECT_EQ(out, "") << out;  // a batch with a failure closes without "下载完成！"
-    EXPECT_EQ(readAll(target("big.bin")), readAll(m_server.root() + "/big.bin"));
+    EXPECT_TRUE(readAll(target("big.bin")) == readAll(m_server.root() + "/big.bin"));
     EXPECT_TRUE(continuedSince(before, kept)) << "no ranged request continued the partial";
 
     download::UnfinishedJobs after(m_fs, m_workDir + "/unfinished.json");
@@ -343,7 +343,7 @@ TEST_F(DownloadManagerTest, RetryAfterAServerErrorRunsTheSameJobAgain) {
     waitUntilIdle();
     ASSERT_EQ(m_boxes.shown.size(), 2u);
     EXPECT_EQ(m_boxes.shown[1], "A 下载完成！");
-    EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/medium.bin"));
+    EXPECT_TRUE(readAll(target("a.bin")) == readAll(m_server.root() + "/medium.bin"));
     EXPECT_EQ(historyLines(), (std::vector<std::string>{"A failed", "A finished"}));
 }
 
