@@ -124,7 +124,7 @@ class DownloadControllerTest : public ::testing::Test {
                 &m_window,
                 DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
                               m_processes, m_ini, m_jobs},
-                m_boxes, &m_probe);
+                m_boxes, m_probe);
         }
         return *m_controller;
     }
@@ -160,7 +160,7 @@ class DownloadControllerTest : public ::testing::Test {
     testing::TempDir m_folders;
     std::string m_downloadDir;
     testing::TestServer m_server{std::string(), {"small.bin:300K", "medium.bin:2M", "big.bin:6M"}};
-    platform::CurlFileSizeProbe m_probe;  // the size check (and validators) before aria2, as in the program
+    std::shared_ptr<platform::CurlFileSizeProbe> m_probe = std::make_shared<platform::CurlFileSizeProbe>();  // the size check (and validators) before aria2, as in the program
     platform::FakeSystemInfo m_system = platform::FakeSystemInfo::windows10_64();
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
@@ -220,7 +220,7 @@ TEST_F(DownloadControllerTest, BatchWithAFailingMiddleEntryReportsItAndFinishesT
     }
     m_window.addRow("Unticked", false);
     controller().StartBatchDownload();
-    // A second request while the first runs is ignored and leaves its queue alone.
+    // A request for an entry that waits already is not added again, and leaves the queue alone.
     controller().StartSingleDownload("A");
     waitUntilIdle();
 
