@@ -262,7 +262,9 @@ TEST_F(CommandLineTest, ADownloadWhoseChecksumDiffersExitsOneAndLeavesNoFile) {
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_NE(r.err.find("Alpha 文件损坏,校验失败,请重试！\n"), std::string::npos) << r.err;
-            EXPECT_FALSE(std::filesystem::exists(target.file("alpha.bin")));
+            // Nothing of the failed attempt stays; the file the first run verified is kept as it was.
+            EXPECT_FALSE(std::filesystem::exists(target.file("alpha.bin.part")));
+            EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
         }
     }
 }
