@@ -69,6 +69,10 @@ class DownloadController : public QObject, private download::DownloadReporter {
     // unfinished().
     download::DownloadQueue& queue() { return *m_queue; }
     const download::DownloadQueue& queue() const { return *m_queue; }
+    // The records the queue writes (null when there are none), for the history page's own
+    // changes (DownloadHistory::remove) and the start's offer to continue unfinished jobs.
+    download::DownloadHistory* history() const { return m_setup.history; }
+    download::UnfinishedJobs* unfinished() const { return m_setup.unfinished; }
 
     // The aria2 the runner started: the only one the close flows count and end.
     OwnAria2& ownAria2() { return m_runner; }

@@ -222,6 +222,22 @@ TEST_F(DownloadManagerTest, PauseKeepsThePartialAndResumeContinuesItWithARangeRe
     EXPECT_EQ(historyLines(), std::vector<std::string>{"Big finished"});
 }
 
+// While the size is being learned there is nothing of aria2's to keep: pause is not offered then,
+// and the request goes on.
+TEST_F(DownloadManagerTest, PauseIsOfferedOnlyWhileAria2Downloads) {
+    writeCatalogue("[A]\nSoftUrl=" + m_server.url("small.bin?delay_ms=300") + "\nFile=a.bin\n");
+    EXPECT_FALSE(controller().queue().canPause());
+    controller().StartSingleDownload("A");
+    ASSERT_TRUE(controller().isRunning());
+    EXPECT_FALSE(controller().ownAria2().running());
+    EXPECT_FALSE(controller().queue().canPause());
+    EXPECT_FALSE(controller().PauseDownload());
+    EXPECT_FALSE(controller().queue().isPaused());
+    waitUntilIdle();
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"A 下载完成！"});
+    EXPECT_FALSE(controller().queue().canPause());
+}
+
 TEST_F(DownloadManagerTest, APausedJobSurvivesARestartAndDownloadResumeFinishesIt) {
     writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1500000&validators=1") +
                    "\nFile=big.bin\n[Gone]\nSoftUrl=" + m_server.url("small.bin") + "\nFile=gone.bin\n");
