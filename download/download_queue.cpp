@@ -103,6 +103,14 @@ std::size_t DownloadQueue::ResumeUnfinished() {
 }
 
 void DownloadQueue::Retry(const std::string& entryName) {
+    // Asked while the job's failure message is open: it runs again once the message is closed.
+    if (m_running && m_phase == Phase::Message && m_index < m_env.jobs.size() &&
+        m_env.jobs[m_index].entryName == entryName) {
+        m_retryCurrent = true;
+        m_endReported = false;
+        m_reporter.queueChanged();
+        return;
+    }
     const auto failed = std::find_if(m_failedJobs.rbegin(), m_failedJobs.rend(),
                                      [&](const auto& known) { return known.first == entryName; });
     if (failed == m_failedJobs.rend()) {
@@ -152,6 +160,8 @@ void DownloadQueue::defer(std::vector<DownloadJob> jobs) {
 void DownloadQueue::ProcessJobQueue(Finishing finishing) {
     m_finishing = finishing;
     m_failed = false;
+    m_failureCount = 0;
+    m_retryCurrent = false;
     m_endReported = false;
     m_index = 0;
     m_takenTargets.clear();
@@ -238,7 +248,6 @@ void DownloadQueue::runNext() {
     // option); the job fails like one whose link is dead, and nothing is deleted.
     if (!IsDownloadableAddress(job.url)) {
         m_reporter.progressStopped();
-        m_failed = true;
         ReportFailedJob(failureText(job, false) + "\r\n原因: 下载地址不是 http、https、ftp 或 sftp 地址");
         return;
     }
@@ -506,6 +515,7 @@ void DownloadQueue::jobSucceeded() {
 
 void DownloadQueue::ReportFailedJob(const std::string& text, ChecksumResult checksum) {
     m_failed = true;
+    ++m_failureCount;
     m_phase = Phase::Message;
     m_lastFailure = text;
     const DownloadJob& job = m_env.jobs[m_index];
@@ -515,16 +525,24 @@ void DownloadQueue::ReportFailedJob(const std::string& text, ChecksumResult chec
     std::erase_if(m_takenTargets, [&](const auto& taken) { return taken.second == job.entryName; });
     std::erase_if(m_failedJobs, [&](const auto& known) { return known.first == job.entryName; });
     m_failedJobs.emplace_back(job.entryName, job);
-    m_reporter.jobFailed(job.entryName, text);
     // The last job's failure ends the request: nothing runs while its message waits.
     if (m_index + 1 >= m_env.jobs.size()) {
         reportEnd(RequestOutcome::Failed, text);
     }
+    m_reporter.jobFailed(job.entryName, text);
     // The next job starts only once the user has closed the message.
     m_reporter.showMessage(text, MessageIcon::Warning, true, [this] {
         m_phase = Phase::Idle;
         if (m_cancelled) {
             finishCancelled();
+            return;
+        }
+        if (m_retryCurrent) {
+            // "重试" in the message: the same job runs again and its failure no longer counts.
+            m_retryCurrent = false;
+            --m_failureCount;
+            m_failed = m_failureCount > 0;
+            runNext();
             return;
         }
         ++m_index;
@@ -563,6 +581,7 @@ void DownloadQueue::finishCancelled() {
     m_cancelled = false;
     m_running = false;
     m_paused = m_pausing = m_resumeAfterPause = false;
+    m_retryCurrent = false;
     if (m_index < m_env.jobs.size()) {
         settleUnfinished(UnfinishedReason::Cancelled);
         recordJob(JobOutcome::Cancelled, std::string(kCancelled), ChecksumResult::NotChecked);

@@ -74,8 +74,11 @@ class DownloadQueue {
     // how many jobs were queued.
     std::size_t ResumeUnfinished();
     // Runs a failed job (see DownloadReporter::jobFailed) again: the same address, file and
-    // folder, its kept partial continued where aria2 kept one. An entry whose failed job is not
-    // known in this run is downloaded as a tile's button would. Deferred while a request runs.
+    // folder, its kept partial continued where aria2 kept one. Called while that job's failure
+    // message is open (from jobFailed or the message's "重试"), the job runs again right after the
+    // message is closed, before the jobs that wait, and the request ends as if it had not failed;
+    // called later, it is a new request (deferred while another runs). An entry whose failed job
+    // is not known in this run is downloaded as a tile's button would.
     void Retry(const std::string& entryName);
 
     // Stops the running request without asking: the running aria2 is ended the polite way (its
@@ -180,6 +183,8 @@ class DownloadQueue {
     bool m_running = false;
     bool m_cancelled = false;
     bool m_failed = false;
+    std::size_t m_failureCount = 0;  // failed jobs of the request, less those retried
+    bool m_retryCurrent = false;     // the failed current job runs again when its message closes
     bool m_endReported = false;  // requestEnded already told for the running request
     bool m_pausing = false;      // aria2 was asked to stop for a pause
     bool m_paused = false;       // the current job waits for Resume()

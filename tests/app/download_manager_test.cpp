@@ -342,25 +342,48 @@ TEST_F(DownloadManagerTest, TheHistoryRecordsEveryOutcomeWithItsCauseAndSurvives
     EXPECT_FALSE(controller().queue().isDownloaded("A"));
 }
 
+// "重试" is offered with the failure message (the window learns the entry from downloadJobFailed
+// just before it shows): the retry is asked for while the message is open, or after the request
+// has ended.
 TEST_F(DownloadManagerTest, RetryAfterAServerErrorRunsTheSameJobAgain) {
-    std::ofstream(m_server.root() + "/down.flag") << "503 while this exists";
-    writeCatalogue("[A]\nSoftUrl=" + m_server.url("medium.bin?fail_while=down.flag") + "\nFile=a.bin\n");
+    const std::string marker = m_server.root() + "/down.flag";
+    writeCatalogue("[A]\nSoftUrl=" + m_server.url("medium.bin?fail_while=down.flag") + "\nFile=a.bin\n[B]\nSoftUrl=" +
+                   m_server.url("small.bin?fail_while=down.flag") + "\nFile=b.bin\n");
     QSignalSpy failed(&controller(), &DownloadController::downloadJobFailed);
-    controller().StartSingleDownload("A");
-    waitUntilIdle();
-    ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed[0][0].value<std::string>(), "A");
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].starts_with("A 下载失败,请重试！")) << m_boxes.shown[0];
-    EXPECT_NE(m_boxes.shown[0].find("503"), std::string::npos) << m_boxes.shown[0];
-
-    fs::remove(m_server.root() + "/down.flag");
-    controller().Retry(failed[0][0].value<std::string>());
-    waitUntilIdle();
-    ASSERT_EQ(m_boxes.shown.size(), 2u);
-    EXPECT_EQ(m_boxes.shown[1], "A 下载完成！");
+    for (const bool whileTheMessageIsOpen : {true, false}) {
+        SCOPED_TRACE(whileTheMessageIsOpen ? "while the message is open" : "after the request ended");
+        const std::string entry = whileTheMessageIsOpen ? "A" : "B";
+        std::ofstream(marker) << "503 while this exists";
+        m_boxes.shown.clear();
+        failed.clear();
+        QMetaObject::Connection retry;
+        if (whileTheMessageIsOpen) {
+            retry = QObject::connect(&controller(), &DownloadController::downloadJobFailed,
+                                     [&](const std::string& name, const std::string&) {
+                                         fs::remove(marker);
+                                         controller().Retry(name);
+                                     });
+        }
+        controller().StartSingleDownload(entry);
+        waitUntilIdle();
+        QObject::disconnect(retry);
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed[0][0].value<std::string>(), entry);
+        ASSERT_FALSE(m_boxes.shown.empty());
+        EXPECT_TRUE(m_boxes.shown[0].starts_with(entry + " 下载失败,请重试！")) << m_boxes.shown[0];
+        EXPECT_NE(m_boxes.shown[0].find("503"), std::string::npos) << m_boxes.shown[0];
+        if (!whileTheMessageIsOpen) {
+            ASSERT_EQ(m_boxes.shown.size(), 1u);
+            fs::remove(marker);
+            controller().Retry(entry);
+            waitUntilIdle();
+        }
+        ASSERT_EQ(m_boxes.shown.size(), 2u);
+        EXPECT_EQ(m_boxes.shown[1], entry + " 下载完成！");
+    }
     EXPECT_TRUE(readAll(target("a.bin")) == readAll(m_server.root() + "/medium.bin"));
-    EXPECT_EQ(historyLines(), (std::vector<std::string>{"A failed", "A finished"}));
+    EXPECT_TRUE(readAll(target("b.bin")) == readAll(m_server.root() + "/small.bin"));
+    EXPECT_EQ(historyLines(), (std::vector<std::string>{"A failed", "A finished", "B failed", "B finished"}));
 }
 
 }  // namespace
