@@ -116,7 +116,7 @@ class DownloadManagerTest : public ::testing::Test {
 
     std::string target(const std::string& file) const { return m_downloadDir + "/" + file; }
 
-    // Starts Big (6 MiB, throttled) and waits until more than 4 MiB of it have arrived.
+    // Starts Big (12 MiB, throttled so that a pause comes well before its end) and waits until more than 4 MiB of it have arrived.
     void startBigAndWaitForMoreThan4MiB() {
         controller().StartSingleDownload("Big");
         ASSERT_TRUE(QTest::qWaitFor(
@@ -147,7 +147,7 @@ class DownloadManagerTest : public ::testing::Test {
     testing::TempDir m_home;
     std::string m_workDir = m_home.file("cache") + "/ovelin-store";
     std::string m_downloadDir;
-    testing::TestServer m_server{std::string(), {"small.bin:300K", "medium.bin:2M", "big.bin:6M"}};
+    testing::TestServer m_server{std::string(), {"small.bin:300K", "medium.bin:2M", "big.bin:12M"}};
     platform::FakeSystemInfo m_system = platform::FakeSystemInfo::windows10_64();
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
@@ -195,7 +195,7 @@ TEST_F(DownloadManagerTest, RequestsMadeWhileOneRunsWaitBehindItOnceEachAndInOrd
 }
 
 TEST_F(DownloadManagerTest, PauseKeepsThePartialAndResumeContinuesItWithARangeRequest) {
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1500000&validators=1") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000&validators=1") + "\nFile=big.bin\n");
     startBigAndWaitForMoreThan4MiB();
     ASSERT_TRUE(controller().queue().canPause());
     ASSERT_TRUE(controller().PauseDownload());
@@ -239,7 +239,7 @@ TEST_F(DownloadManagerTest, PauseIsOfferedOnlyWhileAria2Downloads) {
 }
 
 TEST_F(DownloadManagerTest, APausedJobSurvivesARestartAndDownloadResumeFinishesIt) {
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1500000&validators=1") +
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000&validators=1") +
                    "\nFile=big.bin\n[Gone]\nSoftUrl=" + m_server.url("small.bin") + "\nFile=gone.bin\n");
     // An earlier job whose entry has left the catalogue since.
     openRecords();
@@ -296,7 +296,7 @@ TEST_F(DownloadManagerTest, APausedJobSurvivesARestartAndDownloadResumeFinishesI
 TEST_F(DownloadManagerTest, TheHistoryRecordsEveryOutcomeWithItsCauseAndSurvivesARestart) {
     writeCatalogue("[A]\nSoftUrl=" + m_server.url("small.bin") + "\nFile=a.bin\n[B]\nSoftUrl=" +
                    m_server.url("missing.bin") + "\nFile=b.bin\n[Big]\nSoftUrl=" +
-                   m_server.url("big.bin?rate=1500000&validators=1") + "\nFile=big.bin\n");
+                   m_server.url("big.bin?rate=2500000&validators=1") + "\nFile=big.bin\n");
     controller().queue().StartBatchDownload({"A", "B"});
     waitUntilIdle();
     startBigAndWaitForMoreThan4MiB();
@@ -322,7 +322,7 @@ TEST_F(DownloadManagerTest, TheHistoryRecordsEveryOutcomeWithItsCauseAndSurvives
     } expected[] = {
         {"A", JobOutcome::Finished, target("a.bin"), 300u * 1024, ""},
         {"B", JobOutcome::Failed, target("b.bin"), std::nullopt, "B 下载失败,请重试！"},
-        {"Big", JobOutcome::Cancelled, target("big.bin"), 6u * 1024 * 1024, "已取消下载"},
+        {"Big", JobOutcome::Cancelled, target("big.bin"), 12u * 1024 * 1024, "已取消下载"},
     };
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].entry);
