@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/data_folder.h"
 #include "app/work_dir.h"
 #include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/curl_http_client.h"
@@ -37,6 +38,11 @@ inline SettingsStore MakeSettingsStore(const platform::SystemInfo& system) {
 // else the first on PATH); empty when there is none.
 inline std::string DefaultAria2Source() {
     return FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+}
+
+// The folder of what the user keeps (the download history): XDG_DATA_HOME's or ~/.local/share's.
+inline std::string DefaultDataFolder() {
+    return DataFolderFromEnvironment();
 }
 
 }  // namespace ovelin::app::native

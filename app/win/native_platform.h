@@ -2,11 +2,13 @@
 
 // The platform services the composition root and the command line build on Windows.
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/curl/curl_file_size_probe.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/win/registry_settings_store.h"
+#include "platform/win/wide_text.h"
 #include "platform/win/win_file_system.h"
 #include "platform/win/win_process_table.h"
 #include "platform/win/win_system_info.h"
@@ -35,6 +37,14 @@ inline SettingsStore MakeSettingsStore(const platform::SystemInfo&) {
 // folder as KwuAria2c.exe at every start.
 inline std::string DefaultAria2Source() {
     return ":/ovelin/KwuAria2c.exe";
+}
+
+// The folder of what the user keeps (the download history): the user's local application data
+// ("%LOCALAPPDATA%\\Ovelin Store"); empty when the environment names none.
+inline std::string DefaultDataFolder() {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (local == nullptr || local[0] == L'\0') return {};
+    return platform::Narrow(local) + "\\Ovelin Store";
 }
 
 }  // namespace ovelin::app::native

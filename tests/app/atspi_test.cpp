@@ -48,6 +48,7 @@ TEST(AtSpiTest, AScreenReaderFindsTheTilesAndDownloadsThroughAnAction) {
     const std::string config = dir.file("config");
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(dir.file("cache")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dir.file("data")));
     env.insert(QStringLiteral("HOME"), QString::fromStdString(dir.path()));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));

@@ -157,6 +157,7 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
         sinceAsked.start();
         controller.CancelDownload();
     } else if (c.stage == Stage::Download) {
+        // aria2 writes beside the target until the file is complete and verified.
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_fs.fileSize(path + ".part").value_or(0) > 1024 * 1024 || !controller.isRunning(); },
                                     60000));
         ASSERT_TRUE(controller.ownAria2().running());

@@ -79,6 +79,7 @@ SilentRun runWithSilentNameServer(const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CACHE_HOME", QString::fromStdString(dir.file("cache")));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("data")));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
     QProcess program;
     program.setProcessEnvironment(env);

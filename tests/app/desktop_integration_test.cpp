@@ -53,6 +53,7 @@ class OpenDownloadFolder : public ::testing::Test {
     void SetUp() override {
         fs::create_directories(m_dir.file("program"));
         ::setenv("XDG_CACHE_HOME", m_dir.file("cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", m_dir.file("data").c_str(), 1);
         ::setenv("XDG_DOWNLOAD_DIR", m_dir.file("Downloads").c_str(), 1);
         std::ofstream(m_dir.file("catalogue.ini")) << "[Config]\nstate=1\n[Type]\n1=A\n";
         // Only the system drive, which is never probed: no drive of this machine is touched.

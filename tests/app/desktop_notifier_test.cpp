@@ -176,6 +176,7 @@ TEST_F(DesktopNotifierTest, TheProgramTellsTheDesktopWhenARequestEndsUnseen) {
         << "\nFile=good.bin\n[Gone]\nType=工具\nSoftUrl=" << server.url("small.bin?status=404")
         << "\nFile=gone.bin\n";
     ::setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
     ::setenv("XDG_DOWNLOAD_DIR", dir.file("Downloads").c_str(), 1);
     // Only the system drive, which is never probed: no drive of this machine is touched.
     std::ofstream(dir.file("mountinfo")) << "21 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n";

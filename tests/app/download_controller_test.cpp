@@ -220,7 +220,7 @@ TEST_F(DownloadControllerTest, BatchWithAFailingMiddleEntryReportsItAndFinishesT
     }
     m_window.addRow("Unticked", false);
     controller().StartBatchDownload();
-    // A second request while the first runs is ignored and leaves its queue alone.
+    // A request for an entry that waits already is not added again, and leaves the queue alone.
     controller().StartSingleDownload("A");
     waitUntilIdle();
 

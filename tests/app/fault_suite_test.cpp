@@ -99,6 +99,7 @@ class FaultSuite : public ::testing::Test {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_home.file("config")));
         env.insert("XDG_CACHE_HOME", QString::fromStdString(m_home.file("cache")));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(m_home.file("data")));
         env.insert("HOME", QString::fromStdString(m_home.path()));
         if (!path.isNull()) {
             env.insert("PATH", path);
@@ -127,10 +128,10 @@ class FaultSuite : public ::testing::Test {
                 process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
     }
 
-    // The program's configuration and work folders, nothing else.
+    // The program's configuration, work and data (history) folders, nothing else.
     void expectOnlyOwnFoldersInHome() const {
         for (const std::string& name : namesIn(m_home.path()))
-            EXPECT_TRUE(name == "cache" || name == "config") << name;
+            EXPECT_TRUE(name == "cache" || name == "config" || name == "data") << name;
     }
 
     // Waits until the download's readout has been printed `count` times: bytes really arrived

@@ -77,6 +77,7 @@ class AppTest : public ::testing::Test {
         QDir().mkpath(QString::fromStdString(m_dir.file("program")));
         QDir().mkpath(QString::fromStdString(m_dir.file("served/icons")));
         ::setenv("XDG_CACHE_HOME", m_dir.file("cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", m_dir.file("data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
         ::setenv("XDG_DOWNLOAD_DIR", m_dir.file("Downloads").c_str(), 1);
         // The drives: "/" (the system drive, never probed) and the test's own folder as a data
