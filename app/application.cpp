@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/data_folder.h"
 #include "app/desktop_notifier.h"
 #include "app/process_launcher.h"
 #include "app/download_controller.h"
@@ -18,6 +19,8 @@
 #include "app/shutdown_controller.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
+#include "download/download_history.h"
+#include "download/unfinished_jobs.h"
 #include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
@@ -63,7 +66,9 @@ struct Application::Parts {
               folderOpener.openWithDefaultApplication(folder);
               return true;
           }),
-          notifier(&window, QString::fromStdString(setup.notificationBus)) {
+          notifier(&window, QString::fromStdString(setup.notificationBus)),
+          history(fileSystem, HistoryFilePath(setup.dataFolder.empty() ? DataFolderFromEnvironment()
+                                                                       : setup.dataFolder)) {
         state.ProductTitle = SettleProductTitle(setup.supply.title);
         notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
         supply = std::move(setup.supply);
@@ -105,6 +110,10 @@ struct Application::Parts {
     ProcessLauncher folderOpener;
     FolderOpener openFolder;
     DesktopNotifier notifier;
+    // Every ended download, in the data folder; the unfinished ones, in the work folder (opened
+    // once the work folder is settled).
+    download::DownloadHistory history;
+    std::unique_ptr<download::UnfinishedJobs> unfinished;
     // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it works
     // on the state's job queue.
     std::unique_ptr<DownloadController> downloads;
@@ -149,15 +158,40 @@ struct Application::Parts {
 
     void prepareWorkDir() {
         state.WorkDir = PrepareWorkDir(system, fileSystem, aria2Source);
+        openRecords();
         downloads = std::make_unique<DownloadController>(
             &window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
-                          volumes, processes, state.Ini, state.JobQueue, opener},
+                          volumes, processes, state.Ini, state.JobQueue, opener,
+                          history.path().empty() ? nullptr : &history, unfinished.get()},
             messageBox, sizeProbe);
         QObject::connect(downloads.get(), &DownloadController::downloadRequestEnded, &window,
                          [this](download::RequestOutcome outcome, const std::string& text) {
                              notifier.requestEnded(outcome, text);
                          });
+    }
+
+    // The history and the unfinished jobs are read once; a file that could not be read is kept
+    // aside (never the downloaded files) and the user is told once, without stopping anything.
+    void openRecords() {
+        std::vector<std::string> keptAside;
+        bool unreadable = false;
+        if (!history.path().empty()) {
+            const download::StateFileProblem problem = history.open();
+            unreadable = unreadable || problem.unreadable;
+            if (!problem.keptAside.empty()) keptAside.push_back(problem.keptAside);
+        }
+        if (!state.WorkDir.empty()) {
+            unfinished = std::make_unique<download::UnfinishedJobs>(
+                fileSystem, storage::JoinPath(fileSystem, state.WorkDir, "unfinished.json"));
+            const download::StateFileProblem problem = unfinished->open();
+            unreadable = unreadable || problem.unreadable;
+            if (!problem.keptAside.empty()) keptAside.push_back(problem.keptAside);
+        }
+        if (!unreadable) return;
+        std::string text = "下载记录无法完整读取,已开始新的记录。";
+        for (const std::string& aside : keptAside) text += "\n原文件已另存为 " + aside;
+        messageBox.inform(&window, text, download::MessageIcon::Warning, false, {});
     }
 
     // "打开下载目录": the current download folder, created first, in the file manager.

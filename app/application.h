@@ -29,6 +29,8 @@ class Application {
         // Where the drives are read from: this machine's mount table and sysfs, or a test's own.
         std::string mountTable = "/proc/self/mountinfo";
         std::string sysRoot = "/sys";
+        // The folder of what the user keeps (the download history); empty: DataFolderFromEnvironment().
+        std::string dataFolder;
     };
 
     // From the command line: the deployment file beside the program, then the options.

@@ -60,7 +60,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
         m_setup.jobs};
     download::DownloadReporter& reporter = *this;
     m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, m_verifier, reporter,
-                                                        m_monitor, m_sizeQuery.get());
+                                                        m_monitor, m_sizeQuery.get(),
+                                                        download::DownloadMemory{m_setup.history, m_setup.unfinished});
 }
 
 DownloadController::~DownloadController() = default;
@@ -88,6 +89,22 @@ void DownloadController::CancelDownload() {
 
 bool DownloadController::isRunning() const {
     return m_queue->isRunning();
+}
+
+bool DownloadController::PauseDownload() {
+    return m_queue->Pause();
+}
+
+void DownloadController::ResumeDownload() {
+    m_queue->Resume();
+}
+
+void DownloadController::Retry(const std::string& entryName) {
+    m_queue->Retry(entryName);
+}
+
+std::size_t DownloadController::ResumeUnfinished() {
+    return m_queue->ResumeUnfinished();
 }
 
 std::string DownloadController::labelText(download::ControlRole role) const {
@@ -183,6 +200,14 @@ void DownloadController::progressStopped() {
 
 void DownloadController::requestEnded(download::RequestOutcome outcome, const std::string& text) {
     emit downloadRequestEnded(outcome, text);
+}
+
+void DownloadController::queueChanged() {
+    emit downloadQueueChanged();
+}
+
+void DownloadController::jobFailed(const std::string& entryName, const std::string& text) {
+    emit downloadJobFailed(entryName, text);
 }
 
 }  // namespace ovelin::app

@@ -36,6 +36,9 @@ struct DownloadSetup {
     catalogue::IniFile& ini;   // the process's INI reader
     download::JobQueue& jobs;  // the process-wide job queue
     std::string opener = "xdg-open";  // opens downloaded files that are not programs
+    // Where ended jobs are recorded and unfinished ones remembered; null: nothing is kept.
+    download::DownloadHistory* history = nullptr;
+    download::UnfinishedJobs* unfinished = nullptr;
 };
 
 // Connects the download queue to the main window's controls, found by their object names, so it
@@ -55,6 +58,17 @@ class DownloadController : public QObject, private download::DownloadReporter {
     // Stops the running request: see DownloadQueue::Cancel.
     void CancelDownload();
     bool isRunning() const;
+    // See DownloadQueue::Pause, Resume, Retry and ResumeUnfinished.
+    bool PauseDownload();
+    void ResumeDownload();
+    void Retry(const std::string& entryName);
+    std::size_t ResumeUnfinished();
+
+    // The queue itself, for what the download page and the tiles show: positionText(),
+    // waitingEntries(), removeWaiting(), isPaused(), canPause(), isDownloaded(), history(),
+    // unfinished().
+    download::DownloadQueue& queue() { return *m_queue; }
+    const download::DownloadQueue& queue() const { return *m_queue; }
 
     // The aria2 the runner started: the only one the close flows count and end.
     OwnAria2& ownAria2() { return m_runner; }
@@ -67,6 +81,11 @@ class DownloadController : public QObject, private download::DownloadReporter {
     // A request that ran has ended; `text` is what its message says (the desktop notification
     // is connected here).
     void downloadRequestEnded(download::RequestOutcome outcome, const std::string& text);
+    // The queue's content or state changed (see DownloadReporter::queueChanged).
+    void downloadQueueChanged();
+    // A job failed; emitted just before its failure message is shown, which the window may
+    // extend with "重试" calling Retry(entryName).
+    void downloadJobFailed(const std::string& entryName, const std::string& text);
 
   private:
     // DownloadReporter
@@ -79,6 +98,8 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void showOutputChunk(const std::string& chunk) override;
     void progressStopped() override;
     void requestEnded(download::RequestOutcome outcome, const std::string& text) override;
+    void queueChanged() override;
+    void jobFailed(const std::string& entryName, const std::string& text) override;
 
     void SetProgressBar(int percent);
     // The main window's control of `role`, or null.

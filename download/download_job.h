@@ -16,6 +16,9 @@ struct DownloadJob {
     std::string entryName;  // the entry's section name; used in every message about the job
     std::optional<ExpectedChecksum> checksum;  // the catalogue's checksum for this address; none: no check
     std::int32_t mode = 1;                     // verification mode; always 1, changes nothing
+    // The download folder of this job; empty: the folder current when the job starts. An
+    // unfinished job continued after a restart goes on in the folder where its partial lies.
+    std::string folder{};
 };
 
 // The jobs of the current request, in the order they run.

@@ -1,6 +1,7 @@
 #include "download/download_queue.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
@@ -17,16 +18,19 @@ namespace ovelin::download {
 namespace {
 constexpr std::string_view kChecksumFailure = " 文件损坏,校验失败,请重试！";
 constexpr const char* kSpaceText = "空间不足,下载失败,请清理出大于10GB的空间后重试！";
+constexpr std::string_view kCancelled = "已取消下载";
 }  // namespace
 
 DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner, ChecksumVerifier& verifier,
-                             DownloadReporter& reporter, const ProgressMonitor& monitor, SizeQuery* sizeQuery)
+                             DownloadReporter& reporter, const ProgressMonitor& monitor, SizeQuery* sizeQuery,
+                             DownloadMemory memory)
     : m_env(std::move(environment)),
       m_runner(runner),
       m_verifier(verifier),
       m_reporter(reporter),
       m_monitor(monitor),
-      m_sizeQuery(sizeQuery) {}
+      m_sizeQuery(sizeQuery),
+      m_memory(memory) {}
 
 std::string DownloadQueue::readEntry(const std::string& entryName, std::string_view key) const {
     return m_env.ini.ReadIniValue(m_env.catalogueCopy, entryName, key);
@@ -41,45 +45,108 @@ DownloadJob DownloadQueue::makeJob(const std::string& entryName, const EntrySour
 }
 
 void DownloadQueue::StartSingleDownload(const std::string& entryName) {
-    // The download page hides the controls that start requests; a request that still arrives
-    // must not disturb the running one.
-    if (m_running) {
-        return;
-    }
     const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, entryName, m_env.system);
     if (IsBlank(source.url)) {
         m_reporter.showMessage("下载地址为空！", MessageIcon::Error, true, {});
         return;
     }
-    m_reporter.selectPage(1);
-    m_env.jobs.clear();
-    m_reporter.setLabel("透明标签35", "正在获取...");
-    m_reporter.setLabel("透明标签33", m_env.downloadDir());
+    // A request made while another runs waits behind it; it never replaces it.
+    if (m_running) {
+        defer({makeJob(entryName, source)});
+        return;
+    }
     m_singleName = entryName;
     m_singleParameter = readEntry(entryName, "parameter");
-    m_env.jobs.push_back(makeJob(entryName, source));
-    ProcessJobQueue(Finishing::Single);
+    startRequest(Finishing::Single, {makeJob(entryName, source)});
 }
 
 void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEntryNames) {
-    if (m_running) {
-        return;
-    }
     if (tickedEntryNames.empty()) {
         m_reporter.showMessage("请选择要下载的软件！", MessageIcon::Warning, false, {});
         return;
     }
-    m_reporter.selectPage(1);
-    m_env.jobs.clear();
-    m_reporter.setLabel("透明标签35", "正在获取...");
-    m_reporter.setLabel("透明标签33", m_env.downloadDir());
+    std::vector<DownloadJob> jobs;
     for (const std::string& name : tickedEntryNames) {
         const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, name, m_env.system);
         if (!IsBlank(source.url)) {
-            m_env.jobs.push_back(makeJob(name, source));
+            jobs.push_back(makeJob(name, source));
         }
     }
-    ProcessJobQueue(Finishing::Batch);
+    if (m_running) {
+        defer(std::move(jobs));
+        return;
+    }
+    startRequest(Finishing::Batch, std::move(jobs));
+}
+
+std::size_t DownloadQueue::ResumeUnfinished() {
+    if (m_memory.unfinished == nullptr) {
+        return 0;
+    }
+    std::vector<DownloadJob> jobs;
+    for (const UnfinishedJob& unfinished : m_memory.unfinished->jobs()) {
+        const EntrySource source =
+            ResolveEntrySource(m_env.ini, m_env.catalogueCopy, unfinished.entryName, m_env.system);
+        // An entry gone from the catalogue keeps its place and fails clearly when its turn comes.
+        DownloadJob job = IsBlank(source.url) ? DownloadJob{unfinished.address, {}, unfinished.entryName, {}, 1, {}}
+                                              : makeJob(unfinished.entryName, source);
+        job.folder = unfinished.folder;
+        jobs.push_back(std::move(job));
+    }
+    const std::size_t count = jobs.size();
+    if (m_running) {
+        defer(std::move(jobs));
+    } else if (!jobs.empty()) {
+        startRequest(Finishing::Batch, std::move(jobs));
+    }
+    return count;
+}
+
+void DownloadQueue::Retry(const std::string& entryName) {
+    const auto failed = std::find_if(m_failedJobs.rbegin(), m_failedJobs.rend(),
+                                     [&](const auto& known) { return known.first == entryName; });
+    if (failed == m_failedJobs.rend()) {
+        StartSingleDownload(entryName);
+        return;
+    }
+    DownloadJob job = failed->second;
+    if (m_running) {
+        defer({std::move(job)});
+        return;
+    }
+    m_singleName = entryName;
+    m_singleParameter = readEntry(entryName, "parameter");
+    startRequest(Finishing::Single, {std::move(job)});
+}
+
+void DownloadQueue::startRequest(Finishing finishing, std::vector<DownloadJob> jobs) {
+    m_reporter.selectPage(1);
+    m_env.jobs = std::move(jobs);
+    m_reporter.setLabel("透明标签35", "正在获取...");
+    m_reporter.setLabel("透明标签33", m_env.downloadDir());
+    ProcessJobQueue(finishing);
+}
+
+bool DownloadQueue::runsOrWaits(const std::string& entryName) const {
+    for (std::size_t i = m_index; i < m_env.jobs.size(); ++i) {
+        if (m_env.jobs[i].entryName == entryName) return true;
+    }
+    return false;
+}
+
+void DownloadQueue::defer(std::vector<DownloadJob> jobs) {
+    bool added = false;
+    for (DownloadJob& job : jobs) {
+        if (runsOrWaits(job.entryName)) continue;
+        m_env.jobs.push_back(std::move(job));
+        added = true;
+    }
+    if (!added) return;
+    // More than one job now: each file is started as it arrives, and the request closes with the
+    // batch's message. A failure of the job that was the last one no longer ends the request.
+    m_finishing = Finishing::Batch;
+    m_endReported = false;
+    m_reporter.queueChanged();
 }
 
 void DownloadQueue::ProcessJobQueue(Finishing finishing) {
@@ -88,6 +155,7 @@ void DownloadQueue::ProcessJobQueue(Finishing finishing) {
     m_endReported = false;
     m_index = 0;
     m_takenTargets.clear();
+    m_paused = m_pausing = m_resumeAfterPause = false;
     if (m_env.jobs.empty()) {
         m_reporter.selectPage(0);
         m_reporter.showMessage("下载信息错误！", MessageIcon::Error, true, {});
@@ -103,9 +171,12 @@ void DownloadQueue::runNext() {
         return;
     }
     const DownloadJob& job = m_env.jobs[m_index];
-    const std::string dir = m_env.downloadDir();
+    const std::string dir = job.folder.empty() ? m_env.downloadDir() : job.folder;
     m_reporter.setLabel("透明标签4", job.entryName);
     resetNumbers();
+    m_jobRecorded = false;
+    m_served = {};
+    m_reporter.queueChanged();
 
     // The target must stay inside the download folder, whatever the catalogue says; the file is
     // where aria2 really writes it (a name of quotes only, or a path too long for the platform,
@@ -115,6 +186,18 @@ void DownloadQueue::runNext() {
     m_target.clear();
     m_partial.clear();
     m_alreadyThere = false;
+    // The catalogue may have been loaded again since the job was queued.
+    if (IsBlank(ResolveEntrySource(m_env.ini, m_env.catalogueCopy, job.entryName, m_env.system).url)) {
+        if (m_memory.unfinished != nullptr) {
+            std::vector<std::string> targets;
+            for (const UnfinishedJob& known : m_memory.unfinished->jobs()) {
+                if (known.entryName == job.entryName) targets.push_back(known.targetPath);
+            }
+            for (const std::string& target : targets) m_memory.unfinished->remove(target);
+        }
+        ReportFailedJob(job.entryName + " 下载失败,软件列表中已没有这个软件或它的下载地址！");
+        return;
+    }
     std::string file = job.file;
     if (file.empty()) {
         const std::optional<std::string> name = AddressFileName(job.url, m_env.fileSystem.nameLimit());
@@ -283,6 +366,10 @@ void DownloadQueue::beginDownload() {
 void DownloadQueue::startAria2() {
     const DownloadJob& job = m_env.jobs[m_index];
     m_phase = Phase::Aria2;
+    // Remembered before aria2 writes anything, so that a crash or a close leaves it listed.
+    if (m_memory.unfinished != nullptr) {
+        m_memory.unfinished->put(unfinishedRecord(UnfinishedReason::Interrupted));
+    }
     m_runner.start(
         // aria2 runs in the download folder itself: the target's own folder (a "File" with a
         // sub-folder) does not exist before aria2 creates it.
@@ -309,6 +396,16 @@ void DownloadQueue::jobEnded(const JobResult& result) {
         }
         finishCancelled();
         return;
+    }
+    if (m_pausing) {
+        m_pausing = false;
+        // aria2 that finished (or failed) by itself before it saw the request goes on as usual.
+        if (!IsDownloadCompleted(result.output) && result.exitedWith(kAria2StoppedStatus)) {
+            paused();
+            return;
+        }
+        m_resumeAfterPause = false;
+        m_reporter.queueChanged();
     }
     if (!IsDownloadCompleted(result.output)) {
         if (m_continued && !m_restarted && IsTotalLengthMismatch(result.output)) {
@@ -375,7 +472,9 @@ void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
         RemoveJobFiles(m_partial, m_env.fileSystem);
     }
     m_reporter.progressStopped();
-    ReportFailedJob(checksumFailureText(job, digest));
+    ReportFailedJob(checksumFailureText(job, digest),
+                    digest.status == platform::FileDigest::Status::Ok ? ChecksumResult::Failed
+                                                                      : ChecksumResult::NotChecked);
 }
 
 void DownloadQueue::publish() {
@@ -394,6 +493,10 @@ void DownloadQueue::publish() {
 void DownloadQueue::jobSucceeded() {
     m_reporter.progressStopped();
     const DownloadJob& job = m_env.jobs[m_index];
+    if (m_memory.unfinished != nullptr) {
+        m_memory.unfinished->remove(m_target);
+    }
+    recordJob(JobOutcome::Finished, {}, job.checksum ? ChecksumResult::Passed : ChecksumResult::NotChecked);
     if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
         LaunchDownloaded(m_env.launcher, m_target, readEntry(job.entryName, "parameter"));
     }
@@ -401,10 +504,18 @@ void DownloadQueue::jobSucceeded() {
     runNext();
 }
 
-void DownloadQueue::ReportFailedJob(const std::string& text) {
+void DownloadQueue::ReportFailedJob(const std::string& text, ChecksumResult checksum) {
     m_failed = true;
     m_phase = Phase::Message;
     m_lastFailure = text;
+    const DownloadJob& job = m_env.jobs[m_index];
+    settleUnfinished(UnfinishedReason::Interrupted);
+    recordJob(JobOutcome::Failed, text, checksum);
+    // The failed job's target is free again for a retry within this request.
+    std::erase_if(m_takenTargets, [&](const auto& taken) { return taken.second == job.entryName; });
+    std::erase_if(m_failedJobs, [&](const auto& known) { return known.first == job.entryName; });
+    m_failedJobs.emplace_back(job.entryName, job);
+    m_reporter.jobFailed(job.entryName, text);
     // The last job's failure ends the request: nothing runs while its message waits.
     if (m_index + 1 >= m_env.jobs.size()) {
         reportEnd(RequestOutcome::Failed, text);
@@ -427,6 +538,9 @@ void DownloadQueue::Cancel() {
     }
     m_cancelled = true;
     switch (m_phase) {
+        case Phase::Paused:
+            finishCancelled();
+            break;
         case Phase::Sizing:
             m_sizeQuery->cancel();
             m_phase = Phase::Idle;
@@ -448,15 +562,164 @@ void DownloadQueue::finishCancelled() {
     m_phase = Phase::Idle;
     m_cancelled = false;
     m_running = false;
+    m_paused = m_pausing = m_resumeAfterPause = false;
+    if (m_index < m_env.jobs.size()) {
+        settleUnfinished(UnfinishedReason::Cancelled);
+        recordJob(JobOutcome::Cancelled, std::string(kCancelled), ChecksumResult::NotChecked);
+    }
+    // The waiting jobs go with the request; the message says how many.
+    const std::size_t dropped = m_index + 1 < m_env.jobs.size() ? m_env.jobs.size() - m_index - 1 : 0;
+    if (dropped > 0) {
+        m_env.jobs.resize(m_index + 1);
+    }
+    std::string text(kCancelled);
+    if (dropped > 0) {
+        text += ",另有 " + std::to_string(dropped) + " 个等待中的下载已移除";
+    }
     m_reporter.progressStopped();
     m_reporter.selectPage(0);
-    reportEnd(RequestOutcome::Cancelled, "已取消下载");
-    m_reporter.showMessage("已取消下载", MessageIcon::Information, true, {});
+    m_reporter.queueChanged();
+    reportEnd(RequestOutcome::Cancelled, text);
+    m_reporter.showMessage(text, MessageIcon::Information, true, {});
+}
+
+bool DownloadQueue::canPause() const {
+    return m_running && m_phase == Phase::Aria2 && !m_cancelled && !m_pausing;
+}
+
+bool DownloadQueue::Pause() {
+    if (!canPause()) {
+        return false;
+    }
+    m_pausing = true;
+    m_resumeAfterPause = false;
+    m_runner.stop();  // the job pauses when aria2 has saved its state
+    m_reporter.queueChanged();
+    return true;
+}
+
+void DownloadQueue::paused() {
+    m_phase = Phase::Paused;
+    m_paused = true;
+    m_reporter.progressStopped();
+    settleUnfinished(UnfinishedReason::Paused);
+    m_reporter.queueChanged();
+    if (m_resumeAfterPause) {
+        Resume();
+    }
+}
+
+void DownloadQueue::Resume() {
+    if (m_pausing) {
+        m_resumeAfterPause = true;
+        m_reporter.queueChanged();
+        return;
+    }
+    if (!m_paused || m_cancelled) {
+        return;
+    }
+    m_paused = false;
+    m_resumeAfterPause = false;
+    m_phase = Phase::Idle;
+    m_reporter.progressStarted();
+    resetNumbers();
+    m_reporter.queueChanged();
+    // The server is asked again: the partial is continued only if it still serves the same file.
+    learnSize();
+}
+
+std::size_t DownloadQueue::currentPosition() const {
+    return m_running && m_index < m_env.jobs.size() ? m_index + 1 : 0;
+}
+
+std::size_t DownloadQueue::jobCount() const {
+    return m_running ? m_env.jobs.size() : 0;
+}
+
+std::string DownloadQueue::currentEntry() const {
+    return currentPosition() > 0 ? m_env.jobs[m_index].entryName : std::string();
+}
+
+std::string DownloadQueue::PositionText(std::size_t position, std::size_t total) {
+    return "第 " + std::to_string(position) + " 个,共 " + std::to_string(total) + " 个";
+}
+
+std::string DownloadQueue::positionText() const {
+    const std::size_t position = currentPosition();
+    return position > 0 ? PositionText(position, m_env.jobs.size()) : std::string();
+}
+
+std::vector<std::string> DownloadQueue::waitingEntries() const {
+    std::vector<std::string> names;
+    if (!m_running) return names;
+    for (std::size_t i = m_index + 1; i < m_env.jobs.size(); ++i) names.push_back(m_env.jobs[i].entryName);
+    return names;
+}
+
+bool DownloadQueue::removeWaiting(const std::string& entryName) {
+    if (!m_running) return false;
+    for (std::size_t i = m_index + 1; i < m_env.jobs.size(); ++i) {
+        if (m_env.jobs[i].entryName != entryName) continue;
+        m_env.jobs.erase(m_env.jobs.begin() + static_cast<std::ptrdiff_t>(i));
+        m_reporter.queueChanged();
+        return true;
+    }
+    return false;
+}
+
+bool DownloadQueue::isDownloaded(const std::string& entryName) const {
+    if (m_memory.history == nullptr) return false;
+    const std::vector<HistoryRecord>& records = m_memory.history->records();
+    // The newest finished download of the entry decides; failed attempts never harm its file.
+    const auto newest = std::find_if(records.rbegin(), records.rend(), [&](const HistoryRecord& record) {
+        return record.outcome == JobOutcome::Finished && record.entryName == entryName;
+    });
+    if (newest == records.rend() || newest->checksum == ChecksumResult::Failed || !newest->size) return false;
+    std::string folder = m_env.downloadDir();
+    const char separator = m_env.fileSystem.separator();
+    if (folder.empty()) return false;
+    if (folder.back() != separator) folder += separator;
+    if (!newest->filePath.starts_with(folder)) return false;
+    return m_env.fileSystem.fileSize(newest->filePath) == newest->size;
+}
+
+UnfinishedJob DownloadQueue::unfinishedRecord(UnfinishedReason reason) const {
+    const DownloadJob& job = m_env.jobs[m_index];
+    return UnfinishedJob{job.entryName, job.url, m_target,
+                         m_partial,     job.checksum ? job.checksum->hex : std::string(),
+                         reason,        m_folder};
+}
+
+void DownloadQueue::settleUnfinished(UnfinishedReason reason) {
+    if (m_memory.unfinished == nullptr || m_target.empty()) return;
+    if (m_env.fileSystem.exists(m_partial + std::string(kControlFileSuffix))) {
+        m_memory.unfinished->put(unfinishedRecord(reason));
+    } else {
+        m_memory.unfinished->remove(m_target);
+    }
+}
+
+void DownloadQueue::recordJob(JobOutcome outcome, const std::string& cause, ChecksumResult checksum) {
+    if (m_memory.history == nullptr || m_jobRecorded || m_index >= m_env.jobs.size()) return;
+    m_jobRecorded = true;
+    const DownloadJob& job = m_env.jobs[m_index];
+    HistoryRecord record;
+    record.entryName = job.entryName;
+    record.address = job.url;
+    record.filePath = m_target;
+    record.size = outcome == JobOutcome::Finished && !m_target.empty() ? m_env.fileSystem.fileSize(m_target)
+                                                                       : m_served.size;
+    record.checksum = checksum;
+    record.time = UtcTimestamp(std::chrono::system_clock::now());
+    record.outcome = outcome;
+    record.cause = cause;
+    m_memory.history->append(record);
 }
 
 void DownloadQueue::finishQueue() {
     m_reporter.selectPage(0);
     m_running = false;
+    m_reporter.queueChanged();
     if (m_failed) {
         reportEnd(RequestOutcome::Failed, m_lastFailure);
         return;

@@ -35,6 +35,14 @@ class DownloadReporter {
     // A request that ran has ended: no job of it runs or waits any more without the user.
     // `text` is what its message says. Reported once per request, before that message shows.
     virtual void requestEnded(RequestOutcome /*outcome*/, const std::string& /*text*/) {}
+    // The queue's content or state changed: a job started, ended, was added, removed, paused or
+    // resumed, or the request ended. Ask DownloadQueue for positionText(), waitingEntries(),
+    // isPaused() and canPause().
+    virtual void queueChanged() {}
+    // A job failed. Told just before its failure message (showMessage, warning icon) is shown, so
+    // the window can offer "重试" in or beside that message: DownloadQueue::Retry(entryName) runs
+    // the same job again, at once or after what is queued.
+    virtual void jobFailed(const std::string& /*entryName*/, const std::string& /*text*/) {}
 };
 
 }  // namespace ovelin::download

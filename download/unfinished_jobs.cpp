@@ -30,7 +30,8 @@ std::optional<UnfinishedJob> parseJob(const Json& object) {
     std::string reason;
     if (!readText(object, "entry", job.entryName) || !readText(object, "address", job.address) ||
         !readText(object, "target", job.targetPath) || !readText(object, "partial", job.partialPath) ||
-        !readText(object, "md5", job.md5) || !readText(object, "reason", reason)) {
+        !readText(object, "md5", job.md5) || !readText(object, "reason", reason) ||
+        !readText(object, "folder", job.folder)) {
         return std::nullopt;
     }
     // Without an address and a target there is nothing to continue.
@@ -49,7 +50,7 @@ struct Parsed {
 };
 
 // {"version":1,"jobs":[{"entry":...,"address":...,"target":...,"partial":...,"md5":...,
-// "reason":"paused|cancelled|interrupted"}, ...]}. Unknown members are ignored, so a later layout
+// "reason":"paused|cancelled|interrupted","folder":...}, ...]}. Unknown members are ignored, so a later layout
 // that only adds members keeps version 1. A job that cannot be read marks the file damaged; the
 // others are kept.
 Parsed parse(std::string_view bytes) {
@@ -81,7 +82,8 @@ std::string toText(const std::vector<UnfinishedJob>& jobs) {
                             {"target", job.targetPath},
                             {"partial", job.partialPath},
                             {"md5", job.md5},
-                            {"reason", ReasonName(job.reason)}});
+                            {"reason", ReasonName(job.reason)},
+                            {"folder", job.folder}});
     }
     const Json document{{"version", UnfinishedJobs::kVersion}, {"jobs", std::move(list)}};
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -21,6 +21,7 @@ struct UnfinishedJob {
     std::string partialPath;  // what aria2 has written so far (often the same as targetPath)
     std::string md5;          // the expected checksum, empty when the entry has none
     UnfinishedReason reason = UnfinishedReason::Interrupted;
+    std::string folder{};  // the download folder the job ran in; empty: unknown (an older file)
 
     bool operator==(const UnfinishedJob&) const = default;
 };

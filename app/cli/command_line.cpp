@@ -63,8 +63,12 @@ constexpr const char* kListUsage =
 
 constexpr const char* kDownloadUsage =
     "Usage: ovelin-store download NAME... [--dir DIR] [--run] [--catalogue SRC]\n"
+    "       ovelin-store download --resume [--run] [--catalogue SRC]\n"
     "\n"
     "Downloads the named entries one after another with aria2, exactly as the window does.\n"
+    "  --resume    continue every unfinished download (paused, cancelled or interrupted, in the\n"
+    "              window or here), each in the folder where its partial lies; an entry no longer\n"
+    "              in the catalogue fails with a message, the others go on\n"
     "  --dir DIR   download into DIR for this run (the saved download folder is not changed)\n"
     "  --run       start each downloaded file (\"下载后运行软件\")\n"
     "Progress goes to standard error; the window's messages are printed as text. An entry\n"
@@ -120,6 +124,7 @@ struct Arguments {
     std::optional<std::string> section;
     bool sections = false;
     bool run = false;
+    bool resume = false;
     bool help = false;
 };
 
@@ -152,6 +157,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<st
             args.sections = true;
         } else if (word == "--run") {
             args.run = true;
+        } else if (word == "--resume") {
+            args.resume = true;
         } else {
             args.words.emplace_back(word);
         }
@@ -282,9 +289,12 @@ int runHistory(const Arguments& args) {
 }
 
 int runDownload(int argc, char** argv, const Arguments& args) {
-    if (args.words.empty()) return usageError("download needs at least one NAME");
+    if (args.resume && !args.words.empty()) return usageError("download --resume takes no NAME");
+    if (args.resume && args.dir) return usageError("download --resume continues each job in its own folder; no --dir");
+    if (args.words.empty() && !args.resume) return usageError("download needs at least one NAME");
     platform::LinuxSystemInfo system;
     DownloadCommand command;
+    command.resume = args.resume;
     command.names = args.words;
     command.catalogueSource = catalogueSource(args, system);
     command.dirOverride = args.dir;
@@ -367,7 +377,7 @@ int RunCommandLine(int argc, char** argv) {
         allowed = {"--catalogue"};
         usage = kListUsage;
     } else if (command == "download") {
-        allowed = {"--catalogue", "--dir", "--run"};
+        allowed = {"--catalogue", "--dir", "--run", "--resume"};
         usage = kDownloadUsage;
     } else if (command == "query") {
         allowed = {"--sections", "--section"};

@@ -16,6 +16,7 @@
 
 #include "app/aria2_process_runner.h"
 #include "app/cli/silent_view.h"
+#include "app/data_folder.h"
 #include "app/process_launcher.h"
 #include "app/qt_checksum_verifier.h"
 #include "app/qt_size_query.h"
@@ -25,7 +26,9 @@
 #include "catalogue/ini_file.h"
 #include "download/aria2_command.h"
 #include "download/aria2_summary.h"
+#include "download/download_history.h"
 #include "download/download_queue.h"
+#include "download/unfinished_jobs.h"
 #include "download/progress_monitor.h"
 #include "download/time_left.h"
 #include "platform/linux/curl_file_size_probe.h"
@@ -248,6 +251,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     }
     std::vector<std::string> sections;
     ini.SectionNames(loader.copyPath().string(), sections);
+    // Continued jobs whose entries are gone fail one by one in the queue, with a message each.
     for (const std::string& name : command.names) {
         if (!isEntrySection(sections, name)) {
             std::cerr << "ovelin-store: no entry named \"" << name << "\" in the catalogue\n";
@@ -279,8 +283,21 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
                                               launcher,
                                               ini,
                                               jobs};
+    // The same records as the window's: the history in the data folder, the unfinished jobs in the
+    // work folder.
+    download::UnfinishedJobs unfinished(fileSystem, workDir + "/unfinished.json");
+    download::DownloadHistory history(fileSystem, app::HistoryFilePath(app::DataFolderFromEnvironment()));
+    const auto tell = [](const std::string& path, const download::StateFileProblem& problem) {
+        if (!problem) return;
+        std::cerr << "ovelin-store: " << path << " could not be read completely";
+        if (!problem.keptAside.empty()) std::cerr << "; it was kept as " << problem.keptAside;
+        std::cerr << "\n";
+    };
+    tell(unfinished.path(), unfinished.open());
+    if (!history.path().empty()) tell(history.path(), history.open());
     app::QtSizeQuery sizeQuery(std::make_shared<platform::CurlFileSizeProbe>());
-    download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor, &sizeQuery);
+    download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor, &sizeQuery,
+                                  download::DownloadMemory{history.path().empty() ? nullptr : &history, &unfinished});
     reporter.setQueue(&queue);
 
     // Ctrl+C and SIGTERM end the command the way the window's close does: aria2 (in a process
@@ -297,7 +314,14 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         });
     }
 
-    if (command.names.size() == 1) {
+    std::size_t expected = command.names.size();
+    if (command.resume) {
+        expected = queue.ResumeUnfinished();
+        if (expected == 0) {
+            std::cout << "没有未完成的下载" << std::endl;
+            return 0;
+        }
+    } else if (command.names.size() == 1) {
         queue.StartSingleDownload(command.names.front());
     } else {
         queue.StartBatchDownload(command.names);
@@ -326,7 +350,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     }
 
     // Entries without an address are skipped silently by a batch: they did not download either.
-    const bool everyEntryQueued = queue.jobs().size() == command.names.size();
+    const bool everyEntryQueued = queue.jobs().size() == expected;
     return reporter.failures() == 0 && everyEntryQueued ? 0 : 1;
 }
 

@@ -13,6 +13,7 @@ struct DownloadCommand {
     std::string catalogueSource;             // settled like the window's
     std::optional<std::string> dirOverride;  // --dir: this run only, not stored
     bool runAfterDownload = false;           // --run
+    bool resume = false;                     // --resume: the remembered unfinished jobs, no names
 };
 
 // `ovelin-store download`: loads the catalogue as the window does, then downloads the named

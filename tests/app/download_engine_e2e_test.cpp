@@ -788,7 +788,8 @@ TEST_F(EngineTest, ABatchCancelledInItsSecondJobRunsNothingMore) {
     ASSERT_TRUE(controller().ownAria2().running());
     controller().CancelDownload();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
-    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载"});
+    // The waiting third job was dropped, and the message says so.
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载,另有 1 个等待中的下载已移除"});
     EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/sum.bin"));
     EXPECT_TRUE(fs::exists(target("b.bin.part.aria2")));
     EXPECT_FALSE(fs::exists(target("b.bin")));

@@ -32,6 +32,8 @@
 //   etag=TEXT      send TEXT as the ETag, as it stands (with validators=1 also the ETag a request
 //                  must carry to get 304, so that two addresses can share one ETag)
 //   redirect=URL   answer 302 with Location URL
+//   fail_while=NAME  answer 503 while the file DIR/NAME exists (a test removes it to let the
+//                  next attempt through)
 // Special paths:
 //   /__headers     the request's headers as "Name: value" lines (text/plain)
 //   /__endless     a chunked body of zero bytes that never ends
@@ -87,6 +89,7 @@ void printUsage(std::ostream& out) {
            "  range_total=T 206 with Content-Range bytes 0-0/T and one byte\n"
            "  validators=1  send ETag and Last-Modified, answer a matching conditional request with 304\n"
            "  etag=TEXT     send TEXT as the ETag (with validators=1 also the one that earns 304)\n"
+           "  fail_while=NAME  answer 503 while DIR/NAME exists\n"
            "Path /__headers echoes the request headers.\n";
 }
 
@@ -366,6 +369,16 @@ int main(int argc, char** argv) {
         auto mark = std::make_shared<EndMark>(EndMark{&log, req.target, 200});
         if (const auto delay = queryNumber(req, "delay_ms", 0); delay > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (req.has_param("fail_while")) {
+            const auto marker = resolve(root, "/" + req.get_param_value("fail_while"));
+            std::error_code markerError;
+            if (marker && fs::exists(*marker, markerError)) {
+                mark->status = 503;
+                res.status = 503;
+                res.set_content("status 503\n", "text/plain");
+                return;
+            }
+        }
         if (req.has_param("redirect")) {
             mark->status = 302;
             res.set_redirect(req.get_param_value("redirect"));
