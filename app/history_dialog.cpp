@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/message_box.h"
 
@@ -34,9 +35,13 @@ QString localTime(const std::string& utc) {
                           : QString::fromStdString(utc);
 }
 
+// The folder holding `path`, without the doubled separator a folder ending in "/" leaves.
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+    if (slash == std::string::npos) return {};
+    std::string folder = path.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder.empty() ? std::string("/") : folder;
 }
 
 }  // namespace
@@ -110,6 +115,8 @@ HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileS
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
+    // Tab leaves the table for the buttons; the arrows move between records.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     // Fixed row heights and column widths: nothing is measured row by row when it opens.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -97,6 +98,24 @@ TEST_F(HistoryDialogTest, ListsTheRecordsOfTheHistoryFileNewestFirst) {
     EXPECT_EQ(cell(1, 2), "完成，校验无误");
     EXPECT_EQ(cell(1, 4).toStdString(), m_file);
     EXPECT_FALSE(cell(1, 0).isEmpty());
+}
+
+TEST_F(HistoryDialogTest, EveryButtonIsNamedAndFollowsTheTableWithTab) {
+    const std::pair<const char*, const char*> buttons[] = {{"openFileButton", "打开"},
+                                                           {"openFolderButton", "打开所在目录"},
+                                                           {"downloadAgainButton", "重新下载"},
+                                                           {"deleteFileButton", "删除文件"}};
+    dialog().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog()));
+    dialog().table()->setFocus();
+    for (const auto& [name, text] : buttons) {
+        auto* button = dialog().findChild<QPushButton*>(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(text)) << name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), button) << name;
+    }
+    EXPECT_EQ(dialog().table()->accessibleName(), QStringLiteral("下载记录"));
 }
 
 TEST_F(HistoryDialogTest, OpenOpenFolderAndDownloadAgainActOnTheChosenRecord) {

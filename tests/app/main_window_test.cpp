@@ -40,6 +40,7 @@
 #include "platform/linux/linux_system_info.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "ui/notice_bar.h"
 #include "ui/picture_button.h"
 #include "ui/status_panel.h"
 
@@ -683,17 +684,12 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), window().cancelButton());
     press(Qt::Key_Space);
-    std::vector<QMessageBox*> shown;
-    while (shown.empty() && clock.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
-            if (box->isVisible()) shown.push_back(box);
-        }
-    }
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
-    QTest::keyClick(shown[0], Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown[0]->isVisible(), 10000);
+    // The window is active: the outcome is a notice in it, closed with Esc.
+    ui::NoticeBar* notice = window().noticeBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 120000));
+    EXPECT_EQ(notice->textLabel()->text(), QStringLiteral("已取消下载"));
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
     EXPECT_TRUE(std::filesystem::exists(target + ".aria2")) << "the partial stays for the next try";
     window().activateWindow();
@@ -839,7 +835,7 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     clickCategory(1);
     ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
 
-    QMessageBox* finished = nullptr;
+    ui::NoticeBar* finished = window().noticeBar();
     QListWidget* list = window().tileList();
     list->repaint();  // the grid places each tile's button when it paints the tile
     const QRect button = m_app->state().Grid.GetTile(1).buttonRect;
@@ -847,20 +843,11 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     const QPoint onButton = list->visualItemRect(list->item(1)).topLeft() + button.center();
     QTest::mouseMove(list->viewport(), onButton);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
-    QElapsedTimer clock;
-    clock.start();
-    while (finished == nullptr && clock.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
-            finished = box->isVisible() ? box : finished;
-        }
-    }
-    ASSERT_NE(finished, nullptr) << "no message after the download";
-    EXPECT_EQ(finished->text(), QStringLiteral("Windows 10 企业版 下载完成！"));
+    // The window is active: the outcome is a notice in it, not a box.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished->isVisible(); }, 120000)) << "no message after the download";
+    EXPECT_EQ(finished->textLabel()->text(), QStringLiteral("Windows 10 企业版 下载完成！"));
     const std::string target = downloads + "/windows10.iso";
     EXPECT_EQ(readFile(target), readFile(m_dir.file("served/files/windows10.iso")));
-    finished->accept();
-    QCoreApplication::processEvents();
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
 }
 
@@ -907,15 +894,9 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_TRUE(std::filesystem::exists(partial + ".aria2")) << "aria2 did not start";
 
     QTest::keyClick(&window(), Qt::Key_Escape);
-    std::vector<QMessageBox*> shown;
-    while (shown.empty() && clock.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
-            if (box->isVisible()) shown.push_back(box);
-        }
-    }
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
+    ui::NoticeBar* notice = window().noticeBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 120000));
+    EXPECT_EQ(notice->textLabel()->text(), QStringLiteral("已取消下载"));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
     // aria2 ended the polite way: its partial and control file stay for the next attempt, and
     // nothing bears the target's name.
@@ -923,8 +904,9 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     EXPECT_TRUE(std::filesystem::exists(partial + ".aria2"));
     EXPECT_LT(std::filesystem::file_size(partial), 8u << 20);
     EXPECT_FALSE(std::filesystem::exists(target));
-    shown[0]->accept();
-    QCoreApplication::processEvents();
+    // A second Esc closes the notice and cancels nothing more.
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 }  // namespace
@@ -996,21 +978,14 @@ TEST_F(AppTest, DuringTheSizeCheckThePageStaysAndClosingAsks) {
     EXPECT_EQ(window().tabs()->currentIndex(), 1);
 
     QTest::mouseClick(window().cancelButton(), Qt::LeftButton);
-    QMessageBox* cancelled = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QMessageBox* box : window().findChildren<QMessageBox*>())
-                if (box->isVisible()) cancelled = box;
-            return cancelled != nullptr;
-        },
-        30000));
-    EXPECT_EQ(cancelled->text(), QStringLiteral("已取消下载"));
+    ui::NoticeBar* cancelled = window().noticeBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled->isVisible(); }, 30000));
+    EXPECT_EQ(cancelled->textLabel()->text(), QStringLiteral("已取消下载"));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
     // Back on the catalogue page, the panel shows what the category picked meanwhile holds.
     EXPECT_TRUE(panelShown());
     EXPECT_FALSE(panel().retryButton()->isVisibleTo(&panel()));
-    cancelled->accept();
-    QCoreApplication::processEvents();
+    cancelled->dismiss();
 }
 
 }  // namespace
