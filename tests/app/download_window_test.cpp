@@ -50,7 +50,7 @@ std::string readFile(const std::string& path) {
 }
 
 // One program on private folders (work folder, settings, data folder, downloads) with a catalogue
-// of three entries, Alpha (slow, 3 MiB), Beta and Gamma (small), served by the test server.
+// of three entries, Alpha (slow, 6 MiB), Beta and Gamma (small), served by the test server.
 class DownloadWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -113,7 +113,11 @@ class DownloadWindowTest : public ::testing::Test {
         }
         return nullptr;
     }
-    bool aria2Writes(const std::string& file) { return fs::exists(m_downloads + "/" + file + ".part.aria2"); }
+    // The percentage the download page shows.
+    int percentShown() {
+        const auto* label = window().findChild<QLabel*>(QStringLiteral("透明标签21"));
+        return label != nullptr ? label->text().chopped(1).toInt() : 0;
+    }
     // Index of the first request line starting with `start`, or -1.
     int requestIndex(const std::string& start) {
         const std::vector<std::string> requests = m_server.requests();
@@ -123,11 +127,30 @@ class DownloadWindowTest : public ::testing::Test {
         return -1;
     }
 
+    // Since request `before`, aria2 asked for alpha.bin from past its start: a kept partial was
+    // continued, not begun again.
+    bool continuedSince(std::size_t before) {
+        const std::vector<std::string> requests = m_server.requests();
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            const std::size_t at = requests[i].find(" bytes=");
+            if (requests[i].starts_with("GET /alpha.bin") && at != std::string::npos &&
+                std::stoull(requests[i].substr(at + 7)) > 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string requestLog() {
+        std::string log;
+        for (const std::string& line : m_server.requests()) log += line + "\n";
+        return log;
+    }
+
     testing::TempDir m_dir;
     std::string m_downloads = m_dir.file("downloads");
     std::string m_opener = m_dir.file("opener.sh");
     std::string m_opened = m_dir.file("opened.txt");
-    testing::TestServer m_server{std::string(), {"alpha.bin:3M", "beta.bin:200K", "gamma.bin:200K"}};
+    testing::TestServer m_server{std::string(), {"alpha.bin:6M", "beta.bin:200K", "gamma.bin:200K"}};
     std::unique_ptr<Application> m_app;
 };
 
@@ -171,11 +194,12 @@ TEST_F(DownloadWindowTest, BrowsingWhileDownloadingQueuesEntriesInOrderAndRemove
 
 // "暂停" stops aria2 and keeps the job; "继续" continues its partial with a range request.
 TEST_F(DownloadWindowTest, PauseAndResumeButtonsDriveTheQueue) {
-    serveCatalogue("?rate=400000");
+    serveCatalogue("?rate=1000000&validators=1");
     start();
     download(0);
     QPushButton* pause = window().pauseButton();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return aria2Writes("alpha.bin") && pause->isEnabled(); }, kLong));
+    // aria2 keeps whole pieces of 1 MiB: with more than that, a continuation shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return percentShown() >= 70 && pause->isEnabled(); }, kLong));
     EXPECT_EQ(pause->text(), QStringLiteral("暂停"));
     QTest::mouseClick(pause, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pause->text() == QStringLiteral("继续") && pause->isEnabled(); }, kLong));
@@ -187,14 +211,7 @@ TEST_F(DownloadWindowTest, PauseAndResumeButtonsDriveTheQueue) {
     EXPECT_EQ(pause->text(), QStringLiteral("暂停"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return notice().isVisible() || shownBox() != nullptr; }, kLong));
     EXPECT_EQ(readFile(m_downloads + "/alpha.bin"), readFile(m_server.root() + "/alpha.bin"));
-    bool continued = false;
-    const std::vector<std::string> requests = m_server.requests();
-    for (std::size_t i = before; i < requests.size(); ++i) {
-        const std::size_t at = requests[i].find(" bytes=");
-        continued = continued || (requests[i].starts_with("GET /alpha.bin") && at != std::string::npos &&
-                                  std::stoull(requests[i].substr(at + 7)) > 0);
-    }
-    EXPECT_TRUE(continued) << "no range request after the pause";
+    EXPECT_TRUE(continuedSince(before)) << requestLog();
 }
 
 // A success while the window is active is a notice in the window, not a box: it names the file's
@@ -232,7 +249,16 @@ TEST_F(DownloadWindowTest, RetryRerunsTheFailedJob) {
     ASSERT_NE(retry, nullptr);
     fs::rename(m_dir.file("beta.bin"), m_server.root() + "/beta.bin");
     QTest::mouseClick(retry, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return noticeShows(QStringLiteral("Beta 下载完成！")); }, kLong));
+    // The outcome: a notice when the window is active again, else a box (whichever the platform
+    // makes of the closed message's activation).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            QMessageBox* box = shownBox();
+            return noticeShows(QStringLiteral("Beta 下载完成！")) ||
+                   (box != nullptr && box->text() == QStringLiteral("Beta 下载完成！"));
+        },
+        kLong))
+        << requestLog();
     EXPECT_EQ(readFile(m_downloads + "/beta.bin"), readFile(m_server.root() + "/beta.bin"));
 }
 
@@ -252,12 +278,13 @@ TEST_F(DownloadWindowTest, AVerifiedDownloadMarksItsTile) {
 // A download paused when the program ended is offered once at the next start; "继续下载"
 // continues its partial.
 TEST_F(DownloadWindowTest, AnUnfinishedDownloadIsOfferedAtTheNextStart) {
-    serveCatalogue("?rate=400000");
+    serveCatalogue("?rate=1000000&validators=1");
     start();
     EXPECT_FALSE(notice().isVisible());  // nothing unfinished yet
     download(0);
     QPushButton* pause = window().pauseButton();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return aria2Writes("alpha.bin") && pause->isEnabled(); }, kLong));
+    // aria2 keeps whole pieces of 1 MiB: with more than that, a continuation shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return percentShown() >= 70 && pause->isEnabled(); }, kLong));
     QTest::mouseClick(pause, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pause->text() == QStringLiteral("继续") && pause->isEnabled(); }, kLong));
     m_app.reset();
@@ -272,14 +299,7 @@ TEST_F(DownloadWindowTest, AnUnfinishedDownloadIsOfferedAtTheNextStart) {
     QTest::mouseClick(resume, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return fs::exists(m_downloads + "/alpha.bin"); }, kLong));
     EXPECT_EQ(readFile(m_downloads + "/alpha.bin"), readFile(m_server.root() + "/alpha.bin"));
-    bool continued = false;
-    const std::vector<std::string> requests = m_server.requests();
-    for (std::size_t i = before; i < requests.size(); ++i) {
-        const std::size_t at = requests[i].find(" bytes=");
-        continued = continued || (requests[i].starts_with("GET /alpha.bin") && at != std::string::npos &&
-                                  std::stoull(requests[i].substr(at + 7)) > 0);
-    }
-    EXPECT_TRUE(continued);
+    EXPECT_TRUE(continuedSince(before)) << requestLog();
 }
 
 // What every added control tells assistive tools, and that each one is on the Tab path.
