@@ -431,7 +431,7 @@ TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
     }
     EXPECT_EQ(items, QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
                                   QStringLiteral("设置下载目录"), QStringLiteral("打开下载目录"),
-                                  QStringLiteral("-"), QStringLiteral("关于程序")}));
+                                  QStringLiteral("下载记录"), QStringLiteral("-"), QStringLiteral("关于程序")}));
 
     window().tabs()->setCurrentIndex(1);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -978,14 +978,24 @@ TEST_F(AppTest, DuringTheSizeCheckThePageStaysAndClosingAsks) {
     EXPECT_EQ(window().tabs()->currentIndex(), 1);
 
     QTest::mouseClick(window().cancelButton(), Qt::LeftButton);
-    ui::NoticeBar* cancelled = window().noticeBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled->isVisible(); }, 30000));
-    EXPECT_EQ(cancelled->textLabel()->text(), QStringLiteral("已取消下载"));
+    // The note: a notice when the window is active, else a box (the answered question may have
+    // left the activation elsewhere).
+    ui::NoticeBar* notice = window().noticeBar();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMessageBox* shown : window().findChildren<QMessageBox*>())
+                if (shown->isVisible()) box = shown;
+            return notice->isVisible() || box != nullptr;
+        },
+        30000));
+    EXPECT_EQ(box != nullptr ? box->text() : notice->textLabel()->text(), QStringLiteral("已取消下载"));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
     // Back on the catalogue page, the panel shows what the category picked meanwhile holds.
     EXPECT_TRUE(panelShown());
     EXPECT_FALSE(panel().retryButton()->isVisibleTo(&panel()));
-    cancelled->dismiss();
+    notice->dismiss();
+    if (box != nullptr) box->accept();
 }
 
 }  // namespace
