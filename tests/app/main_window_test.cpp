@@ -674,10 +674,10 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     const std::string target = downloads + "/windows10.iso";
     QElapsedTimer clock;
     clock.start();
-    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+    while (!std::filesystem::exists(target + ".part.aria2") && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+    ASSERT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "aria2 did not start";
     // Tab goes round the download page and comes back to the cancel button.
     press(Qt::Key_Backtab);
     EXPECT_EQ(focused(), window().tabs()->tabBar());
@@ -691,7 +691,7 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     QTest::keyClick(&window(), Qt::Key_Escape);
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
-    EXPECT_TRUE(std::filesystem::exists(target + ".aria2")) << "the partial stays for the next try";
+    EXPECT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "the partial stays for the next try";
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     window().tileList()->setFocus();
