@@ -124,7 +124,7 @@ class DownloadControllerTest : public ::testing::Test {
                 &m_window,
                 DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
                               m_processes, m_ini, m_jobs},
-                m_boxes, &m_probe);
+                m_boxes, std::shared_ptr<platform::FileSizeProbe>(&m_probe, [](platform::FileSizeProbe*) {}));
         }
         return *m_controller;
     }

@@ -104,7 +104,7 @@ class DownloadManagerTest : public ::testing::Test {
                 &m_window,
                 DownloadSetup{m_workDir, [this] { return m_downloadDir; }, m_system, m_fs, m_volumes, m_processes,
                               m_ini, m_jobs, "xdg-open", m_history.get(), m_unfinished.get()},
-                m_boxes, &m_probe);
+                m_boxes, std::shared_ptr<platform::FileSizeProbe>(&m_probe, [](platform::FileSizeProbe*) {}));
         }
         return *m_controller;
     }
