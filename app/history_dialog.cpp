@@ -19,7 +19,7 @@ QString outcomeText(const download::HistoryRecord& record) {
     switch (record.outcome) {
         case download::JobOutcome::Finished:
             return record.checksum == download::ChecksumResult::Passed ? QStringLiteral("完成，校验无误")
-                                                                      : QStringLiteral("完成");
+                                                                       : QStringLiteral("完成");
         case download::JobOutcome::Failed:
             return QStringLiteral("失败");
         case download::JobOutcome::Cancelled:
@@ -68,7 +68,9 @@ class HistoryModel : public QAbstractTableModel {
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_history.records().size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : ColumnCount;
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         const download::HistoryRecord* r = record(index.row());
         if (r == nullptr || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
@@ -97,8 +99,8 @@ class HistoryModel : public QAbstractTableModel {
     const download::DownloadHistory& m_history;
 };
 
-HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs, MessageBox& messages,
-                             HistoryActions actions, QWidget* parent)
+HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs,
+                             MessageBox& messages, HistoryActions actions, QWidget* parent)
     : QDialog(parent), m_history(history), m_fs(fs), m_messages(messages), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("historyDialog"));
     setWindowTitle(QStringLiteral("下载记录"));
@@ -194,7 +196,8 @@ void HistoryDialog::openCurrent() {
     const download::HistoryRecord* record = current();
     if (record == nullptr || record->filePath.empty()) return;
     if (!m_fs.exists(record->filePath)) {
-        m_messages.inform(this, "文件已不存在：" + record->filePath, download::MessageIcon::Warning, false, {});
+        m_messages.inform(this, "文件已不存在：" + record->filePath, download::MessageIcon::Warning, false,
+                          {});
         return;
     }
     if (m_actions.openFile) m_actions.openFile(record->filePath);
@@ -230,8 +233,8 @@ void HistoryDialog::deleteCurrentFile() {
     }
     const int row = m_table->currentIndex().row();
     if (!m_history.remove(chosen)) {
-        m_messages.inform(this, "文件已删除，但无法更新下载记录：" + m_history.path(), download::MessageIcon::Warning,
-                          false, {});
+        m_messages.inform(this, "文件已删除，但无法更新下载记录：" + m_history.path(),
+                          download::MessageIcon::Warning, false, {});
     }
     m_model->reload();
     if (m_model->rowCount() > 0) {

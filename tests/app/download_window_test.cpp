@@ -19,9 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/application.h"
 #include "app/main_window.h"
-#include "app/app_state.h"
 #include "download/control_role.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_system_info.h"
@@ -71,12 +71,14 @@ class DownloadWindowTest : public ::testing::Test {
 
     std::string entry(const std::string& name, const std::string& file, const std::string& query,
                       const std::string& extra = {}) {
-        return "[" + name + "]\nType=镜像\nSoftUrl=" + m_server.url(file + query) + "\nFile=" + file + "\n" + extra;
+        return "[" + name + "]\nType=镜像\nSoftUrl=" + m_server.url(file + query) + "\nFile=" + file + "\n" +
+               extra;
     }
     void serveCatalogue(const std::string& alphaQuery = "?rate=600000", const std::string& alphaExtra = {}) {
         writeFile(m_server.root() + "/Soft.html", "[Config]\nstate=1\n[Type]\n1=镜像\n" +
                                                       entry("Alpha", "alpha.bin", alphaQuery, alphaExtra) +
-                                                      entry("Beta", "beta.bin", "") + entry("Gamma", "gamma.bin", ""));
+                                                      entry("Beta", "beta.bin", "") +
+                                                      entry("Gamma", "gamma.bin", ""));
     }
 
     void start() {
@@ -102,11 +104,14 @@ class DownloadWindowTest : public ::testing::Test {
     void download(int tile) { ASSERT_TRUE(m_app->state().Grid.ClickButton(tile)); }
     QStringList waiting() {
         QStringList names;
-        for (int i = 0; i < window().waitingList()->count(); ++i) names.append(window().waitingList()->item(i)->text());
+        for (int i = 0; i < window().waitingList()->count(); ++i)
+            names.append(window().waitingList()->item(i)->text());
         return names;
     }
     ui::NoticeBar& notice() { return *window().noticeBar(); }
-    bool noticeShows(const QString& text) { return notice().isVisible() && notice().textLabel()->text() == text; }
+    bool noticeShows(const QString& text) {
+        return notice().isVisible() && notice().textLabel()->text() == text;
+    }
     QMessageBox* shownBox() {
         for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
             if (box->isVisible()) return box;
@@ -202,7 +207,8 @@ TEST_F(DownloadWindowTest, PauseAndResumeButtonsDriveTheQueue) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return percentShown() >= 70 && pause->isEnabled(); }, kLong));
     EXPECT_EQ(pause->text(), QStringLiteral("暂停"));
     QTest::mouseClick(pause, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pause->text() == QStringLiteral("继续") && pause->isEnabled(); }, kLong));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pause->text() == QStringLiteral("继续") && pause->isEnabled(); },
+                                kLong));
     EXPECT_EQ(page(), 1);  // the request waits, paused
     EXPECT_FALSE(fs::exists(m_downloads + "/alpha.bin"));
     const std::size_t before = m_server.requests().size();
@@ -264,7 +270,8 @@ TEST_F(DownloadWindowTest, RetryRerunsTheFailedJob) {
 
 // A verified download marks its tile "已下载", also for assistive tools; the others stay unmarked.
 TEST_F(DownloadWindowTest, AVerifiedDownloadMarksItsTile) {
-    serveCatalogue("", "SHA256=" + testing::CoreutilsDigest("sha256sum", m_server.root() + "/alpha.bin") + "\n");
+    serveCatalogue("",
+                   "SHA256=" + testing::CoreutilsDigest("sha256sum", m_server.root() + "/alpha.bin") + "\n");
     start();
     EXPECT_FALSE(m_app->state().Grid.GetTile(0).downloaded);
     download(0);
@@ -286,7 +293,8 @@ TEST_F(DownloadWindowTest, AnUnfinishedDownloadIsOfferedAtTheNextStart) {
     // aria2 keeps whole pieces of 1 MiB: with more than that, a continuation shows.
     ASSERT_TRUE(QTest::qWaitFor([&] { return percentShown() >= 70 && pause->isEnabled(); }, kLong));
     QTest::mouseClick(pause, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pause->text() == QStringLiteral("继续") && pause->isEnabled(); }, kLong));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pause->text() == QStringLiteral("继续") && pause->isEnabled(); },
+                                kLong));
     m_app.reset();
 
     const std::size_t before = m_server.requests().size();
@@ -323,7 +331,8 @@ TEST_F(DownloadWindowTest, EveryAddedControlIsNamedAndReachable) {
     };
     for (const auto& row : table) {
         const std::string_view layout = download::LayoutName(row.role);
-        auto* widget = window().findChild<QWidget*>(QString::fromUtf8(layout.data(), static_cast<qsizetype>(layout.size())));
+        auto* widget = window().findChild<QWidget*>(
+            QString::fromUtf8(layout.data(), static_cast<qsizetype>(layout.size())));
         ASSERT_NE(widget, nullptr) << layout;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
         EXPECT_EQ(iface->text(QAccessible::Name), row.name) << layout;

@@ -24,7 +24,8 @@ using download::JobOutcome;
 
 class ScriptedMessages : public MessageBox {
   public:
-    void inform(QWidget*, const std::string& text, download::MessageIcon, bool, std::function<void()> closed) override {
+    void inform(QWidget*, const std::string& text, download::MessageIcon, bool,
+                std::function<void()> closed) override {
         told.push_back(text);
         if (closed) closed();
     }
@@ -76,10 +77,16 @@ class HistoryDialogTest : public ::testing::Test {
     platform::LinuxFileSystem m_fs;
     std::string m_path = m_dir.file("data/history.jsonl");
     std::string m_file = m_dir.file("OSDownload/ubuntu.iso");
-    HistoryRecord m_finished{"Ubuntu 24.04", "http://127.0.0.1/u.iso", m_file, 10, ChecksumResult::Passed,
-                             "2026-12-13T07:05:09Z", JobOutcome::Finished, ""};
-    HistoryRecord m_failed{"Win 10", "http://127.0.0.1/w.iso", m_dir.file("OSDownload/w.iso"), std::nullopt,
-                           ChecksumResult::NotChecked, "2026-12-13T07:06:00Z", JobOutcome::Failed,
+    HistoryRecord m_finished{
+        "Ubuntu 24.04",         "http://127.0.0.1/u.iso", m_file, 10, ChecksumResult::Passed,
+        "2026-12-13T07:05:09Z", JobOutcome::Finished,     ""};
+    HistoryRecord m_failed{"Win 10",
+                           "http://127.0.0.1/w.iso",
+                           m_dir.file("OSDownload/w.iso"),
+                           std::nullopt,
+                           ChecksumResult::NotChecked,
+                           "2026-12-13T07:06:00Z",
+                           JobOutcome::Failed,
                            "Win 10 下载失败,请重试！\r\n原因: 服务器上没有这个文件"};
     DownloadHistory m_history{m_fs, m_path};
     ScriptedMessages m_messages;
