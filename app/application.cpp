@@ -11,6 +11,7 @@
 #include "app/desktop_notifier.h"
 #include "app/process_launcher.h"
 #include "app/download_controller.h"
+#include "app/history_dialog.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/qt_catalogue_view.h"
@@ -160,6 +161,30 @@ struct Application::Parts {
                          [this](download::RequestOutcome outcome, const std::string& text) {
                              notifier.requestEnded(outcome, text);
                          });
+        downloads->OfferUnfinished();
+    }
+
+    // "下载记录": the history as it is now (the menu is closed while downloads run, so nothing
+    // is added meanwhile); files and folders open through the download engine's opener.
+    void showHistory() {
+        if (history.path().empty()) {
+            messageBox.inform(&window, "没有可用的数据目录，下载记录无法保存。", download::MessageIcon::Warning,
+                              false, {});
+            return;
+        }
+        HistoryActions actions;
+        actions.openFile = [this](const std::string& path) {
+            if (downloads) downloads->OpenPath(path);
+        };
+        actions.openFolder = [this](const std::string& folder) {
+            if (downloads) downloads->OpenPath(folder);
+        };
+        actions.downloadAgain = [this](const std::string& entry) {
+            if (downloads) downloads->StartSingleDownload(entry);
+        };
+        HistoryDialog dialog(history, fileSystem, messageBox, std::move(actions), &window);
+        dialog.exec();
+        if (downloads) downloads->RefreshDownloadedMarks();
     }
 
     // The history and the unfinished jobs are read once; a file that could not be read is kept
@@ -243,6 +268,18 @@ Application::Application(Setup setup)
             parts.downloads->CancelDownload();
         }
     };
+    actions.pauseOrResume = [&parts] {
+        if (parts.downloads) {
+            parts.downloads->PauseOrResume();
+        }
+    };
+    actions.removeWaiting = [&parts](int row) {
+        if (parts.downloads) {
+            parts.downloads->RemoveWaiting(row);
+        }
+    };
+    actions.downloadsActive = [&parts] { return parts.downloads && parts.downloads->isRunning(); };
+    actions.showHistory = [&parts] { parts.showHistory(); };
     actions.closeRequest = [&parts] { return parts.shutdown.OnCloseRequest(); };
     actions.closeClicked = [&parts] { parts.shutdown.OnCloseClicked(); };
     actions.startLoader = [&parts] { parts.StartLoader(); };

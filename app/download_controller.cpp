@@ -2,24 +2,44 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <utility>
 
 #include "download/aria2_command.h"
 #include "download/control_role.h"
+#include "download/time_left.h"
+#include "ui/entry_check_list.h"
+#include "ui/icon_grid.h"
+#include "ui/notice_bar.h"
 
 namespace ovelin::app {
 
 namespace {
 constexpr int kProgressPeriodMs = 500;
+// How long an outcome stays in the notice bar when nobody closes it.
+constexpr int kNoticeMs = 8000;
 
 using download::ControlRole;
 
 QString layoutName(ControlRole role) {
     const std::string_view name = download::LayoutName(role);
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The folder holding `path`, without the doubled separator a folder ending in "/" leaves.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    std::string folder = path.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder.empty() ? std::string("/") : folder;
 }
 }  // namespace
 
@@ -42,6 +62,12 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
               m_messageBox.inform(m_window, "无法运行下载的文件：" + path + "\n原因: " + cause,
                                   download::MessageIcon::Warning, true, {});
           },
+          QString::fromStdString(m_setup.opener), this),
+      m_opener(
+          [this](const std::string& path, const std::string& cause) {
+              m_messageBox.inform(m_window, "无法打开：" + path + "\n原因: " + cause,
+                                  download::MessageIcon::Warning, false, {});
+          },
           QString::fromStdString(m_setup.opener), this) {
     m_timer = control<QTimer>(ControlRole::ProgressTimer);
     if (m_timer == nullptr) {
@@ -62,12 +88,33 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
     m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, m_verifier, reporter,
                                                         m_monitor, m_sizeQuery.get(),
                                                         download::DownloadMemory{m_setup.history, m_setup.unfinished});
+    if (const download::DownloadHistory* history = m_queue->history()) {
+        m_historySeen = history->records().size();
+    }
+    // Tiles and rows filled later get their marks as soon as they are there.
+    for (ControlRole role : {ControlRole::TileList, ControlRole::CheckList}) {
+        if (auto* view = control<QAbstractItemView>(role); view != nullptr && view->model() != nullptr) {
+            connect(view->model(), &QAbstractItemModel::rowsInserted, this,
+                    &DownloadController::scheduleMarksRefresh);
+        }
+    }
+    showQueue();
 }
 
 DownloadController::~DownloadController() = default;
 
 void DownloadController::StartSingleDownload(const std::string& entryName) {
+    markHistory();
     m_queue->StartSingleDownload(entryName);
+}
+
+void DownloadController::markHistory() {
+    // Records before a new request are not its files (the history dialog may have removed some).
+    if (!m_queue->isRunning()) {
+        if (const download::DownloadHistory* history = m_queue->history()) {
+            m_historySeen = history->records().size();
+        }
+    }
 }
 
 void DownloadController::StartBatchDownload() {
@@ -80,6 +127,7 @@ void DownloadController::StartBatchDownload() {
             }
         }
     }
+    markHistory();
     m_queue->StartBatchDownload(names);
 }
 
@@ -104,7 +152,112 @@ void DownloadController::Retry(const std::string& entryName) {
 }
 
 std::size_t DownloadController::ResumeUnfinished() {
+    markHistory();
     return m_queue->ResumeUnfinished();
+}
+
+void DownloadController::PauseOrResume() {
+    if (m_queue->isPaused()) {
+        m_queue->Resume();
+    } else {
+        m_queue->Pause();
+    }
+    showQueue();
+}
+
+void DownloadController::RemoveWaiting(int row) {
+    const std::vector<std::string> waiting = m_queue->waitingEntries();
+    if (row >= 0 && static_cast<std::size_t>(row) < waiting.size()) {
+        m_queue->removeWaiting(waiting[static_cast<std::size_t>(row)]);
+    }
+    showQueue();
+}
+
+void DownloadController::OfferUnfinished() {
+    const download::UnfinishedJobs* unfinished = m_queue->unfinished();
+    auto* bar = control<ui::NoticeBar>(ControlRole::NoticeBar);
+    if (unfinished == nullptr || unfinished->jobs().empty() || bar == nullptr) {
+        return;
+    }
+    QStringList names;
+    for (const download::UnfinishedJob& job : unfinished->jobs()) {
+        names.append(QString::fromStdString(job.entryName));
+    }
+    const QString text = QStringLiteral("有 %1 个未完成的下载：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
+    // Stays until the user answers or closes it: said once, never again this run.
+    bar->showNotice(text,
+                    {{QStringLiteral("继续下载"), QStringLiteral("resumeUnfinishedButton"),
+                      [this] { ResumeUnfinished(); }}},
+                    0);
+}
+
+void DownloadController::scheduleMarksRefresh() {
+    if (m_marksRefreshPending) {
+        return;
+    }
+    m_marksRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_marksRefreshPending = false;
+        RefreshDownloadedMarks();
+    });
+}
+
+void DownloadController::RefreshDownloadedMarks() {
+    if (auto* list = control<QListWidget>(ControlRole::TileList)) {
+        if (ui::IconGrid* grid = ui::IconGrid::ofListBox(list)) {
+            for (int i = 0; i < grid->tileCount(); ++i) {
+                const ui::TileItem tile = grid->GetTile(i);
+                grid->SetTileDownloaded(i, tile.kind == 4 && m_queue->isDownloaded(tile.title));
+            }
+        }
+    }
+    if (auto* rows = control<ui::EntryCheckList>(ControlRole::CheckList)) {
+        for (int row = 0; row < rows->topLevelItemCount(); ++row) {
+            const std::string entry = rows->topLevelItem(row)->text(ui::EntryCheckList::kNameColumn).toStdString();
+            rows->setRowDownloaded(row, m_queue->isDownloaded(entry));
+        }
+    }
+}
+
+void DownloadController::showPauseState() {
+    if (auto* pause = control<QPushButton>(ControlRole::PauseButton)) {
+        const bool paused = m_queue->isPaused();
+        const QString text = paused ? QStringLiteral("继续") : QStringLiteral("暂停");
+        if (pause->text() != text) {
+            pause->setText(text);
+        }
+        // Offered only while aria2 downloads: the size check and the checksum check cannot pause.
+        pause->setEnabled(m_queue->isRunning() && (paused || m_queue->canPause()));
+    }
+}
+
+void DownloadController::showQueue() {
+    const bool running = m_queue->isRunning();
+    showLabel(ControlRole::QueuePosition, m_queue->positionText());
+    const std::vector<std::string> waiting = m_queue->waitingEntries();
+    if (auto* list = control<QListWidget>(ControlRole::WaitingList)) {
+        bool same = list->count() == static_cast<int>(waiting.size());
+        for (int i = 0; same && i < list->count(); ++i) {
+            same = list->item(i)->text().toStdString() == waiting[static_cast<std::size_t>(i)];
+        }
+        if (!same) {
+            const int current = list->currentRow();
+            list->clear();
+            for (const std::string& entry : waiting) {
+                list->addItem(QString::fromStdString(entry));
+            }
+            if (list->count() > 0) {
+                list->setCurrentRow(std::clamp(current, 0, list->count() - 1));
+            }
+        }
+    }
+    if (auto* remove = control<QPushButton>(ControlRole::RemoveWaitingButton)) {
+        remove->setEnabled(!waiting.empty());
+    }
+    showPauseState();
+    if (auto* back = control<QPushButton>(ControlRole::BackToListButton)) {
+        back->setEnabled(running);
+    }
 }
 
 std::string DownloadController::labelText(download::ControlRole role) const {
@@ -138,6 +291,11 @@ void DownloadController::OnProgressTimer() {
             showLabel(role, *text);
         }
     }
+    showPauseState();
+    const std::string timeLeft = download::TimeLeft::line(m_monitor.timeLeftSeconds());
+    if (labelText(ControlRole::TimeLeftValue) != timeLeft) {
+        showLabel(ControlRole::TimeLeftValue, timeLeft);
+    }
     if (bar) {
         SetProgressBar(*bar);
     }
@@ -153,6 +311,12 @@ void DownloadController::SetProgressBar(int percent) {
 }
 
 void DownloadController::selectPage(int page) {
+    // The download page shows once per request: a user who went back to the list to browse stays
+    // there while later jobs of the request start.
+    if (page == 1 && m_pageShown) {
+        return;
+    }
+    m_pageShown = page == 1;
     if (auto* tabs = control<QTabWidget>(ControlRole::TabControl)) {
         tabs->setCurrentIndex(page);
     }
@@ -170,7 +334,54 @@ void DownloadController::showLabel(download::ControlRole role, const std::string
 
 void DownloadController::showMessage(const std::string& text, download::MessageIcon icon, bool topMost,
                                      std::function<void()> closed) {
+    // Completion and cancel need no answer: a notice in the active window. Failures stay modal.
+    if (icon == download::MessageIcon::Information && showNotice(text)) {
+        if (closed) {
+            QTimer::singleShot(0, this, std::move(closed));
+        }
+        return;
+    }
+    if (icon == download::MessageIcon::Warning && !m_failedEntry.empty()) {
+        const std::string entry = std::exchange(m_failedEntry, std::string());
+        QPointer<DownloadController> self(this);
+        m_messageBox.informWithRetry(m_window, text, icon, topMost,
+                                     [self, entry, closed = std::move(closed)](bool retry) {
+                                         if (closed) closed();
+                                         if (retry && self) self->m_queue->Retry(entry);
+                                     });
+        return;
+    }
     m_messageBox.inform(m_window, text, icon, topMost, std::move(closed));
+}
+
+bool DownloadController::showNotice(const std::string& text) {
+    auto* bar = control<ui::NoticeBar>(ControlRole::NoticeBar);
+    if (bar == nullptr || !m_window || !m_window->isActiveWindow()) {
+        return false;
+    }
+    std::vector<ui::NoticeBar::Action> actions;
+    if (m_finishedFiles.size() == 1) {
+        const std::string file = m_finishedFiles.front();
+        actions.push_back({QStringLiteral("打开"), QStringLiteral("openFileButton"), [this, file] { OpenPath(file); }});
+    }
+    if (!m_finishedFiles.empty()) {
+        const std::string folder = folderOf(m_finishedFiles.back());
+        actions.push_back(
+            {QStringLiteral("打开所在目录"), QStringLiteral("openFolderButton"), [this, folder] { OpenPath(folder); }});
+    }
+    bar->showNotice(QString::fromStdString(text), std::move(actions), kNoticeMs);
+    return true;
+}
+
+void DownloadController::OpenPath(const std::string& path) {
+    if (path.empty() || !m_setup.fileSystem.exists(path)) {
+        m_messageBox.inform(m_window, "文件已不存在：" + path, download::MessageIcon::Warning, false, {});
+        return;
+    }
+    // A failure found once the opener has ended is told by the opener's own message.
+    if (!m_opener.openWithDefaultApplication(path)) {
+        m_messageBox.inform(m_window, "无法打开：" + path, download::MessageIcon::Warning, false, {});
+    }
 }
 
 bool DownloadController::runAfterDownload() const {
@@ -184,6 +395,7 @@ void DownloadController::progressStarted() {
         box->clear();
     }
     m_timer->start(kProgressPeriodMs);
+    showQueue();
 }
 
 void DownloadController::showOutputChunk(const std::string& chunk) {
@@ -194,17 +406,35 @@ void DownloadController::showOutputChunk(const std::string& chunk) {
 
 void DownloadController::progressStopped() {
     m_timer->stop();
+    showLabel(ControlRole::TimeLeftValue, std::string());
+    showQueue();
 }
 
 void DownloadController::requestEnded(download::RequestOutcome outcome, const std::string& text) {
+    // The files this request finished, for the notice's "打开" and "打开所在目录".
+    m_finishedFiles.clear();
+    if (const download::DownloadHistory* history = m_queue->history()) {
+        const auto& records = history->records();
+        for (std::size_t i = std::min(m_historySeen, records.size()); i < records.size(); ++i) {
+            if (records[i].outcome == download::JobOutcome::Finished && !records[i].filePath.empty()) {
+                m_finishedFiles.push_back(records[i].filePath);
+            }
+        }
+        m_historySeen = records.size();
+    }
+    m_pageShown = false;
+    scheduleMarksRefresh();
     emit downloadRequestEnded(outcome, text);
 }
 
 void DownloadController::queueChanged() {
+    showQueue();
     emit downloadQueueChanged();
 }
 
 void DownloadController::jobFailed(const std::string& entryName, const std::string& text) {
+    // The failure message that follows offers "重试" for this entry.
+    m_failedEntry = entryName;
     emit downloadJobFailed(entryName, text);
 }
 

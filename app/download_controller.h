@@ -73,6 +73,17 @@ class DownloadController : public QObject, private download::DownloadReporter {
     // changes (DownloadHistory::remove) and the start's offer to continue unfinished jobs.
     download::DownloadHistory* history() const { return m_setup.history; }
     download::UnfinishedJobs* unfinished() const { return m_setup.unfinished; }
+    // "暂停" / "继续" on the download page.
+    void PauseOrResume();
+    // Takes the waiting entry shown in row `row` of the waiting list out of the queue.
+    void RemoveWaiting(int row);
+    // At start: when unfinished downloads are remembered, the notice bar says so once and offers
+    // "继续下载".
+    void OfferUnfinished();
+    // The "已下载" marks of the shown tiles and check-list rows, from the queue's isDownloaded.
+    void RefreshDownloadedMarks();
+    // A downloaded file or a folder, with the desktop's default application; failures are told.
+    void OpenPath(const std::string& path);
 
     // The aria2 the runner started: the only one the close flows count and end.
     OwnAria2& ownAria2() { return m_runner; }
@@ -105,6 +116,15 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void queueChanged() override;
     void jobFailed(const std::string& entryName, const std::string& text) override;
 
+    // The queue's controls of the download page: position, waiting entries, pause and the way back.
+    void showQueue();
+    void showPauseState();
+    // An outcome that needs no answer, as a notice bar while the window is active; false when it
+    // must be a message box.
+    bool showNotice(const std::string& text);
+    void scheduleMarksRefresh();
+    void markHistory();
+
     void SetProgressBar(int percent);
     // The main window's control of `role`, or null.
     template <typename Control>
@@ -120,6 +140,12 @@ class DownloadController : public QObject, private download::DownloadReporter {
     QtChecksumVerifier m_verifier;
     std::unique_ptr<QtSizeQuery> m_sizeQuery;
     ProcessLauncher m_launcher;
+    ProcessLauncher m_opener;  // "打开" and "打开所在目录" of a notice
+    std::string m_failedEntry;  // the job whose failure message shows next offers "重试"
+    std::size_t m_historySeen = 0;  // history records of earlier requests
+    std::vector<std::string> m_finishedFiles;  // files the last request finished
+    bool m_marksRefreshPending = false;
+    bool m_pageShown = false;  // the running request has shown the download page
     download::ProgressMonitor m_monitor;
     std::unique_ptr<download::DownloadQueue> m_queue;
 };

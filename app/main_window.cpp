@@ -10,7 +10,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,6 +33,7 @@
 #include "app/desktop_integration.h"
 #include "download/control_role.h"
 #include "ui/entry_check_list.h"
+#include "ui/notice_bar.h"
 #include "ui/picture_button.h"
 #include "ui/progress_track.h"
 #include "ui/status_panel.h"
@@ -87,6 +91,26 @@ class ImageListRowDelegate : public QStyledItemDelegate {
             size.setHeight(std::max(size.height(), view->iconSize().height()));
         }
         return size;
+    }
+    // The name column of a downloaded entry ends in a small green "已下载" mark.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.column() != ui::EntryCheckList::kNameColumn ||
+            !index.data(ui::EntryCheckList::kDownloadedRole).toBool()) {
+            return;
+        }
+        const QString text = QStringLiteral("已下载");
+        QFont font = option.font;
+        font.setPixelSize(11);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(text) + 8;
+        const QRect mark(option.rect.right() - width - 2, option.rect.center().y() - 8, width, 16);
+        painter->save();
+        painter->setFont(font);
+        painter->fillRect(mark, QColor(30, 120, 50));
+        painter->setPen(Qt::white);
+        painter->drawText(mark, Qt::AlignCenter, text);
+        painter->restore();
     }
 };
 
@@ -171,6 +195,11 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
         }
     });
 
+    // Outcomes that need no answer show here, over the bottom of the tab control.
+    m_noticeBar = named(new ui::NoticeBar(content), ControlRole::NoticeBar);
+    named(m_noticeBar->textLabel(), ControlRole::NoticeText);
+    m_noticeBar->setGeometry(202, 500, 606, 36);
+
     // The frame lies over everything else.
     makeFrameLine(content, ControlRole::FrameLeft, QRect(0, 0, 1, 550));
     makeFrameLine(content, ControlRole::FrameRight, QRect(809, 0, 1, 550));
@@ -182,6 +211,7 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     m_menu->addSeparator();
     m_chooseFolder = m_menu->addAction(QStringLiteral("设置下载目录"));
     m_openFolder = m_menu->addAction(QStringLiteral("打开下载目录"));
+    m_history = m_menu->addAction(QStringLiteral("下载记录"));
     m_menu->addSeparator();
     m_about = m_menu->addAction(QStringLiteral("关于程序"));
     connect(m_switchMode, &QAction::triggered, this, &MainWindow::OnSwitchModeSelected);
@@ -194,6 +224,11 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     connect(m_openFolder, &QAction::triggered, this, [this] {
         if (m_actions.openDownloadFolder) {
             m_actions.openDownloadFolder();
+        }
+    });
+    connect(m_history, &QAction::triggered, this, [this] {
+        if (m_actions.showHistory) {
+            m_actions.showHistory();
         }
     });
 
@@ -213,12 +248,14 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
 
 // Tab and Shift+Tab follow the reading order: categories, the tab headers, the entries (or the
 // status panel's retry button covering them), the multi-task buttons, the download page's cancel
-// button, "下载后运行软件", then the title-area buttons. Hidden controls are passed over.
+// button followed by pause, the way back and the queue, the notice bar, "下载后运行软件", then the
+// title-area buttons. Hidden controls are passed over.
 void MainWindow::setKeyboardOrder() {
-    const QList<QWidget*> order = {m_tree,           m_tabs->tabBar(),       m_panel->retryButton(),
-                                   m_tileList,       m_checkList,            m_downloadButton,
-                                   m_selectAll,      m_cancelButton,         m_runAfter,
-                                   m_menuButton,     m_minimiseButton,       m_closeButton};
+    const QList<QWidget*> order = {m_tree,          m_tabs->tabBar(), m_panel->retryButton(), m_tileList,
+                                   m_checkList,     m_downloadButton, m_selectAll,            m_cancelButton,
+                                   m_pauseButton,   m_backToList,     m_waitingList,          m_removeWaiting,
+                                   m_noticeBar,     m_runAfter,       m_menuButton,           m_minimiseButton,
+                                   m_closeButton};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -406,8 +443,42 @@ void MainWindow::buildDownloadPage() {
     connect(m_cancelButton, &QAbstractButton::clicked, this, &MainWindow::OnCancelDownloadClicked);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_tabs->currentIndex() == 1) {
+        // A notice showing goes first: Esc closes it and cancels nothing.
+        if (m_noticeBar->isVisible()) {
+            m_noticeBar->dismiss();
+        } else if (m_tabs->currentIndex() == 1) {
             OnCancelDownloadClicked();
+        }
+    });
+
+    // Beside the page's own controls: the time left under the bar, pause beside cancel, the way
+    // back to the catalogue, and the queue.
+    m_timeLeft = makeLabel(page, ControlRole::TimeLeftValue, QString(), QRect(24, 260, 560, 22));
+    m_pauseButton = named(new QPushButton(QStringLiteral("暂停"), page), ControlRole::PauseButton);
+    m_pauseButton->setGeometry(300, 288, 137, 32);
+    m_pauseButton->setAutoDefault(false);
+    connect(m_pauseButton, &QPushButton::clicked, this, [this] {
+        if (m_actions.pauseOrResume) {
+            m_actions.pauseOrResume();
+        }
+    });
+    m_backToList = named(new QPushButton(QStringLiteral("返回列表"), page), ControlRole::BackToListButton);
+    m_backToList->setGeometry(24, 288, 137, 32);
+    m_backToList->setAutoDefault(false);
+    connect(m_backToList, &QPushButton::clicked, this, &MainWindow::OnBackToListClicked);
+    m_queuePosition = makeLabel(page, ControlRole::QueuePosition, QString(), QRect(24, 330, 560, 22));
+    auto* waitingCaption = new QLabel(QStringLiteral("等待下载:"), page);
+    waitingCaption->setGeometry(24, 354, 120, 20);
+    m_waitingList = named(new QListWidget(page), ControlRole::WaitingList);
+    m_waitingList->setGeometry(24, 376, 413, 84);
+    m_waitingList->installEventFilter(this);
+    waitingCaption->setBuddy(m_waitingList);
+    m_removeWaiting = named(new QPushButton(QStringLiteral("移出队列"), page), ControlRole::RemoveWaitingButton);
+    m_removeWaiting->setGeometry(447, 376, 137, 32);
+    m_removeWaiting->setAutoDefault(false);
+    connect(m_removeWaiting, &QPushButton::clicked, this, [this] {
+        if (m_actions.removeWaiting && m_waitingList->currentRow() >= 0) {
+            m_actions.removeWaiting(m_waitingList->currentRow());
         }
     });
 
@@ -469,8 +540,8 @@ void MainWindow::OnSwitchModeSelected() {
 }
 
 void MainWindow::OnMenuButtonClicked() {
-    if (m_tabs->currentIndex() == 1) {
-        return;  // no mode switch or folder change during a download
+    if (m_tabs->currentIndex() == 1 || downloadsActive()) {
+        return;  // no mode switch or folder change while downloads run or wait
     }
     m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
 }
@@ -501,6 +572,26 @@ void MainWindow::OnCancelDownloadClicked() {
     if (m_actions.cancelDownload) {
         m_actions.cancelDownload();
     }
+}
+
+void MainWindow::OnBackToListClicked() {
+    m_tabs->setCurrentIndex(0);
+}
+
+bool MainWindow::downloadsActive() const {
+    return m_actions.downloadsActive && m_actions.downloadsActive();
+}
+
+bool MainWindow::switchPageByHeader(QEvent* event) {
+    if (!downloadsActive()) {
+        return false;
+    }
+    const int page = m_tabs->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (page < 0) {
+        return false;
+    }
+    m_tabs->setCurrentIndex(page);
+    return true;
 }
 
 void MainWindow::BeginWindowMove() {
@@ -552,20 +643,30 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_tree->viewport()) {
         return filterTreeInput(event);
     }
+    if (watched == m_waitingList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (m_actions.removeWaiting && m_waitingList->currentRow() >= 0) {
+            m_actions.removeWaiting(m_waitingList->currentRow());
+        }
+        return true;
+    }
     const bool tabControl = watched == m_tabs || watched == m_tabs->tabBar();
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         (tabControl || watched == m_banner || watched == m_cataloguePage || watched == m_downloadPage)) {
+        // While downloads run or wait the headers switch between browsing and the download page;
+        // otherwise the program alone switches pages and a press moves the window.
+        if (watched == m_tabs->tabBar() && switchPageByHeader(event)) {
+            return true;
+        }
         BeginWindowMove();
-        // A press on the tab control only moves the window: the program alone switches its pages,
-        // so the catalogue page (and the menu) stay out of reach while a download runs.
         return tabControl;
     }
     if (tabControl && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel)) {
         return true;
     }
-    if (watched == m_tabs->tabBar() && event->type() == QEvent::KeyPress) {
-        // The headers take the focus but never switch the page.
+    if (watched == m_tabs->tabBar() && event->type() == QEvent::KeyPress && !downloadsActive()) {
+        // The headers take the focus but switch the page only while downloads run or wait.
         switch (static_cast<QKeyEvent*>(event)->key()) {
             case Qt::Key_Left:
             case Qt::Key_Right:

@@ -10,6 +10,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QTabWidget;
 class QTimer;
@@ -17,6 +18,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ovelin::ui {
+class NoticeBar;
 class PictureButton;
 class StatusPanel;
 }  // namespace ovelin::ui
@@ -34,6 +36,10 @@ struct MainWindowActions {
     std::function<void(const std::string&)> startSingleDownload;
     std::function<void()> startBatchDownload;  // the download button of the check list
     std::function<void()> cancelDownload;      // "取消下载" on the download page, or Esc there
+    std::function<void()> pauseOrResume;       // "暂停" / "继续" beside it
+    std::function<void(int)> removeWaiting;    // a waiting entry of the queue, by its row
+    std::function<bool()> downloadsActive;     // a request runs or waits: the menu stays closed
+    std::function<void()> showHistory;         // "下载记录"
     std::function<void()> chooseDownloadFolder;
     std::function<void()> openDownloadFolder;  // "打开下载目录": the folder in the file manager
     std::function<bool()> closeRequest;  // true allows the close
@@ -65,6 +71,8 @@ class MainWindow : public QWidget {
     void OnSelectAllClicked();
     // "取消下载" (and Esc while the download page is shown).
     void OnCancelDownloadClicked();
+    // "返回列表": the catalogue page, while the downloads go on.
+    void OnBackToListClicked();
     void BeginWindowMove();
 
     QMenu* menu() const { return m_menu; }
@@ -76,6 +84,13 @@ class MainWindow : public QWidget {
     QTabWidget* tabs() const { return m_tabs; }
     QCheckBox* selectAllBox() const { return m_selectAll; }
     ui::PictureButton* cancelButton() const { return m_cancelButton; }
+    QPushButton* pauseButton() const { return m_pauseButton; }
+    QPushButton* backToListButton() const { return m_backToList; }
+    QListWidget* waitingList() const { return m_waitingList; }
+    QPushButton* removeWaitingButton() const { return m_removeWaiting; }
+    QLabel* timeLeftLabel() const { return m_timeLeft; }
+    ui::NoticeBar* noticeBar() const { return m_noticeBar; }
+    QAction* historyAction() const { return m_history; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +98,9 @@ class MainWindow : public QWidget {
 
   private:
     bool filterTreeInput(QEvent* event);
+    bool downloadsActive() const;
+    // A press on the tab headers while downloads run or wait shows the page pressed.
+    bool switchPageByHeader(QEvent* event);
     void buildTitleArea();
     void buildCatalogueViews();
     void buildDownloadPage();
@@ -115,11 +133,19 @@ class MainWindow : public QWidget {
     ui::PictureButton* m_downloadButton = nullptr;
     QCheckBox* m_runAfter = nullptr;
     ui::PictureButton* m_cancelButton = nullptr;
+    QPushButton* m_pauseButton = nullptr;
+    QPushButton* m_backToList = nullptr;
+    QLabel* m_timeLeft = nullptr;
+    QLabel* m_queuePosition = nullptr;
+    QListWidget* m_waitingList = nullptr;
+    QPushButton* m_removeWaiting = nullptr;
+    ui::NoticeBar* m_noticeBar = nullptr;
     ui::StatusPanel* m_panel = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_switchMode = nullptr;
     QAction* m_chooseFolder = nullptr;
     QAction* m_openFolder = nullptr;
+    QAction* m_history = nullptr;
     QAction* m_about = nullptr;
     QTimer* m_progressTimer = nullptr;
     QPlainTextEdit* m_output = nullptr;

@@ -1,19 +1,23 @@
 #include "app/message_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ovelin::app {
 
+namespace {
+QMessageBox::Icon qtIconOf(download::MessageIcon icon) {
+    if (icon == download::MessageIcon::Error) {
+        return QMessageBox::Critical;
+    }
+    return icon == download::MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information;
+}
+}  // namespace
+
 void QtMessageBox::inform(QWidget* parent, const std::string& text, download::MessageIcon icon, bool topMost,
                           std::function<void()> closed) {
-    QMessageBox::Icon qtIcon = QMessageBox::Information;
-    if (icon == download::MessageIcon::Error) {
-        qtIcon = QMessageBox::Critical;
-    } else if (icon == download::MessageIcon::Warning) {
-        qtIcon = QMessageBox::Warning;
-    }
-    auto* box = new QMessageBox(qtIcon, QStringLiteral("提示"), QString::fromStdString(text), QMessageBox::Ok,
-                                parent);
+    auto* box = new QMessageBox(qtIconOf(icon), QStringLiteral("提示"), QString::fromStdString(text),
+                                QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (topMost) {
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -22,6 +26,28 @@ void QtMessageBox::inform(QWidget* parent, const std::string& text, download::Me
     QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) {
         if (closed) {
             closed();
+        }
+    });
+    box->open();
+}
+
+void QtMessageBox::informWithRetry(QWidget* parent, const std::string& text, download::MessageIcon icon,
+                                   bool topMost, std::function<void(bool retry)> closed) {
+    auto* box = new QMessageBox(qtIconOf(icon), QStringLiteral("提示"), QString::fromStdString(text),
+                                QMessageBox::NoButton, parent);
+    QPushButton* retry = box->addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setAccessibleName(QStringLiteral("重试"));
+    box->addButton(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (topMost) {
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    QObject::connect(box, &QMessageBox::finished, box, [box, retry, closed = std::move(closed)](int) {
+        if (closed) {
+            closed(box->clickedButton() == retry);
         }
     });
     box->open();

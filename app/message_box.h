@@ -17,6 +17,14 @@ class MessageBox {
                         std::function<void()> closed) = 0;
     // Asks a Yes/No question (information icon, top-most); true only for Yes.
     virtual bool askYesNo(QWidget* parent, const std::string& text) = 0;
+    // A failure message that also offers "重试"; `closed` gets true when the user chose it. Boxes
+    // that cannot offer it show the plain message.
+    virtual void informWithRetry(QWidget* parent, const std::string& text, download::MessageIcon icon, bool topMost,
+                                 std::function<void(bool retry)> closed) {
+        inform(parent, text, icon, topMost, [closed = std::move(closed)] {
+            if (closed) closed(false);
+        });
+    }
 };
 
 // The real boxes (QMessageBox).
@@ -25,6 +33,8 @@ class QtMessageBox : public MessageBox {
     void inform(QWidget* parent, const std::string& text, download::MessageIcon icon, bool topMost,
                 std::function<void()> closed) override;
     bool askYesNo(QWidget* parent, const std::string& text) override;
+    void informWithRetry(QWidget* parent, const std::string& text, download::MessageIcon icon, bool topMost,
+                         std::function<void(bool retry)> closed) override;
 };
 
 }  // namespace ovelin::app

@@ -47,13 +47,21 @@ constexpr std::array kTable = {
     ControlInfo{R::ProgressTimer, "时钟1", "", ""},
     ControlInfo{R::OutputBox, "编辑框1", "", ""},
     ControlInfo{R::CancelButton, "图形按钮30", "取消下载", "停止下载，已下载的部分留待下次继续"},
+    ControlInfo{R::TimeLeftValue, "timeLeftLabel", "剩余时间", ""},
+    ControlInfo{R::PauseButton, "pauseButton", "", "暂停当前下载，已下载的部分保留；继续时接着下载"},
+    ControlInfo{R::BackToListButton, "backToListButton", "", "回到软件列表继续浏览，下载在后台进行"},
+    ControlInfo{R::QueuePosition, "queuePositionLabel", "队列位置", ""},
+    ControlInfo{R::WaitingList, "waitingList", "等待下载", "Delete 键把当前软件移出队列"},
+    ControlInfo{R::RemoveWaitingButton, "removeWaitingButton", "", "把选中的等待软件移出队列"},
+    ControlInfo{R::NoticeBar, "noticeBar", "通知", "点击或按 Esc 关闭"},
+    ControlInfo{R::NoticeText, "noticeText", "", ""},
 };
 
 constexpr bool inRoleOrder() {
     for (std::size_t i = 0; i < kTable.size(); ++i) {
         if (static_cast<std::size_t>(kTable[i].role) != i) return false;
     }
-    return kTable.size() == static_cast<std::size_t>(R::CancelButton) + 1;
+    return kTable.size() == static_cast<std::size_t>(R::NoticeText) + 1;
 }
 static_assert(inRoleOrder(), "one row per role, in the order of the enumeration");
 

@@ -53,6 +53,17 @@ enum class ControlRole {
     ProgressTimer,
     OutputBox,
     CancelButton,
+    // Added beside the download page's own controls: the time left, the queue, pause and the way
+    // back to the catalogue while downloads run.
+    TimeLeftValue,
+    PauseButton,
+    BackToListButton,
+    QueuePosition,
+    WaitingList,
+    RemoveWaitingButton,
+    // The notice bar: outcomes that need no answer, and unfinished downloads at start.
+    NoticeBar,
+    NoticeText,
 };
 
 struct ControlInfo {

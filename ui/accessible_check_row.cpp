@@ -62,6 +62,9 @@ QString AccessibleCheckRow::text(QAccessible::Text t) const {
             const QString header = model->headerData(column, Qt::Horizontal).toString();
             parts.append(header.isEmpty() ? value : header + u':' + value);
         }
+        if (model->index(row, EntryCheckList::kNameColumn).data(EntryCheckList::kDownloadedRole).toBool()) {
+            parts.append(QStringLiteral("已下载"));
+        }
         return parts.join(QStringLiteral("，"));
     }
     return {};

@@ -72,8 +72,12 @@ QString AccessibleTile::text(QAccessible::Text t) const {
     switch (t) {
         case QAccessible::Name:
             return name();
-        case QAccessible::Description:
-            return AccessibleDetail(m_grid->GetTile(m_row).detail);
+        case QAccessible::Description: {
+            const TileItem tile = m_grid->GetTile(m_row);
+            const QString detail = AccessibleDetail(tile.detail);
+            if (!tile.downloaded) return detail;
+            return detail.isEmpty() ? QStringLiteral("已下载") : detail + QStringLiteral("，已下载");
+        }
         default:
             return {};
     }

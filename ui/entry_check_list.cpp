@@ -69,4 +69,20 @@ void EntryCheckList::selectionChanged(const QItemSelection& selected, const QIte
     }
 }
 
+bool EntryCheckList::setRowDownloaded(int row, bool downloaded) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (item == nullptr) {
+        return false;
+    }
+    if (item->data(kNameColumn, kDownloadedRole).toBool() != downloaded) {
+        item->setData(kNameColumn, kDownloadedRole, downloaded);
+    }
+    return true;
+}
+
+bool EntryCheckList::rowDownloaded(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item != nullptr && item->data(kNameColumn, kDownloadedRole).toBool();
+}
+
 }  // namespace ovelin::ui

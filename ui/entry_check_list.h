@@ -12,11 +12,16 @@ class EntryCheckList : public QTreeWidget {
     Q_OBJECT
   public:
     static constexpr int kNameColumn = 1;
+    // Item data of the name column: true when the entry's file is downloaded and verified.
+    static constexpr int kDownloadedRole = Qt::UserRole + 7;
 
     explicit EntryCheckList(QWidget* parent = nullptr);
 
     // Ticks or unticks row `row`, as a click on its box does; false for no such row.
     bool toggleRow(int row);
+    // Marks row `row` "已下载" (or not); false for no such row.
+    bool setRowDownloaded(int row, bool downloaded);
+    bool rowDownloaded(int row) const;
 
   signals:
     // Ctrl+A: every row ticked, as "全选" does.

@@ -46,6 +46,10 @@ constexpr const char* kLinkText = "下载到本地";
 constexpr std::int32_t kWhite = Rgb(255, 255, 255);
 constexpr std::int32_t kGrey = Rgb(192, 192, 192);
 constexpr std::int32_t kTextColor = Rgb(56, 56, 56);
+// The "已下载" mark: white on a green that keeps 4.5:1 against it.
+constexpr std::int32_t kDownloadedColor = Rgb(30, 120, 50);
+constexpr int kBadgeHeight = 14;
+constexpr const char* kDownloadedText = "已下载";
 
 // Frames a tile is painted with.
 constexpr int kFrameNormal = 0;
@@ -261,6 +265,24 @@ int IconGrid::AddTile(const std::string& icon, const std::string& title, const s
     created.setChild(index);
     QAccessible::updateAccessibility(&created);
     return index;
+}
+
+bool IconGrid::SetTileDownloaded(int index, bool downloaded) {
+    State& s = *m_state;
+    if (index < 0 || index >= tileCount()) {
+        return false;
+    }
+    TileItem& item = s.items[static_cast<std::size_t>(index)].item;
+    if (item.downloaded != downloaded) {
+        item.downloaded = downloaded;
+        if (s.listBox) {
+            s.listBox->viewport()->update(itemRect(index));
+            QAccessibleEvent changed(s.listBox, QAccessible::DescriptionChanged);
+            changed.setChild(index);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
+    return true;
 }
 
 bool IconGrid::ClickButton(int index) {
@@ -564,6 +586,18 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
             tile.iconRatio = ratio;
         }
         g.DrawImage(tile.icon, kIconX, kIconY);
+        if (tile.item.downloaded) {
+            // "已下载": a small green strip over the foot of the icon.
+            BrushObject badge;
+            badge.CreateSolid(ToArgb(kDownloadedColor, 235));
+            g.FillRectangle(badge, kIconX, kIconY + kIconSize - kBadgeHeight, kIconSize, kBadgeHeight);
+            BrushObject badgeText;
+            badgeText.CreateSolid(ToArgb(kWhite, 255));
+            FontObject badgeFont;
+            badgeFont.Create(s.fontName, 11, FontStyleRegular, FontUnit::Pixel);
+            g.DrawString(kDownloadedText, kIconX + 7, kIconY + kIconSize - kBadgeHeight, badgeFont, badgeText,
+                         kIconSize);
+        }
 
         tile.item.buttonRect =
             QRect(list->viewport()->width() - kButtonRightGap, kButtonTop, kButtonWidth, kButtonHeight);

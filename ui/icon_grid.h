@@ -24,6 +24,7 @@ struct TileItem {
     int kind = 4;         // 4 downloadable (button), 3 information (no button), others see the grid
     int buttonState = 1;  // 1 normal, 2 hot, 3 pressed
     int linkState = 1;
+    bool downloaded = false;  // the entry's file is in the download folder and verified: "已下载"
     QRect buttonRect;  // in tile coordinates, set when the tile is painted
 };
 
@@ -44,6 +45,8 @@ class IconGrid : public QObject {
     int AddTile(const std::string& icon, const std::string& title, const std::string& detail, int kind);
     // Gives tile `index` a new picture and repaints that tile only; false for no such tile.
     bool SetTileIcon(int index, const std::string& icon);
+    // Marks tile `index` "已下载" (or not) and repaints it when that changed; false for no such tile.
+    bool SetTileDownloaded(int index, bool downloaded);
     // A copy of tile `index` (0 <= index < tileCount()); a default tile for any other index.
     TileItem GetTile(int index) const;
     int tileCount() const;

@@ -27,6 +27,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "tests/support/temp_dir.h"
+#include "ui/notice_bar.h"
 #include "tests/support/test_server.h"
 
 namespace ovelin::app {
@@ -194,12 +195,15 @@ TEST_F(DesktopNotifierTest, TheProgramTellsTheDesktopWhenARequestEndsUnseen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.loading() && list->topLevelItemCount() == 2; }, 60000));
     app.state().DownloadDir.set(dir.file("downloads"));
 
-    // Ticks only `entry`, starts the request and closes the message it ends with.
+    // Ticks only `entry`, starts the request and closes what it ends with: a message box, or the
+    // notice in the window when the window is the active one.
+    ui::NoticeBar& notice = *window.noticeBar();
     const auto download = [&](const QString& entry) {
         for (int row = 0; row < list->topLevelItemCount(); ++row) {
             QTreeWidgetItem* item = list->topLevelItem(row);
             item->setCheckState(0, item->text(1) == entry ? Qt::Checked : Qt::Unchecked);
         }
+        notice.hide();
         window.findChild<QAbstractButton*>(QStringLiteral("图形按钮1"))->click();
         QMessageBox* box = nullptr;
         const bool ended = QTest::qWaitFor(
@@ -208,11 +212,13 @@ TEST_F(DesktopNotifierTest, TheProgramTellsTheDesktopWhenARequestEndsUnseen) {
                     box = qobject_cast<QMessageBox*>(widget);
                     if (box != nullptr && box->isVisible()) return true;
                 }
-                return false;
+                box = nullptr;
+                return notice.isVisible();
             },
             120000);
         ASSERT_TRUE(ended) << "the request did not end";
-        box->close();
+        if (box != nullptr) box->close();
+        notice.hide();
         QApplication::processEvents();
     };
 

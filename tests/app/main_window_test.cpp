@@ -40,6 +40,7 @@
 #include "platform/linux/linux_system_info.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "ui/notice_bar.h"
 #include "ui/picture_button.h"
 #include "ui/status_panel.h"
 
@@ -431,7 +432,7 @@ TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
     }
     EXPECT_EQ(items, QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
                                   QStringLiteral("设置下载目录"), QStringLiteral("打开下载目录"),
-                                  QStringLiteral("-"), QStringLiteral("关于程序")}));
+                                  QStringLiteral("下载记录"), QStringLiteral("-"), QStringLiteral("关于程序")}));
 
     window().tabs()->setCurrentIndex(1);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -671,32 +672,27 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     press(Qt::Key_Return);
     ASSERT_EQ(window().tabs()->currentIndex(), 1);
     EXPECT_EQ(focused(), window().cancelButton()) << "the download page hands the focus to 取消下载";
-    const std::string target = downloads + "/windows10.iso.part";  // aria2 writes beside the target
+    const std::string target = downloads + "/windows10.iso";  // aria2 writes NAME.part beside it
     QElapsedTimer clock;
     clock.start();
-    while (!std::filesystem::exists(target + ".aria2") && clock.elapsed() < 60000) {
+    while (!std::filesystem::exists(target + ".part.aria2") && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_TRUE(std::filesystem::exists(target + ".aria2")) << "aria2 did not start";
+    ASSERT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "aria2 did not start";
     // Tab goes round the download page and comes back to the cancel button.
     press(Qt::Key_Backtab);
     EXPECT_EQ(focused(), window().tabs()->tabBar());
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), window().cancelButton());
     press(Qt::Key_Space);
-    std::vector<QMessageBox*> shown;
-    while (shown.empty() && clock.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
-            if (box->isVisible()) shown.push_back(box);
-        }
-    }
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
-    QTest::keyClick(shown[0], Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown[0]->isVisible(), 10000);
+    // The window is active: the outcome is a notice in it, closed with Esc.
+    ui::NoticeBar* notice = window().noticeBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 120000));
+    EXPECT_EQ(notice->textLabel()->text(), QStringLiteral("已取消下载"));
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
-    EXPECT_TRUE(std::filesystem::exists(target + ".aria2")) << "the partial stays for the next try";
+    EXPECT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "the partial stays for the next try";
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     window().tileList()->setFocus();
@@ -840,7 +836,7 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     clickCategory(1);
     ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
 
-    QMessageBox* finished = nullptr;
+    ui::NoticeBar* finished = window().noticeBar();
     QListWidget* list = window().tileList();
     list->repaint();  // the grid places each tile's button when it paints the tile
     const QRect button = m_app->state().Grid.GetTile(1).buttonRect;
@@ -848,20 +844,11 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     const QPoint onButton = list->visualItemRect(list->item(1)).topLeft() + button.center();
     QTest::mouseMove(list->viewport(), onButton);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
-    QElapsedTimer clock;
-    clock.start();
-    while (finished == nullptr && clock.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
-            finished = box->isVisible() ? box : finished;
-        }
-    }
-    ASSERT_NE(finished, nullptr) << "no message after the download";
-    EXPECT_EQ(finished->text(), QStringLiteral("Windows 10 企业版 下载完成！"));
+    // The window is active: the outcome is a notice in it, not a box.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished->isVisible(); }, 120000)) << "no message after the download";
+    EXPECT_EQ(finished->textLabel()->text(), QStringLiteral("Windows 10 企业版 下载完成！"));
     const std::string target = downloads + "/windows10.iso";
     EXPECT_EQ(readFile(target), readFile(m_dir.file("served/files/windows10.iso")));
-    finished->accept();
-    QCoreApplication::processEvents();
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
 }
 
@@ -908,15 +895,9 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_TRUE(std::filesystem::exists(partial + ".aria2")) << "aria2 did not start";
 
     QTest::keyClick(&window(), Qt::Key_Escape);
-    std::vector<QMessageBox*> shown;
-    while (shown.empty() && clock.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
-            if (box->isVisible()) shown.push_back(box);
-        }
-    }
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->text(), QStringLiteral("已取消下载"));
+    ui::NoticeBar* notice = window().noticeBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 120000));
+    EXPECT_EQ(notice->textLabel()->text(), QStringLiteral("已取消下载"));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
     // aria2 ended the polite way: its partial and control file stay for the next attempt, and
     // nothing bears the target's name.
@@ -924,8 +905,9 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     EXPECT_TRUE(std::filesystem::exists(partial + ".aria2"));
     EXPECT_LT(std::filesystem::file_size(partial), 8u << 20);
     EXPECT_FALSE(std::filesystem::exists(target));
-    shown[0]->accept();
-    QCoreApplication::processEvents();
+    // A second Esc closes the notice and cancels nothing more.
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 }  // namespace
@@ -997,21 +979,24 @@ TEST_F(AppTest, DuringTheSizeCheckThePageStaysAndClosingAsks) {
     EXPECT_EQ(window().tabs()->currentIndex(), 1);
 
     QTest::mouseClick(window().cancelButton(), Qt::LeftButton);
-    QMessageBox* cancelled = nullptr;
+    // The note: a notice when the window is active, else a box (the answered question may have
+    // left the activation elsewhere).
+    ui::NoticeBar* notice = window().noticeBar();
+    QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (QMessageBox* box : window().findChildren<QMessageBox*>())
-                if (box->isVisible()) cancelled = box;
-            return cancelled != nullptr;
+            for (QMessageBox* shown : window().findChildren<QMessageBox*>())
+                if (shown->isVisible()) box = shown;
+            return notice->isVisible() || box != nullptr;
         },
         30000));
-    EXPECT_EQ(cancelled->text(), QStringLiteral("已取消下载"));
+    EXPECT_EQ(box != nullptr ? box->text() : notice->textLabel()->text(), QStringLiteral("已取消下载"));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
     // Back on the catalogue page, the panel shows what the category picked meanwhile holds.
     EXPECT_TRUE(panelShown());
     EXPECT_FALSE(panel().retryButton()->isVisibleTo(&panel()));
-    cancelled->accept();
-    QCoreApplication::processEvents();
+    notice->dismiss();
+    if (box != nullptr) box->accept();
 }
 
 }  // namespace

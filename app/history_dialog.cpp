@@ -1,0 +1,246 @@
+#include "app/history_dialog.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/message_box.h"
+
+namespace ovelin::app {
+
+namespace {
+
+QString outcomeText(const download::HistoryRecord& record) {
+    switch (record.outcome) {
+        case download::JobOutcome::Finished:
+            return record.checksum == download::ChecksumResult::Passed ? QStringLiteral("完成，校验无误")
+                                                                       : QStringLiteral("完成");
+        case download::JobOutcome::Failed:
+            return QStringLiteral("失败");
+        case download::JobOutcome::Cancelled:
+            return QStringLiteral("已取消");
+    }
+    return {};
+}
+
+// "2026-12-13T07:05:09Z" in the user's local time.
+QString localTime(const std::string& utc) {
+    const QDateTime time = QDateTime::fromString(QString::fromStdString(utc), Qt::ISODate);
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                          : QString::fromStdString(utc);
+}
+
+// The folder holding `path`, without the doubled separator a folder ending in "/" leaves.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    std::string folder = path.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder.empty() ? std::string("/") : folder;
+}
+
+}  // namespace
+
+// The records as rows, newest first, read straight from the history's list: nothing is copied,
+// so a history of thousands of downloads opens at once.
+class HistoryModel : public QAbstractTableModel {
+  public:
+    enum Column { Time, Entry, Outcome, Cause, File, ColumnCount };
+
+    explicit HistoryModel(const download::DownloadHistory& history, QObject* parent)
+        : QAbstractTableModel(parent), m_history(history) {}
+
+    const download::HistoryRecord* record(int row) const {
+        const auto& records = m_history.records();
+        if (row < 0 || static_cast<std::size_t>(row) >= records.size()) return nullptr;
+        return &records[records.size() - 1 - static_cast<std::size_t>(row)];
+    }
+    void reload() {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_history.records().size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : ColumnCount;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const download::HistoryRecord* r = record(index.row());
+        if (r == nullptr || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+        switch (index.column()) {
+            case Time:
+                return localTime(r->time);
+            case Entry:
+                return QString::fromStdString(r->entryName);
+            case Outcome:
+                return outcomeText(*r);
+            case Cause:
+                return QString::fromStdString(r->cause).simplified();
+            case File:
+                return QString::fromStdString(r->filePath);
+            default:
+                return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        static const char* const kHeaders[] = {"时间", "软件名称", "结果", "原因", "文件"};
+        return section >= 0 && section < ColumnCount ? QString::fromUtf8(kHeaders[section]) : QVariant();
+    }
+
+  private:
+    const download::DownloadHistory& m_history;
+};
+
+HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs,
+                             MessageBox& messages, HistoryActions actions, QWidget* parent)
+    : QDialog(parent), m_history(history), m_fs(fs), m_messages(messages), m_actions(std::move(actions)) {
+    setObjectName(QStringLiteral("historyDialog"));
+    setWindowTitle(QStringLiteral("下载记录"));
+    setAccessibleName(QStringLiteral("下载记录"));
+    resize(760, 420);
+
+    m_model = new HistoryModel(m_history, this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("historyTable"));
+    m_table->setAccessibleName(QStringLiteral("下载记录"));
+    m_table->setAccessibleDescription(QStringLiteral("最新的在前；回车打开文件，Delete 删除文件"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    // Tab leaves the table for the buttons; the arrows move between records.
+    m_table->setTabKeyNavigation(false);
+    m_table->verticalHeader()->hide();
+    // Fixed row heights and column widths: nothing is measured row by row when it opens.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(24);
+    const int widths[] = {140, 150, 90, 170, 200};
+    for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
+        m_table->setColumnWidth(column, widths[column]);
+    }
+    m_table->horizontalHeader()->setStretchLastSection(true);
+
+    auto makeButton = [this](const char* text, const char* name, const char* description) {
+        auto* button = new QPushButton(QString::fromUtf8(text), this);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setAccessibleName(QString::fromUtf8(text));
+        button->setAccessibleDescription(QString::fromUtf8(description));
+        button->setAutoDefault(false);
+        return button;
+    };
+    m_open = makeButton("打开", "openFileButton", "用默认程序打开选中记录的文件");
+    m_openFolder = makeButton("打开所在目录", "openFolderButton", "在文件管理器中显示选中记录的文件");
+    m_again = makeButton("重新下载", "downloadAgainButton", "再次下载选中记录的软件");
+    m_delete = makeButton("删除文件", "deleteFileButton", "删除选中记录的文件和这条记录，先询问");
+    connect(m_open, &QPushButton::clicked, this, &HistoryDialog::openCurrent);
+    connect(m_openFolder, &QPushButton::clicked, this, &HistoryDialog::openCurrentFolder);
+    connect(m_again, &QPushButton::clicked, this, &HistoryDialog::downloadCurrentAgain);
+    connect(m_delete, &QPushButton::clicked, this, &HistoryDialog::deleteCurrentFile);
+    connect(m_table, &QTableView::activated, this, &HistoryDialog::openCurrent);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &HistoryDialog::updateButtons);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {m_open, m_openFolder, m_again, m_delete}) {
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(buttons);
+    setTabOrder(m_table, m_open);
+    setTabOrder(m_open, m_openFolder);
+    setTabOrder(m_openFolder, m_again);
+    setTabOrder(m_again, m_delete);
+
+    if (m_model->rowCount() > 0) {
+        m_table->setCurrentIndex(m_model->index(0, 0));
+    }
+    updateButtons();
+}
+
+HistoryDialog::~HistoryDialog() = default;
+
+const download::HistoryRecord* HistoryDialog::recordAt(int row) const {
+    return m_model->record(row);
+}
+
+int HistoryDialog::rowCount() const {
+    return m_model->rowCount();
+}
+
+const download::HistoryRecord* HistoryDialog::current() const {
+    const QModelIndex index = m_table->currentIndex();
+    return index.isValid() ? m_model->record(index.row()) : nullptr;
+}
+
+void HistoryDialog::updateButtons() {
+    const download::HistoryRecord* record = current();
+    const bool hasFile = record != nullptr && !record->filePath.empty();
+    m_open->setEnabled(hasFile);
+    m_openFolder->setEnabled(hasFile);
+    m_delete->setEnabled(hasFile);
+    m_again->setEnabled(record != nullptr && !record->entryName.empty());
+}
+
+void HistoryDialog::openCurrent() {
+    const download::HistoryRecord* record = current();
+    if (record == nullptr || record->filePath.empty()) return;
+    if (!m_fs.exists(record->filePath)) {
+        m_messages.inform(this, "文件已不存在：" + record->filePath, download::MessageIcon::Warning, false,
+                          {});
+        return;
+    }
+    if (m_actions.openFile) m_actions.openFile(record->filePath);
+}
+
+void HistoryDialog::openCurrentFolder() {
+    const download::HistoryRecord* record = current();
+    if (record == nullptr || record->filePath.empty()) return;
+    const std::string folder = folderOf(record->filePath);
+    if (folder.empty() || !m_fs.isDirectory(folder)) {
+        m_messages.inform(this, "目录已不存在：" + folder, download::MessageIcon::Warning, false, {});
+        return;
+    }
+    if (m_actions.openFolder) m_actions.openFolder(folder);
+}
+
+void HistoryDialog::downloadCurrentAgain() {
+    const download::HistoryRecord* record = current();
+    if (record == nullptr || record->entryName.empty()) return;
+    const std::string entry = record->entryName;
+    accept();
+    if (m_actions.downloadAgain) m_actions.downloadAgain(entry);
+}
+
+void HistoryDialog::deleteCurrentFile() {
+    const download::HistoryRecord* record = current();
+    if (record == nullptr || record->filePath.empty()) return;
+    const download::HistoryRecord chosen = *record;
+    if (!m_messages.askYesNo(this, "是否删除文件 " + chosen.filePath + " ？")) return;
+    if (m_fs.exists(chosen.filePath) && !m_fs.removeFile(chosen.filePath)) {
+        m_messages.inform(this, "无法删除文件：" + chosen.filePath, download::MessageIcon::Error, false, {});
+        return;
+    }
+    const int row = m_table->currentIndex().row();
+    if (!m_history.remove(chosen)) {
+        m_messages.inform(this, "文件已删除，但无法更新下载记录：" + m_history.path(),
+                          download::MessageIcon::Warning, false, {});
+    }
+    m_model->reload();
+    if (m_model->rowCount() > 0) {
+        m_table->setCurrentIndex(m_model->index(std::min(row, m_model->rowCount() - 1), 0));
+    }
+    updateButtons();
+}
+
+}  // namespace ovelin::app
