@@ -59,8 +59,8 @@ struct Application::Parts {
               return true;
           }),
           notifier(&window, QString::fromStdString(setup.notificationBus)),
-          history(fileSystem, HistoryFilePath(setup.dataFolder.empty() ? native::DefaultDataFolder()
-                                                                       : setup.dataFolder)) {
+          history(fileSystem, HistoryFilePath(setup.dataFolder.empty() ? native::DefaultDataFolder() : setup.dataFolder,
+                                           native::kSeparator)) {
         state.ProductTitle = SettleProductTitle(setup.supply.title);
         notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
         supply = std::move(setup.supply);

@@ -15,8 +15,8 @@ std::string DataFolderFromEnvironment() {
     return DataFolderFrom(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
-std::string HistoryFilePath(const std::string& dataFolder) {
-    return dataFolder.empty() ? std::string() : dataFolder + "/history.jsonl";
+std::string HistoryFilePath(const std::string& dataFolder, char separator) {
+    return dataFolder.empty() ? std::string() : dataFolder + separator + "history.jsonl";
 }
 
 }  // namespace ovelin::app

@@ -10,7 +10,8 @@ namespace ovelin::app {
 std::string DataFolderFrom(const char* xdgDataHome, const char* home);
 std::string DataFolderFromEnvironment();
 
-// The download history inside the data folder; empty when there is no data folder.
-std::string HistoryFilePath(const std::string& dataFolder);
+// The download history inside the data folder, joined with the platform's separator; empty when
+// there is no data folder.
+std::string HistoryFilePath(const std::string& dataFolder, char separator);
 
 }  // namespace ovelin::app

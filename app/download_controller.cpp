@@ -17,6 +17,7 @@
 #include "download/time_left.h"
 #include "ui/entry_check_list.h"
 #include "ui/icon_grid.h"
+#include "storage/path_utils.h"
 #include "ui/notice_bar.h"
 
 namespace ovelin::app {
@@ -79,7 +80,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
 
     const std::string workDir = m_setup.workDir;
     download::DownloadEnvironment env{
-        workDir + "/dir.dll", workDir + "/" + std::string(download::kAria2FileName),
+        storage::JoinPath(m_setup.fileSystem, workDir, "dir.dll"),
+        storage::JoinPath(m_setup.fileSystem, workDir, download::kAria2FileName),
         m_setup.downloadDir,  m_setup.system,
         m_setup.fileSystem,   m_setup.volumes,
         m_launcher,           m_setup.ini,

@@ -266,7 +266,7 @@ int runCheck(const Arguments& args) {
 
 int runHistory(const Arguments& args) {
     if (!args.words.empty()) return usageError("history takes no arguments: " + args.words.front());
-    const std::string path = app::HistoryFilePath(app::native::DefaultDataFolder());
+    const std::string path = app::HistoryFilePath(app::native::DefaultDataFolder(), app::native::kSeparator);
     if (path.empty()) return usageError("no data folder: neither XDG_DATA_HOME nor HOME is set");
     app::native::FileSystem fileSystem;
     download::DownloadHistory history(fileSystem, path);

@@ -281,7 +281,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     // The same records as the window's: the history in the data folder, the unfinished jobs in the
     // work folder.
     download::UnfinishedJobs unfinished(fileSystem, storage::JoinPath(fileSystem, workDir, "unfinished.json"));
-    download::DownloadHistory history(fileSystem, app::HistoryFilePath(app::native::DefaultDataFolder()));
+    download::DownloadHistory history(fileSystem, app::HistoryFilePath(app::native::DefaultDataFolder(), app::native::kSeparator));
     const auto tell = [](const std::string& path, const download::StateFileProblem& problem) {
         if (!problem) return;
         std::cerr << "ovelin-store: " << path << " could not be read completely";

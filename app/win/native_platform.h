@@ -44,7 +44,7 @@ inline std::string DefaultAria2Source() {
 inline std::string DefaultDataFolder() {
     const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
     if (local == nullptr || local[0] == L'\0') return {};
-    return platform::Narrow(local) + "\\Ovelin Store";
+    return platform::win::Narrow(local) + "\\Ovelin Store";
 }
 
 }  // namespace ovelin::app::native

@@ -168,6 +168,11 @@ CAT
     check "download: the file is the served one" cmp -s "$out/small.bin" "$srv/files/small.bin"
     check "download: KwuAria2c.exe written to the Windows directory's Temp" \
         cmp -s "$prefix/drive_c/windows/temp/KwuAria2c.exe" "$kit/aria2/aria2c.exe"
+    in_prefix "$prefix" "$loader" "$exe" history >"$run/history.out" 2>"$run/history.err"
+    rc=$?
+    check "download: the history in the user's local application data lists it (exit $rc)" \
+        bash -c "test $rc -eq 0 && grep -q 'Fallback' '$run/history.out' && \
+                 find '$prefix/drive_c/users' -path '*/AppData/Local/Ovelin Store/history.jsonl' -size +0 | grep -q ."
 
     in_prefix "$prefix" "$loader" "$exe" download Corrupt --dir "$dir" --catalogue "$base/Soft.html" \
         >"$run/corrupt.out" 2>"$run/corrupt.err"
@@ -176,12 +181,13 @@ CAT
     check "download: the failed file is not left" test ! -e "$out/corrupt.bin"
 
     # The program killed once more than 4 MiB are there (a smaller partial starts afresh).
-    catalogue "?rate=300K"
+    # The server names the file (ETag, Last-Modified): only then is a kept partial continued.
+    catalogue "?rate=300K&validators=1"
     in_prefix "$prefix" "$loader" "$exe" download Big --dir "$dir" --catalogue "$base/Soft.html" \
         >"$run/stop.out" 2>"$run/stop.err" &
     local wine_pid=$!
     pids+=("$wine_pid")
-    wait_for 180 larger_than "$out/big.bin" $((5 * 1024 * 1024))
+    wait_for 180 larger_than "$out/big.bin.part" $((5 * 1024 * 1024))  # NAME.part until verified
     wait_for 60 grep -q "正在下载" "$run/stop.err"
     check "download: progress was read from KwuAria2c.exe's readout" grep -q "正在下载" "$run/stop.err"
     local program
@@ -193,12 +199,12 @@ CAT
     # of the program's death, so the orphan is ended here (by its id) before the next run. Its
     # control file is written every 10 s (--auto-save-interval) all the same.
     local orphan
-    orphan=$(pgrep -f "KwuAria2c.exe -o big.bin http://127.0.0.1:$port/")
+    orphan=$(pgrep -f "KwuAria2c.exe -o big.bin.part ")
     [ -n "$orphan" ] && kill -KILL $orphan 2>/dev/null
-    check "download: the partial and aria2's control file stay" test -f "$out/big.bin.aria2" -a -f "$out/big.bin"
+    check "download: the partial and aria2's control file stay" test -f "$out/big.bin.part.aria2" -a -f "$out/big.bin.part"
     check "download: x64SoftUrl was taken, SoftUrl never asked" bash -c "! grep -q missing.bin '$server_log'"
 
-    catalogue ""
+    catalogue "?validators=1"
     local before
     before=$(wc -l <"$server_log")
     in_prefix "$prefix" "$loader" "$exe" download Big --dir "$dir" --catalogue "$base/Soft.html" \
@@ -207,7 +213,7 @@ CAT
     check "download: the same command finishes it (exit $rc)" test $rc -eq 0 -a "$(text_of "$run/resume.out")" = "Big 下载完成！"
     check "download: the finished file is the served one" cmp -s "$out/big.bin" "$srv/files/big.bin"
     check "download: it was continued with a Range request from beyond 4 MiB" \
-        bash -c "tail -n +$((before + 1)) '$server_log' | grep -E '^GET /files/big.bin bytes=([5-9][0-9]{6}|[1-9][0-9]{7,})-'"
+        bash -c "tail -n +$((before + 1)) '$server_log' | grep -E '^GET /files/big.bin([?][^ ]*)? bytes=([5-9][0-9]{6}|[1-9][0-9]{7,})-'"
     in_prefix "$prefix" "$server" -k
 }
 

@@ -132,7 +132,7 @@ TEST(ClosingTest, SigtermWhileTheNameServerNeverAnswers) {
     ASSERT_GE(run.endedMs, 0) << "the program waited for the name server: " << run.output;
     std::cout << "ended " << run.endedMs << " ms after SIGTERM\n";
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output;
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 // `ovelin-store download` while its size check resolves the download's host name: the command

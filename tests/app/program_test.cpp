@@ -37,8 +37,9 @@ TEST(ProgramTest, RunsUntilItsWindowClosesAndExitsWithZero) {
     }
     program.terminate();  // SIGTERM
     ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end after its window closed";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
-    EXPECT_EQ(program.exitCode(), 0);
+    const std::string output = program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode(), 0) << output;
     // It really started: the work folder holds the aria2 copy and the catalogue copy it loaded.
     EXPECT_TRUE(std::filesystem::exists(work + "KwuAria2c.exe"));
     std::ifstream copy(work + "dir.dll");
