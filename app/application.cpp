@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 
@@ -207,7 +208,11 @@ struct Application::Parts {
         if (!unreadable) return;
         std::string text = "下载记录无法完整读取,已开始新的记录。";
         for (const std::string& aside : keptAside) text += "\n原文件已另存为 " + aside;
-        messageBox.inform(&window, text, download::MessageIcon::Warning, false, {});
+        // Told once the window is on the screen: a box over a window not yet shown has nothing to
+        // sit on and would hold up the start.
+        QTimer::singleShot(0, &window, [this, text] {
+            messageBox.inform(&window, text, download::MessageIcon::Warning, false, {});
+        });
     }
 
     // "打开下载目录": the current download folder, created first, in the file manager.

@@ -319,9 +319,13 @@ part_installer() {
     local version
     version=$(in_prefix "$prefix" "$loader" "$installed/ovelin-store.exe" --version 2>/dev/null | tr -d '\r')
     check "installer: the installed program runs (\"$version\")" test "${version#ovelin-store }" != "$version"
+    # The installer ran without a display, and so did the desktop process Wine started for it: a
+    # window opened through that wineserver would never reach the screen. A fresh one for the window.
+    in_prefix "$prefix" "$server" -k
+    in_prefix "$prefix" "$server" -w
     start_display
     in_prefix "$prefix" env DISPLAY="$display" "$loader" "$installed/ovelin-store.exe" \
-        --catalogue "Z:\\nonexistent\\Soft.html" >/dev/null 2>&1 &
+        --catalogue "Z:\\nonexistent\\Soft.html" >"$run/installed-window.out" 2>&1 &
     local wine_pid=$!
     pids+=("$wine_pid")
     local window=""
@@ -331,6 +335,7 @@ part_installer() {
         sleep 0.2
     done
     check "installer: the installed program's window opens" test -n "$window"
+    [ -n "$window" ] || DISPLAY=$display import -window root "$run/installed-window.png" 2>/dev/null
     [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 788 17 click 1 2>/dev/null
     wait_for 60 bash -c "! kill -0 $wine_pid 2>/dev/null" || kill "$wine_pid" 2>/dev/null
     # The uninstaller copies itself elsewhere and removes the folder from there: wait for it.
