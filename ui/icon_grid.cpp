@@ -141,6 +141,9 @@ struct IconGrid::State {
 
     QPointer<QWidget> host;
     QPointer<QListWidget> listBox;
+    // The same object as a plain QObject: compared with what an event filter is handed, which may
+    // be the list in the middle of its destruction (no longer a QListWidget).
+    QPointer<QObject> listObject;
     std::vector<Tile> items;
     int hoverIndex = -1;
     int pressedIndex = -1;
@@ -197,6 +200,7 @@ void IconGrid::Bind(QWidget* host, QListWidget* listBox) {
     }
     s.host = host != nullptr ? host : listBox;
     s.listBox = listBox;
+    s.listObject = listBox;
     listBox->setSelectionMode(QAbstractItemView::SingleSelection);
     listBox->setUniformItemSizes(true);
     listBox->setFrameShape(QFrame::NoFrame);
@@ -345,18 +349,23 @@ IconGrid* IconGrid::ofListBox(const QObject* listBox) {
 
 bool IconGrid::eventFilter(QObject* watched, QEvent* event) {
     State& s = *m_state;
-    if (watched != s.listBox || !s.listBox) {
+    if (s.listObject.isNull() || watched != s.listObject.data()) {
+        return QObject::eventFilter(watched, event);
+    }
+    // Events sent while the list is being destroyed reach a QWidget that is a list no more.
+    auto* list = qobject_cast<QListWidget*>(watched);
+    if (list == nullptr) {
         return QObject::eventFilter(watched, event);
     }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        s.listBox->viewport()->update();  // the focus ring comes or goes
+        list->viewport()->update();  // the focus ring comes or goes
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                            key->key() == Qt::Key_Space;
         if (press && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             // Enter or Space on a tile does what a click on its button does.
-            ClickButton(s.listBox->currentRow());
+            ClickButton(list->currentRow());
             return true;
         }
     }
