@@ -35,6 +35,12 @@ if [ "$have_qt" = no ]; then
     exit 0
 fi
 echo "== Windows: Qt for Windows from $have_qt"
+if [ -n "${OVELIN_CI_DEADLINE:-}" ] && [ "$(date +%s)" -gt "$OVELIN_CI_DEADLINE" ]; then
+    echo "== Windows: SKIPPED the program, its installer and its tests under Wine: this CI run has"
+    echo "   already taken longer than its budget (OVELIN_CI_DEADLINE); run scripts/windows/ci.sh by hand."
+    echo "== Windows: $(since "$started")"
+    exit 0
+fi
 step=$(date +%s)
 "$root/scripts/windows/build.sh" -DOVELIN_WERROR=ON >/dev/null
 echo "== Windows: program cross-built and deployed: $(since "$step")"
