@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@
 #include "download/address_name.h"
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
+#include "download/url_resolver.h"
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_system_info.h"
 #include "platform/fake/fake_volumes.h"
@@ -27,9 +29,13 @@ using namespace ovelin;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
+// Names the property that failed, then stops the run as a crash the fuzzer records.
+void requireAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "the property at line %d does not hold\n", line);
+    std::abort();
 }
+#define require(condition) requireAt((condition), __LINE__)
 
 // Linux path rules without touching the disk: nothing exists and nothing can be made.
 class NothingOnDisk : public platform::LinuxFileSystem {
@@ -142,7 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // aria2 always gets a plain name: the temporary name beside the target. For an empty "File"
     // the target is the name the address gives, settled before aria2 starts.
     const bool nameFromAddress = ini.ReadIniValue(catalogueFile(), "E", "File").empty();
-    const std::optional<std::string> addressName = download::AddressFileName(url, fs.nameLimit());
+    // The address the queue chose, as the catalogue reader hands it on (a file that is not UTF-8
+    // is read as GB18030).
+    const std::string readUrl = download::ResolveEntrySource(ini, catalogueFile(), "E", system).url;
+    const std::optional<std::string> addressName = download::AddressFileName(readUrl, fs.nameLimit());
+    // That name as a file in the folder: where aria2 really writes it (quotes dropped, and so on).
+    std::optional<std::string> expectedName;
+    if (addressName) {
+        if (const auto target = download::JoinTargetPath(dir, *addressName, separator)) {
+            if (const auto output = download::ResolveAria2Output(*target, fs)) expectedName = output->name;
+        }
+    }
     const std::string folder = fs.qualify(dir);
     for (const std::string& workingDirectory : recorder.workingDirectories) {
         std::string folderOfAria2 = workingDirectory;
@@ -165,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(name.ends_with(download::kPartialSuffix));
         const std::string published = name.substr(0, name.size() - download::kPartialSuffix.size());
         require(!published.empty() && published != "." && published != "..");
-        require(!nameFromAddress || (addressName && published == *addressName));
+        require(!nameFromAddress || (expectedName && published == *expectedName));
         require(name.size() + download::kPartialRecordSuffix.size() <= fs.nameLimit());
         require(name.find('/') == std::string::npos && name.find('\\') == std::string::npos);
         require(!outDir.empty());
