@@ -10,11 +10,11 @@
 #include "app/app_state.h"
 #include "app/data_folder.h"
 #include "app/desktop_notifier.h"
-#include "app/process_launcher.h"
 #include "app/download_controller.h"
 #include "app/history_dialog.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
+#include "app/process_launcher.h"
 #include "app/qt_catalogue_view.h"
 #include "app/qt_folder_chooser_ui.h"
 #include "app/shutdown_controller.h"
@@ -23,11 +23,11 @@
 #include "catalogue/catalogue_loader.h"
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
+#include "native_platform.h"  // app/linux or app/win, chosen by the build
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
 #include "ui/accessible_factory.h"
-#include "native_platform.h"  // app/linux or app/win, chosen by the build
 
 namespace ovelin::app {
 
@@ -169,8 +169,8 @@ struct Application::Parts {
     // is added meanwhile); files and folders open through the download engine's opener.
     void showHistory() {
         if (history.path().empty()) {
-            messageBox.inform(&window, "没有可用的数据目录，下载记录无法保存。", download::MessageIcon::Warning,
-                              false, {});
+            messageBox.inform(&window, "没有可用的数据目录，下载记录无法保存。",
+                              download::MessageIcon::Warning, false, {});
             return;
         }
         HistoryActions actions;
@@ -254,7 +254,8 @@ Application::Setup Application::setupFromCommandLine(int argc, const char* const
 // Screen readers see the owner-drawn controls through the program's own interfaces, installed
 // before the first control exists.
 Application::Application(Setup setup)
-    : m_parts((QAccessible::installFactory(&ui::CreateAccessibleInterface), std::make_unique<Parts>(std::move(setup)))) {
+    : m_parts((QAccessible::installFactory(&ui::CreateAccessibleInterface),
+               std::make_unique<Parts>(std::move(setup)))) {
     Parts& parts = *m_parts;
     MainWindowActions actions;
     actions.prepareWorkDir = [&parts] { parts.prepareWorkDir(); };

@@ -15,9 +15,9 @@
 #include "download/aria2_command.h"
 #include "download/control_role.h"
 #include "download/time_left.h"
+#include "storage/path_utils.h"
 #include "ui/entry_check_list.h"
 #include "ui/icon_grid.h"
-#include "storage/path_utils.h"
 #include "ui/notice_bar.h"
 
 namespace ovelin::app {
@@ -82,14 +82,17 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
     download::DownloadEnvironment env{
         storage::JoinPath(m_setup.fileSystem, workDir, "dir.dll"),
         storage::JoinPath(m_setup.fileSystem, workDir, download::kAria2FileName),
-        m_setup.downloadDir,  m_setup.system,
-        m_setup.fileSystem,   m_setup.volumes,
-        m_launcher,           m_setup.ini,
+        m_setup.downloadDir,
+        m_setup.system,
+        m_setup.fileSystem,
+        m_setup.volumes,
+        m_launcher,
+        m_setup.ini,
         m_setup.jobs};
     download::DownloadReporter& reporter = *this;
-    m_queue = std::make_unique<download::DownloadQueue>(std::move(env), m_runner, m_verifier, reporter,
-                                                        m_monitor, m_sizeQuery.get(),
-                                                        download::DownloadMemory{m_setup.history, m_setup.unfinished});
+    m_queue = std::make_unique<download::DownloadQueue>(
+        std::move(env), m_runner, m_verifier, reporter, m_monitor, m_sizeQuery.get(),
+        download::DownloadMemory{m_setup.history, m_setup.unfinished});
     if (const download::DownloadHistory* history = m_queue->history()) {
         m_historySeen = history->records().size();
     }
@@ -185,7 +188,8 @@ void DownloadController::OfferUnfinished() {
     for (const download::UnfinishedJob& job : unfinished->jobs()) {
         names.append(QString::fromStdString(job.entryName));
     }
-    const QString text = QStringLiteral("有 %1 个未完成的下载：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
+    const QString text =
+        QStringLiteral("有 %1 个未完成的下载：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
     // Stays until the user answers or closes it: said once, never again this run.
     bar->showNotice(text,
                     {{QStringLiteral("继续下载"), QStringLiteral("resumeUnfinishedButton"),
@@ -215,7 +219,8 @@ void DownloadController::RefreshDownloadedMarks() {
     }
     if (auto* rows = control<ui::EntryCheckList>(ControlRole::CheckList)) {
         for (int row = 0; row < rows->topLevelItemCount(); ++row) {
-            const std::string entry = rows->topLevelItem(row)->text(ui::EntryCheckList::kNameColumn).toStdString();
+            const std::string entry =
+                rows->topLevelItem(row)->text(ui::EntryCheckList::kNameColumn).toStdString();
             rows->setRowDownloaded(row, m_queue->isDownloaded(entry));
         }
     }
@@ -284,10 +289,14 @@ void DownloadController::OnProgressTimer() {
     const download::ProgressLabels before = labels;
     const std::optional<int> bar = m_monitor.onProgressTimer(aria2Running, chunk, labels);
     const std::pair<ControlRole, const std::string*> fields[] = {
-        {ControlRole::SpeedCaption, &labels.speedCaption},     {ControlRole::SpeedValue, &labels.speed},
-        {ControlRole::AmountCaption, &labels.amountCaption},   {ControlRole::AmountValue, &labels.done},
-        {ControlRole::TotalValue, &labels.total},              {ControlRole::PercentCaption, &labels.percentCaption},
-        {ControlRole::PercentValue, &labels.percent},          {ControlRole::PhaseCaption, &labels.phase}};
+        {ControlRole::SpeedCaption, &labels.speedCaption},
+        {ControlRole::SpeedValue, &labels.speed},
+        {ControlRole::AmountCaption, &labels.amountCaption},
+        {ControlRole::AmountValue, &labels.done},
+        {ControlRole::TotalValue, &labels.total},
+        {ControlRole::PercentCaption, &labels.percentCaption},
+        {ControlRole::PercentValue, &labels.percent},
+        {ControlRole::PhaseCaption, &labels.phase}};
     if (!(labels == before)) {
         for (const auto& [role, text] : fields) {
             showLabel(role, *text);
@@ -364,12 +373,13 @@ bool DownloadController::showNotice(const std::string& text) {
     std::vector<ui::NoticeBar::Action> actions;
     if (m_finishedFiles.size() == 1) {
         const std::string file = m_finishedFiles.front();
-        actions.push_back({QStringLiteral("打开"), QStringLiteral("openFileButton"), [this, file] { OpenPath(file); }});
+        actions.push_back(
+            {QStringLiteral("打开"), QStringLiteral("openFileButton"), [this, file] { OpenPath(file); }});
     }
     if (!m_finishedFiles.empty()) {
         const std::string folder = folderOf(m_finishedFiles.back());
-        actions.push_back(
-            {QStringLiteral("打开所在目录"), QStringLiteral("openFolderButton"), [this, folder] { OpenPath(folder); }});
+        actions.push_back({QStringLiteral("打开所在目录"), QStringLiteral("openFolderButton"),
+                           [this, folder] { OpenPath(folder); }});
     }
     bar->showNotice(QString::fromStdString(text), std::move(actions), kNoticeMs);
     return true;

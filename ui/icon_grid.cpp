@@ -2,8 +2,8 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,8 +64,8 @@ constexpr std::array<const char*, kPictureCount> kPictureNames = {
 constexpr std::array<const char*, kPictureCount> kPictureNames2x = {
     "tile_install@2x.png", "tile_install_hot@2x.png", "tile_download@2x.png", "tile_download_hot@2x.png",
     "tile_unsupported@2x.png"};
-constexpr std::array<const char*, kPictureCount> kCaptions = {"安装此系统", "安装此系统", "下载软件", "下载软件",
-                                                              "不支持本机"};
+constexpr std::array<const char*, kPictureCount> kCaptions = {"安装此系统", "安装此系统", "下载软件",
+                                                              "下载软件", "不支持本机"};
 constexpr const char* kGridProperty = "ovelinIconGrid";
 
 // The button picture of a tile, or -1 for none.
@@ -361,8 +361,8 @@ bool IconGrid::eventFilter(QObject* watched, QEvent* event) {
         list->viewport()->update();  // the focus ring comes or goes
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                           key->key() == Qt::Key_Space;
+        const bool press =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
         if (press && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             // Enter or Space on a tile does what a click on its button does.
             ClickButton(list->currentRow());
@@ -546,8 +546,8 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
     const auto fw = static_cast<float>(w);
     const auto fh = static_cast<float>(h);
     // Composed at the screen's pixel ratio, so that text and pictures stay sharp when scaled.
-    const qreal ratio =
-        s.activePainter != nullptr ? PaintPixelRatio(*s.activePainter) : list->viewport()->devicePixelRatioF();
+    const qreal ratio = s.activePainter != nullptr ? PaintPixelRatio(*s.activePainter)
+                                                   : list->viewport()->devicePixelRatioF();
 
     ImageObject bitmap;
     bitmap.CreateBitmap(w, h, ratio);
@@ -587,7 +587,8 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
             tile.icon.Release();
             if (!decoded.isEmpty()) {
                 const int side = qRound(kIconSize * ratio);
-                QImage scaled = decoded.image().scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                QImage scaled =
+                    decoded.image().scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 scaled.setDevicePixelRatio(ratio);
                 tile.icon.Store(std::move(scaled));
             }

@@ -25,8 +25,8 @@
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
 #include "download/download_history.h"
-#include "platform/http_get.h"
 #include "native_platform.h"  // app/linux or app/win, chosen by the build
+#include "platform/http_get.h"
 
 namespace ovelin::cli {
 namespace {
@@ -267,7 +267,8 @@ int runCheck(const Arguments& args) {
 int runHistory(const Arguments& args) {
     if (!args.words.empty()) return usageError("history takes no arguments: " + args.words.front());
     const std::string path = app::HistoryFilePath(app::native::DefaultDataFolder(), app::native::kSeparator);
-    if (path.empty()) return usageError("no data folder: neither XDG_DATA_HOME nor HOME is set");
+    if (path.empty())
+        return usageError("no data folder for the history (XDG_DATA_HOME or HOME; on Windows LOCALAPPDATA)");
     app::native::FileSystem fileSystem;
     download::DownloadHistory history(fileSystem, path);
     const download::StateFileProblem problem = history.open();
@@ -288,7 +289,8 @@ int runHistory(const Arguments& args) {
 
 int runDownload(int argc, char** argv, const Arguments& args) {
     if (args.resume && !args.words.empty()) return usageError("download --resume takes no NAME");
-    if (args.resume && args.dir) return usageError("download --resume continues each job in its own folder; no --dir");
+    if (args.resume && args.dir)
+        return usageError("download --resume continues each job in its own folder; no --dir");
     if (args.words.empty() && !args.resume) return usageError("download needs at least one NAME");
     app::native::SystemInfo system;
     DownloadCommand command;

@@ -19,6 +19,7 @@
 #include "app/process_launcher.h"
 #include "app/qt_checksum_verifier.h"
 #include "app/qt_size_query.h"
+#include "app/termination_watch.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
@@ -27,10 +28,9 @@
 #include "download/aria2_summary.h"
 #include "download/download_history.h"
 #include "download/download_queue.h"
-#include "download/unfinished_jobs.h"
 #include "download/progress_monitor.h"
 #include "download/time_left.h"
-#include "app/termination_watch.h"
+#include "download/unfinished_jobs.h"
 #include "native_platform.h"  // app/linux or app/win, chosen by the build
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
@@ -189,8 +189,9 @@ class EndingRunner : public download::JobRunner {
   private:
     void sayWhereThePartialIs(const std::string& output) const {
         const std::string partial =
-            m_name.empty() ? download::SummaryPath(output, m_directory, app::native::kSeparator).value_or(std::string())
-                           : m_directory + m_name;
+            m_name.empty()
+                ? download::SummaryPath(output, m_directory, app::native::kSeparator).value_or(std::string())
+                : m_directory + m_name;
         std::error_code error;
         if (partial.empty() || !std::filesystem::exists(partial + ".aria2", error)) {
             std::cerr << "ovelin-store: 已取消下载" << std::endl;
@@ -266,22 +267,26 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     app::QtChecksumVerifier verifier;
     download::ProgressMonitor monitor;
     TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload);
-    app::ProcessLauncher launcher(
-        [&reporter](const std::string& path, const std::string& cause) { reporter.startFailed(path, cause); });
+    app::ProcessLauncher launcher([&reporter](const std::string& path, const std::string& cause) {
+        reporter.startFailed(path, cause);
+    });
     EndingRunner runner(aria2, reporter);
-    download::DownloadEnvironment environment{loader.copyPath().string(),
-                                              workDir + fileSystem.separator() + std::string(download::kAria2FileName),
-                                              [&] { return downloadDir.get(); },
-                                              system,
-                                              fileSystem,
-                                              volumes,
-                                              launcher,
-                                              ini,
-                                              jobs};
+    download::DownloadEnvironment environment{
+        loader.copyPath().string(),
+        workDir + fileSystem.separator() + std::string(download::kAria2FileName),
+        [&] { return downloadDir.get(); },
+        system,
+        fileSystem,
+        volumes,
+        launcher,
+        ini,
+        jobs};
     // The same records as the window's: the history in the data folder, the unfinished jobs in the
     // work folder.
-    download::UnfinishedJobs unfinished(fileSystem, storage::JoinPath(fileSystem, workDir, "unfinished.json"));
-    download::DownloadHistory history(fileSystem, app::HistoryFilePath(app::native::DefaultDataFolder(), app::native::kSeparator));
+    download::UnfinishedJobs unfinished(fileSystem,
+                                        storage::JoinPath(fileSystem, workDir, "unfinished.json"));
+    download::DownloadHistory history(
+        fileSystem, app::HistoryFilePath(app::native::DefaultDataFolder(), app::native::kSeparator));
     const auto tell = [](const std::string& path, const download::StateFileProblem& problem) {
         if (!problem) return;
         std::cerr << "ovelin-store: " << path << " could not be read completely";
@@ -291,8 +296,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     tell(unfinished.path(), unfinished.open());
     if (!history.path().empty()) tell(history.path(), history.open());
     app::QtSizeQuery sizeQuery(std::make_shared<app::native::FileSizeProbe>());
-    download::DownloadQueue queue(std::move(environment), runner, verifier, reporter, monitor, &sizeQuery,
-                                  download::DownloadMemory{history.path().empty() ? nullptr : &history, &unfinished});
+    download::DownloadQueue queue(
+        std::move(environment), runner, verifier, reporter, monitor, &sizeQuery,
+        download::DownloadMemory{history.path().empty() ? nullptr : &history, &unfinished});
     reporter.setQueue(&queue);
 
     // Ctrl+C and SIGTERM end the command the way the window's close does: aria2 (in a process

@@ -84,9 +84,10 @@ SilentRun runWithSilentNameServer(const QStringList& arguments) {
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start("unshare", QStringList{"--mount", "sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
-                                         QString::fromStdString(resolv), QStringLiteral(OVELIN_EXECUTABLE)} +
-                                 arguments);
+    program.start("unshare",
+                  QStringList{"--mount", "sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+                              QString::fromStdString(resolv), QStringLiteral(OVELIN_EXECUTABLE)} +
+                      arguments);
     if (!program.waitForStarted(10000)) {
         run.skipped = true;
         run.why = "unshare cannot be started";
@@ -142,9 +143,9 @@ TEST(ClosingTest, DownloadCommandEndsDuringTheSizeCheckWhileTheNameServerNeverAn
     const std::string catalogue = dir.file("catalogue.ini");
     std::ofstream(catalogue) << "[Config]\nstate=1\n[Type]\n1=A\n[Big]\nType=1\nSoftUrl="
                                 "http://files.ovelin-store.test/big.iso\nFile=big.iso\n";
-    const SilentRun run = runWithSilentNameServer(
-        {"download", "Big", "--dir", QString::fromStdString(dir.file("downloads")), "--catalogue",
-         QString::fromStdString(catalogue)});
+    const SilentRun run =
+        runWithSilentNameServer({"download", "Big", "--dir", QString::fromStdString(dir.file("downloads")),
+                                 "--catalogue", QString::fromStdString(catalogue)});
     if (run.skipped) GTEST_SKIP() << run.why;
     ASSERT_GE(run.endedMs, 0) << "the command waited for the name server: " << run.output;
     std::cout << "download command ended " << run.endedMs << " ms after SIGTERM\n";

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTreeWidget>
 #include <QObject>
 #include <QProcess>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVariantMap>
 #include <QWidget>
 #include <cstdlib>
@@ -27,8 +27,8 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "tests/support/temp_dir.h"
-#include "ui/notice_bar.h"
 #include "tests/support/test_server.h"
+#include "ui/notice_bar.h"
 
 namespace ovelin::app {
 namespace {
