@@ -34,14 +34,6 @@ QString layoutName(ControlRole role) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-// The folder holding `path`, without the doubled separator a folder ending in "/" leaves.
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return {};
-    std::string folder = path.substr(0, slash);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder.empty() ? std::string("/") : folder;
-}
 }  // namespace
 
 template <typename Control>
@@ -377,7 +369,7 @@ bool DownloadController::showNotice(const std::string& text) {
             {QStringLiteral("打开"), QStringLiteral("openFileButton"), [this, file] { OpenPath(file); }});
     }
     if (!m_finishedFiles.empty()) {
-        const std::string folder = folderOf(m_finishedFiles.back());
+        const std::string folder = storage::FolderOf(m_setup.fileSystem, m_finishedFiles.back());
         actions.push_back({QStringLiteral("打开所在目录"), QStringLiteral("openFolderButton"),
                            [this, folder] { OpenPath(folder); }});
     }

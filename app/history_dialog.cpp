@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/message_box.h"
+#include "storage/path_utils.h"
 
 namespace ovelin::app {
 
@@ -33,15 +34,6 @@ QString localTime(const std::string& utc) {
     const QDateTime time = QDateTime::fromString(QString::fromStdString(utc), Qt::ISODate);
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                           : QString::fromStdString(utc);
-}
-
-// The folder holding `path`, without the doubled separator a folder ending in "/" leaves.
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return {};
-    std::string folder = path.substr(0, slash);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder.empty() ? std::string("/") : folder;
 }
 
 }  // namespace
@@ -206,7 +198,7 @@ void HistoryDialog::openCurrent() {
 void HistoryDialog::openCurrentFolder() {
     const download::HistoryRecord* record = current();
     if (record == nullptr || record->filePath.empty()) return;
-    const std::string folder = folderOf(record->filePath);
+    const std::string folder = storage::FolderOf(m_fs, record->filePath);
     if (folder.empty() || !m_fs.isDirectory(folder)) {
         m_messages.inform(this, "目录已不存在：" + folder, download::MessageIcon::Warning, false, {});
         return;

@@ -83,4 +83,15 @@ std::string JoinPath(const platform::FileSystem& fs, std::string_view folder, st
     return result;
 }
 
+std::string FolderOf(const platform::FileSystem& fs, std::string_view path) {
+    const char separator = fs.separator();
+    const std::size_t cut = path.find_last_of(separator);
+    if (cut == std::string_view::npos) return {};
+    std::string folder(path.substr(0, cut));
+    while (folder.size() > 1 && folder.back() == separator) folder.pop_back();
+    // A root keeps its separator: "/" here, "C:\\" on Windows.
+    if (folder.empty() || folder.back() == ':') folder.push_back(separator);
+    return folder;
+}
+
 }  // namespace ovelin::storage

@@ -28,4 +28,8 @@ std::string QualifyPath(const platform::FileSystem& fs, std::string_view path);
 // `folder` followed by `name`, with one separator between them.
 std::string JoinPath(const platform::FileSystem& fs, std::string_view folder, std::string_view name);
 
+// The folder holding `path`, without the doubled separator a folder ending in one leaves ("/" or
+// "C:\\" for a file at a root); empty when `path` names no folder.
+std::string FolderOf(const platform::FileSystem& fs, std::string_view path);
+
 }  // namespace ovelin::storage

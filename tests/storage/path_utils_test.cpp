@@ -213,5 +213,30 @@ TEST(JoinPath, OneSeparatorBetween) {
     EXPECT_EQ(JoinPath(linux, "/mnt/data", "OSDownload"), "/mnt/data/OSDownload");
 }
 
+// The folder "打开所在目录" opens: the file's folder with each platform's separator, a root kept
+// whole.
+TEST(FolderOf, EachPlatformsSeparatorAndRoots) {
+    const FakeFileSystem windows;
+    const platform::LinuxFileSystem posix;
+    const struct {
+        const platform::FileSystem& fs;
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {windows, "D:\\OSDownload\\win11.iso", "D:\\OSDownload"},
+        {windows, "D:\\OSDownload\\\\win11.iso", "D:\\OSDownload"},
+        {windows, "C:\\win11.iso", "C:\\"},
+        {windows, "win11.iso", ""},
+        {posix, "/home/u/下载/win11.iso", "/home/u/下载"},
+        {posix, "/home/u//win11.iso", "/home/u"},
+        {posix, "/win11.iso", "/"},
+        {posix, "win11.iso", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderOf(c.fs, c.path), c.folder) << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace ovelin::storage
+
