@@ -161,17 +161,7 @@ StateFileProblem DownloadHistory::open() {
         }
         if (m_writable) return {};
     }
-    // Damaged, unreadable or not writable: the old file is kept as it is, beside the new one,
-    // which starts with every record that could be read.
-    StateFileProblem problem;
-    problem.unreadable = true;
-    if (m_fs.exists(m_path)) {
-        problem.keptAside = StateFile::keepAside(m_fs, m_path);
-        if (problem.keptAside.empty()) return problem;
-    }
-    m_writable =
-        StateFile::createFolderOf(m_fs, m_path) && StateFile::replace(m_fs, m_path, toText(m_records));
-    return problem;
+    return StateFile::startAnew(m_fs, m_path, toText(m_records), m_writable);
 }
 
 bool DownloadHistory::append(const HistoryRecord& record) {

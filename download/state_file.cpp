@@ -28,4 +28,17 @@ bool StateFile::createFolderOf(platform::FileSystem& fs, const std::string& path
     return storage::CreateDirectoryTree(folder, fs);
 }
 
+StateFileProblem StateFile::startAnew(platform::FileSystem& fs, const std::string& path,
+                                      std::string_view text, bool& writable) {
+    StateFileProblem problem;
+    problem.unreadable = true;
+    writable = false;
+    if (fs.exists(path)) {
+        problem.keptAside = keepAside(fs, path);
+        if (problem.keptAside.empty()) return problem;
+    }
+    writable = createFolderOf(fs, path) && replace(fs, path, text);
+    return problem;
+}
+
 }  // namespace ovelin::download

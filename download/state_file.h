@@ -22,16 +22,23 @@ struct StateFileProblem {
 // file named and never on anything else in its folder.
 class StateFile {
   public:
-    // Renames `path` to the first free name of "PATH.bad", "PATH.bad-2", ... and returns it;
-    // empty when the file could not be moved.
-    static std::string keepAside(platform::FileSystem& fs, const std::string& path);
-
     // Writes `bytes` beside `path` and renames the new file over it, so that a crash leaves the
     // old or the new contents, never half of them.
     static bool replace(platform::FileSystem& fs, const std::string& path, std::string_view bytes);
 
     // Creates the folder that holds `path` (with its parents); false when it cannot exist.
     static bool createFolderOf(platform::FileSystem& fs, const std::string& path);
+
+    // For a file that cannot be used as it is (damaged, unreadable or not writable): keeps it
+    // aside as it is and starts a new one holding `text` (what could be read of the old one).
+    // `writable` tells whether the new file could be written.
+    static StateFileProblem startAnew(platform::FileSystem& fs, const std::string& path,
+                                      std::string_view text, bool& writable);
+
+  private:
+    // Renames `path` to the first free name of "PATH.bad", "PATH.bad-2", ... and returns it;
+    // empty when the file could not be moved.
+    static std::string keepAside(platform::FileSystem& fs, const std::string& path);
 };
 
 }  // namespace ovelin::download

@@ -50,9 +50,9 @@ struct Parsed {
 };
 
 // {"version":1,"jobs":[{"entry":...,"address":...,"target":...,"partial":...,"md5":...,
-// "reason":"paused|cancelled|interrupted","folder":...}, ...]}. Unknown members are ignored, so a later layout
-// that only adds members keeps version 1. A job that cannot be read marks the file damaged; the
-// others are kept.
+// "reason":"paused|cancelled|interrupted","folder":...}, ...]}. Unknown members are ignored, so a later
+// layout that only adds members keeps version 1. A job that cannot be read marks the file damaged; the others
+// are kept.
 Parsed parse(std::string_view bytes) {
     Parsed parsed;
     if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return parsed;
@@ -112,14 +112,7 @@ StateFileProblem UnfinishedJobs::open() {
         m_writable = StateFile::createFolderOf(m_fs, m_path) && m_fs.appendFile(m_path, "");
         if (m_writable) return {};
     }
-    StateFileProblem problem;
-    problem.unreadable = true;
-    if (m_fs.exists(m_path)) {
-        problem.keptAside = StateFile::keepAside(m_fs, m_path);
-        if (problem.keptAside.empty()) return problem;
-    }
-    m_writable = StateFile::createFolderOf(m_fs, m_path) && StateFile::replace(m_fs, m_path, toText(m_jobs));
-    return problem;
+    return StateFile::startAnew(m_fs, m_path, toText(m_jobs), m_writable);
 }
 
 bool UnfinishedJobs::put(const UnfinishedJob& job) {
