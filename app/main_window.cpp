@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 
 #include "app/about_window.h"
@@ -47,6 +48,55 @@ using download::ControlRole;
 constexpr const char* kToMultiTask = "切换至多任务下载";
 constexpr const char* kToNormal = "切换至普通下载";
 constexpr QSize kDesignSize(810, 540);
+
+// Alt pressed and released on its own opens the menu, as in Windows programs: nothing else
+// pressed, clicked or switched to meanwhile (Alt+F4, Alt+Tab and Alt with a drag stay what they are).
+class AltTap : public QObject {
+  public:
+    AltTap(QWidget* window, std::function<void()> tapped)
+        : QObject(window), m_window(window), m_tapped(std::move(tapped)) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                // The window's own widgets only; a key event reaches their QWindow first.
+                if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != m_window) break;
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if (key->isAutoRepeat()) break;
+                const bool altAlone =
+                    key->key() == Qt::Key_Alt &&
+                    (key->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+                if (event->type() == QEvent::KeyPress) {
+                    m_armed = altAlone;
+                } else if (m_armed && altAlone) {
+                    m_armed = false;
+                    m_tapped();
+                } else {
+                    m_armed = false;
+                }
+                break;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::WindowDeactivate:
+                m_armed = false;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    QWidget* m_window;
+    std::function<void()> m_tapped;
+    bool m_armed = false;
+};
 
 QString fromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -93,7 +143,8 @@ class ImageListRowDelegate : public QStyledItemDelegate {
         return size;
     }
     // The name column of a downloaded entry ends in a small green "已下载" mark.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         if (index.column() != ui::EntryCheckList::kNameColumn ||
             !index.data(ui::EntryCheckList::kDownloadedRole).toBool()) {
@@ -232,17 +283,18 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
         }
     });
 
-    // The menu from the keyboard: F10, Shift+F10 and the menu key, wherever the focus is.
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::SHIFT | Qt::Key_F10),
-                                     QKeySequence(Qt::Key_Menu)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            OnMenuButtonClicked();
-            if (m_menu->isVisible() && !m_menu->actions().isEmpty()) {
-                m_menu->setActiveAction(m_menu->actions().first());
-            }
-        });
+    // The menu from the keyboard: F10, Shift+F10, the menu key and Alt alone, wherever the focus is.
+    const auto openMenuFromKeyboard = [this] {
+        OnMenuButtonClicked();
+        if (m_menu->isVisible() && !m_menu->actions().isEmpty()) {
+            m_menu->setActiveAction(m_menu->actions().first());
+        }
+    };
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_F10), QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, openMenuFromKeyboard);
     }
+    new AltTap(this, openMenuFromKeyboard);
     setKeyboardOrder();
 }
 
@@ -251,11 +303,12 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
 // button followed by pause, the way back and the queue, the notice bar, "下载后运行软件", then the
 // title-area buttons. Hidden controls are passed over.
 void MainWindow::setKeyboardOrder() {
-    const QList<QWidget*> order = {m_tree,          m_tabs->tabBar(), m_panel->retryButton(), m_tileList,
-                                   m_checkList,     m_downloadButton, m_selectAll,            m_cancelButton,
-                                   m_pauseButton,   m_backToList,     m_waitingList,          m_removeWaiting,
-                                   m_noticeBar,     m_runAfter,       m_menuButton,           m_minimiseButton,
-                                   m_closeButton};
+    const QList<QWidget*> order = {m_tree,           m_tabs->tabBar(), m_panel->retryButton(),
+                                   m_tileList,       m_checkList,      m_downloadButton,
+                                   m_selectAll,      m_cancelButton,   m_pauseButton,
+                                   m_backToList,     m_waitingList,    m_removeWaiting,
+                                   m_noticeBar,      m_runAfter,       m_menuButton,
+                                   m_minimiseButton, m_closeButton};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -265,8 +318,9 @@ void MainWindow::setKeyboardOrder() {
 // the catalogue page back to the entries.
 void MainWindow::onPageShown(int page) {
     QWidget* focus = QApplication::focusWidget();
-    const bool onOtherPage = focus == nullptr || focus == this || !focus->isVisible() ||
-                             (page == 1 ? m_cataloguePage->isAncestorOf(focus) : m_downloadPage->isAncestorOf(focus));
+    const bool onOtherPage =
+        focus == nullptr || focus == this || !focus->isVisible() ||
+        (page == 1 ? m_cataloguePage->isAncestorOf(focus) : m_downloadPage->isAncestorOf(focus));
     if (!onOtherPage) {
         return;
     }
@@ -422,7 +476,8 @@ void MainWindow::buildDownloadPage() {
         {ControlRole::PercentCaption, "下载进度:", ControlRole::PercentValue, QStringLiteral("0%"), 200},
     };
     for (const auto& row : rows) {
-        QLabel* caption = makeLabel(page, row.caption, QString::fromUtf8(row.captionText), QRect(24, row.top, 80, 24));
+        QLabel* caption =
+            makeLabel(page, row.caption, QString::fromUtf8(row.captionText), QRect(24, row.top, 80, 24));
         QLabel* value = makeLabel(page, row.value, row.valueText, QRect(104, row.top, 480, 24));
         caption->setBuddy(value);
     }
@@ -473,7 +528,8 @@ void MainWindow::buildDownloadPage() {
     m_waitingList->setGeometry(24, 376, 413, 84);
     m_waitingList->installEventFilter(this);
     waitingCaption->setBuddy(m_waitingList);
-    m_removeWaiting = named(new QPushButton(QStringLiteral("移出队列"), page), ControlRole::RemoveWaitingButton);
+    m_removeWaiting =
+        named(new QPushButton(QStringLiteral("移出队列"), page), ControlRole::RemoveWaitingButton);
     m_removeWaiting->setGeometry(447, 376, 137, 32);
     m_removeWaiting->setAutoDefault(false);
     connect(m_removeWaiting, &QPushButton::clicked, this, [this] {

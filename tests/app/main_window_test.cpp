@@ -5,9 +5,6 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QProcess>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +15,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -27,9 +27,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "app/application.h"
@@ -219,8 +221,9 @@ TEST_F(AppTest, FailedFetchesShowTheRetryButton) {
     start(unreachable);
     EXPECT_EQ(panel().state(), State::Failed);
     // The second line names the cause, as a failed download does.
-    EXPECT_EQ(panel().textLabel()->text(),
-              QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试"));
+    EXPECT_EQ(
+        panel().textLabel()->text(),
+        QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试"));
 
     // The retry button loads again; once the service is back the panel goes away with its retry
     // button, which no later state shows.
@@ -430,9 +433,10 @@ TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
     for (QAction* action : menu->actions()) {
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(items, QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
-                                  QStringLiteral("设置下载目录"), QStringLiteral("打开下载目录"),
-                                  QStringLiteral("下载记录"), QStringLiteral("-"), QStringLiteral("关于程序")}));
+    EXPECT_EQ(items,
+              QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
+                           QStringLiteral("设置下载目录"), QStringLiteral("打开下载目录"),
+                           QStringLiteral("下载记录"), QStringLiteral("-"), QStringLiteral("关于程序")}));
 
     window().tabs()->setCurrentIndex(1);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -446,6 +450,39 @@ TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
     EXPECT_EQ(menu->pos().y(), below.y());
     EXPECT_EQ(menu->pos().x(), qMin(below.x(), menu->screen()->geometry().right() + 1 - menu->width()));
     menu->close();
+}
+
+// Alt pressed and released on its own opens the menu; Alt used with a key or a click does not.
+TEST_F(AppTest, AltAloneOpensTheMenuAndAltWithSomethingElseDoesNot) {
+    start(std::string("  "));
+    QWidget* tree = window().categoryTree();
+    QMenu* menu = window().menu();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"Alt alone", [&] { QTest::keyClick(tree, Qt::Key_Alt); }},
+        {"Alt+X",
+         [&] {
+             QTest::keyPress(tree, Qt::Key_Alt);
+             QTest::keyClick(tree, Qt::Key_X, Qt::AltModifier);
+             QTest::keyRelease(tree, Qt::Key_Alt);
+         }},
+        {"Alt and a click",
+         [&] {
+             QTest::keyPress(tree, Qt::Key_Alt);
+             QTest::mouseClick(window().categoryTree()->viewport(), Qt::LeftButton, Qt::AltModifier);
+             QTest::keyRelease(tree, Qt::Key_Alt);
+         }},
+    };
+    for (const auto& [name, keys] : cases) {
+        keys();
+        EXPECT_EQ(menu->isVisible(), std::string_view(name) == "Alt alone") << name;
+        if (menu->isVisible()) {
+            EXPECT_EQ(menu->activeAction(), window().switchModeAction()) << name;
+            menu->close();
+        }
+    }
+    window().tabs()->setCurrentIndex(1);
+    QTest::keyClick(tree, Qt::Key_Alt);
+    EXPECT_FALSE(menu->isVisible()) << "the menu stays closed on the download page";
 }
 
 TEST_F(AppTest, ControlsSitAtTheirPlaces) {
@@ -514,7 +551,6 @@ TEST_F(AppTest, ControlsSitAtTheirPlaces) {
     }
 }
 
-
 QWidget* control(MainWindow& window, download::ControlRole role) {
     const std::string_view name = download::LayoutName(role);
     return window.findChild<QWidget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
@@ -531,24 +567,28 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
         ControlRole role;
         QAccessible::Role accessibleRole;
         QString name;
-        bool described;   // a description beside the name (pictures that show no text)
-        bool pressable;   // a press action
+        bool described;  // a description beside the name (pictures that show no text)
+        bool pressable;  // a press action
         bool focusable;
     };
     const Expected table[] = {
         {ControlRole::MenuButton, QAccessible::PushButton, QStringLiteral("菜单"), true, true, true},
         {ControlRole::MinimiseButton, QAccessible::PushButton, QStringLiteral("最小化"), true, true, true},
         {ControlRole::CloseButton, QAccessible::PushButton, QStringLiteral("关闭"), true, true, true},
-        {ControlRole::DownloadSelectedButton, QAccessible::PushButton, QStringLiteral("下载选中软件"), true, true, true},
+        {ControlRole::DownloadSelectedButton, QAccessible::PushButton, QStringLiteral("下载选中软件"), true,
+         true, true},
         {ControlRole::CancelButton, QAccessible::PushButton, QStringLiteral("取消下载"), true, true, true},
         {ControlRole::RetryButton, QAccessible::PushButton, QStringLiteral("重新获取"), true, true, true},
         {ControlRole::CategoryTree, QAccessible::Tree, QStringLiteral("软件分类"), true, false, true},
         {ControlRole::TileList, QAccessible::List, QStringLiteral("软件列表"), true, false, true},
         {ControlRole::CheckList, QAccessible::List, QStringLiteral("软件列表"), true, false, true},
-        {ControlRole::RunAfterBox, QAccessible::CheckBox, QStringLiteral("下载后运行软件"), false, false, true},
+        {ControlRole::RunAfterBox, QAccessible::CheckBox, QStringLiteral("下载后运行软件"), false, false,
+         true},
         {ControlRole::SelectAllBox, QAccessible::CheckBox, QStringLiteral("全选"), false, false, true},
-        {ControlRole::ProgressTrack, QAccessible::ProgressBar, QStringLiteral("下载进度"), false, false, false},
-        {ControlRole::StatusPanel, QAccessible::AlertMessage, panel().textLabel()->text(), false, false, false},
+        {ControlRole::ProgressTrack, QAccessible::ProgressBar, QStringLiteral("下载进度"), false, false,
+         false},
+        {ControlRole::StatusPanel, QAccessible::AlertMessage, panel().textLabel()->text(), false, false,
+         false},
     };
     for (const Expected& e : table) {
         const std::string_view layout = download::LayoutName(e.role);
@@ -561,22 +601,27 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
         EXPECT_EQ(!iface->text(QAccessible::Description).isEmpty(), e.described) << layout;
         EXPECT_EQ(iface->state().focusable, e.focusable) << layout;
         QAccessibleActionInterface* actions = iface->actionInterface();
-        EXPECT_EQ(actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
-                  e.pressable)
+        EXPECT_EQ(
+            actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+            e.pressable)
             << layout;
     }
 
     // The progress bar has a value from 0 to 100.
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(control(window(), ControlRole::ProgressTrack));
+    QAccessibleInterface* bar =
+        QAccessible::queryAccessibleInterface(control(window(), ControlRole::ProgressTrack));
     ASSERT_NE(bar->valueInterface(), nullptr);
     EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 0);
     EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
 
     // Each value label of the download page is labelled by its caption.
     const std::pair<ControlRole, ControlRole> captions[] = {
-        {ControlRole::SpeedValue, ControlRole::SpeedCaption},     {ControlRole::AmountValue, ControlRole::AmountCaption},
-        {ControlRole::TotalValue, ControlRole::TotalCaption},     {ControlRole::FolderValue, ControlRole::FolderCaption},
-        {ControlRole::PercentValue, ControlRole::PercentCaption}, {ControlRole::EntryName, ControlRole::PhaseCaption},
+        {ControlRole::SpeedValue, ControlRole::SpeedCaption},
+        {ControlRole::AmountValue, ControlRole::AmountCaption},
+        {ControlRole::TotalValue, ControlRole::TotalCaption},
+        {ControlRole::FolderValue, ControlRole::FolderCaption},
+        {ControlRole::PercentValue, ControlRole::PercentCaption},
+        {ControlRole::EntryName, ControlRole::PhaseCaption},
     };
     for (const auto& [value, caption] : captions) {
         QAccessibleInterface* valueIface = QAccessible::queryAccessibleInterface(control(window(), value));
@@ -608,7 +653,8 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
     EXPECT_TRUE(tile->text(QAccessible::Description).contains(QStringLiteral("更新日期:")));
     ASSERT_EQ(tile->childCount(), 1);
     EXPECT_EQ(tile->child(0)->text(QAccessible::Name), QStringLiteral("下载软件 Windows 10 企业版"));
-    EXPECT_TRUE(tile->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(
+        tile->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 // The keyboard alone, from start-up: Tab walks the controls in reading order, the arrows pick a
@@ -627,7 +673,8 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M"});
     std::string catalogue = demoCatalogue(files.port());
     const std::string slow = "files/windows10.iso";
-    for (auto at = catalogue.find(slow); at != std::string::npos; at = catalogue.find(slow, at + slow.size())) {
+    for (auto at = catalogue.find(slow); at != std::string::npos;
+         at = catalogue.find(slow, at + slow.size())) {
         catalogue.insert(at + slow.size(), "?rate=500000");
     }
     serve("Soft.html", catalogue);
@@ -766,8 +813,9 @@ TEST_F(AppTest, AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AppTest.AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls")});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=AppTest.AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -845,7 +893,8 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     QTest::mouseMove(list->viewport(), onButton);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
     // The window is active: the outcome is a notice in it, not a box.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished->isVisible(); }, 120000)) << "no message after the download";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished->isVisible(); }, 120000))
+        << "no message after the download";
     EXPECT_EQ(finished->textLabel()->text(), QStringLiteral("Windows 10 企业版 下载完成！"));
     const std::string target = downloads + "/windows10.iso";
     EXPECT_EQ(readFile(target), readFile(m_dir.file("served/files/windows10.iso")));
