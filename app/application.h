@@ -21,11 +21,11 @@ class Application {
         // Where config.ini and Soft.html are looked for (ConfigFolders); empty: only the
         // program's folder.
         std::vector<std::string> configFolders;
-        DeploymentSupply supply;       // what the deployment supplied
-        std::string aria2Source;       // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
-        FolderOpener openFolder;       // empty: the desktop's file manager, through `opener`
+        DeploymentSupply supply;          // what the deployment supplied
+        std::string aria2Source;          // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
+        FolderOpener openFolder;          // empty: the desktop's file manager, through `opener`
         std::string opener = "xdg-open";  // opens downloaded files and the download folder
-        std::string notificationBus;   // D-Bus address for notifications; empty: the session bus
+        std::string notificationBus;      // D-Bus address for notifications; empty: the session bus
         // Where the drives are read from: this machine's mount table and sysfs, or a test's own.
         std::string mountTable = "/proc/self/mountinfo";
         std::string sysRoot = "/sys";

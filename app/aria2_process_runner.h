@@ -24,7 +24,8 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     // `stopLimitMs`: how long aria2 is given after stop() before it is killed.
     // `stopper`: how aria2 is asked to stop; null: this platform's way (MakeAria2Stopper).
     explicit Aria2ProcessRunner(QObject* parent = nullptr, QString lineBuffer = QStringLiteral("stdbuf"),
-                                int stopLimitMs = kStopWaitMs, std::unique_ptr<Aria2Stopper> stopper = nullptr);
+                                int stopLimitMs = kStopWaitMs,
+                                std::unique_ptr<Aria2Stopper> stopper = nullptr);
     // A child still running is ended as stop() does and waited for (up to the stop limit), so
     // that it has saved its state before the program goes on to end.
     ~Aria2ProcessRunner() override;
@@ -42,8 +43,9 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     std::uint32_t end() override;
     void endAgain(std::uint32_t id) override;
 
-    // aria2 ends within about a second of SIGTERM (some three after a JSON-RPC shutdown); a busy machine may take much longer to let it
-    // close its connections and write its control file. Only past this it is killed.
+    // aria2 ends within about a second of SIGTERM (some three after a JSON-RPC shutdown); a busy machine may
+    // take much longer to let it close its connections and write its control file. Only past this it is
+    // killed.
     static constexpr int kStopWaitMs = 30000;
 
   private:

@@ -34,8 +34,9 @@ bool InstallQtTranslations(QCoreApplication& app) {
 int InstallBundledFonts(const QString& programDirectory) {
     int added = 0;
     const QDir fonts(programDirectory + QStringLiteral("/fonts"));
-    for (const QString& name : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"), QStringLiteral("*.otf")},
-                                               QDir::Files, QDir::Name)) {
+    for (const QString& name :
+         fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"), QStringLiteral("*.otf")},
+                         QDir::Files, QDir::Name)) {
         if (QFontDatabase::addApplicationFont(fonts.filePath(name)) >= 0) ++added;
     }
     return added;

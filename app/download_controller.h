@@ -33,8 +33,8 @@ struct DownloadSetup {
     platform::FileSystem& fileSystem;
     const platform::Volumes& volumes;
     platform::ProcessTable& processes;
-    catalogue::IniFile& ini;   // the process's INI reader
-    download::JobQueue& jobs;  // the process-wide job queue
+    catalogue::IniFile& ini;          // the process's INI reader
+    download::JobQueue& jobs;         // the process-wide job queue
     std::string opener = "xdg-open";  // opens downloaded files that are not programs
     // Where ended jobs are recorded and unfinished ones remembered; null: nothing is kept.
     download::DownloadHistory* history = nullptr;
@@ -140,9 +140,9 @@ class DownloadController : public QObject, private download::DownloadReporter {
     QtChecksumVerifier m_verifier;
     std::unique_ptr<QtSizeQuery> m_sizeQuery;
     ProcessLauncher m_launcher;
-    ProcessLauncher m_opener;  // "打开" and "打开所在目录" of a notice
-    std::string m_failedEntry;  // the job whose failure message shows next offers "重试"
-    std::size_t m_historySeen = 0;  // history records of earlier requests
+    ProcessLauncher m_opener;                  // "打开" and "打开所在目录" of a notice
+    std::string m_failedEntry;                 // the job whose failure message shows next offers "重试"
+    std::size_t m_historySeen = 0;             // history records of earlier requests
     std::vector<std::string> m_finishedFiles;  // files the last request finished
     bool m_marksRefreshPending = false;
     bool m_pageShown = false;  // the running request has shown the download page

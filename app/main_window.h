@@ -42,7 +42,7 @@ struct MainWindowActions {
     std::function<void()> showHistory;         // "下载记录"
     std::function<void()> chooseDownloadFolder;
     std::function<void()> openDownloadFolder;  // "打开下载目录": the folder in the file manager
-    std::function<bool()> closeRequest;  // true allows the close
+    std::function<bool()> closeRequest;        // true allows the close
     std::function<void()> closeClicked;
     std::function<void()> destroyed;
 };

@@ -19,8 +19,8 @@ class MessageBox {
     virtual bool askYesNo(QWidget* parent, const std::string& text) = 0;
     // A failure message that also offers "重试"; `closed` gets true when the user chose it. Boxes
     // that cannot offer it show the plain message.
-    virtual void informWithRetry(QWidget* parent, const std::string& text, download::MessageIcon icon, bool topMost,
-                                 std::function<void(bool retry)> closed) {
+    virtual void informWithRetry(QWidget* parent, const std::string& text, download::MessageIcon icon,
+                                 bool topMost, std::function<void(bool retry)> closed) {
         inform(parent, text, icon, topMost, [closed = std::move(closed)] {
             if (closed) closed(false);
         });

@@ -54,12 +54,13 @@ bool ProcessLauncher::openWithDefaultApplication(const std::string& path) {
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     const std::string opener = m_opener.toStdString();
-    connect(process, &QProcess::errorOccurred, this, [this, process, path, opener](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        process->setProperty(kOpenerProperty, false);
-        process->deleteLater();
-        if (m_failed) m_failed(path, "找不到打开程序 " + opener);
-    });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process, path, opener](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart) return;
+                process->setProperty(kOpenerProperty, false);
+                process->deleteLater();
+                if (m_failed) m_failed(path, "找不到打开程序 " + opener);
+            });
     connect(process, &QProcess::finished, this,
             [this, process, path, opener](int exitCode, QProcess::ExitStatus status) {
                 process->setProperty(kOpenerProperty, false);
@@ -68,9 +69,8 @@ bool ProcessLauncher::openWithDefaultApplication(const std::string& path) {
                 // xdg-open: 3 when no application or tool for the type was found, 4 when it failed.
                 const std::string cause =
                     status != QProcess::NormalExit ? "打开程序 " + opener + " 异常结束"
-                    : exitCode == 3               ? "没有可以打开它的程序"
-                                                  : "打开程序 " + opener + " 失败(状态 " +
-                                                        std::to_string(exitCode) + ")";
+                    : exitCode == 3                ? "没有可以打开它的程序"
+                                    : "打开程序 " + opener + " 失败(状态 " + std::to_string(exitCode) + ")";
                 if (m_failed) m_failed(path, cause);
             });
     process->start();

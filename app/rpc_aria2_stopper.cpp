@@ -29,7 +29,8 @@ bool call(int port, const std::string& secret, const char* method, std::string* 
 // Until aria2 has accepted a shutdown: the user's stop when asked, else the end of a run whose
 // download is over. aria2 does not answer while it allocates disk space, nor before its interface
 // is open: such calls are simply repeated.
-void watch(std::stop_token stop, int port, std::string secret, std::shared_ptr<RpcAria2Stopper::Shared> shared) {
+void watch(std::stop_token stop, int port, std::string secret,
+           std::shared_ptr<RpcAria2Stopper::Shared> shared) {
     while (!stop.stop_requested()) {
         bool stopAsked = false;
         {
@@ -45,7 +46,8 @@ void watch(std::stop_token stop, int port, std::string secret, std::shared_ptr<R
             if (call(port, secret, "aria2.getGlobalStat", &body)) {
                 const std::optional<download::Aria2GlobalStat> stat = download::ParseGlobalStat(body);
                 if (stat && stat->active == 0 && stat->waiting == 0 && stat->stopped > 0) {
-                    shutDown = call(port, secret, "aria2.shutdown", &body) && download::Aria2RpcAnsweredOk(body);
+                    shutDown =
+                        call(port, secret, "aria2.shutdown", &body) && download::Aria2RpcAnsweredOk(body);
                 }
             }
         }

@@ -73,7 +73,8 @@ struct RunningQueue {
         std::ofstream catalogue(m_dir.file("dir.dll"));
         catalogue << "[Config]\nstate=1\n";
         for (int i = 0; i <= 50; ++i) {
-            catalogue << "[条目 " << i << "]\nSoftUrl=http://127.0.0.1:9/f" << i << ".iso\nFile=f" << i << ".iso\n";
+            catalogue << "[条目 " << i << "]\nSoftUrl=http://127.0.0.1:9/f" << i << ".iso\nFile=f" << i
+                      << ".iso\n";
         }
         catalogue.close();
         m_downloads = m_dir.file("Downloads");
@@ -95,9 +96,11 @@ struct RunningQueue {
             std::ofstream(m_downloads + "/f" + std::to_string(i) + ".iso") << "12345";
         }
         queue = std::make_unique<download::DownloadQueue>(
-            download::DownloadEnvironment{m_dir.file("dir.dll"), "/unused/aria2c", [this] { return m_downloads; },
-                                          m_system, m_fs, m_volumes, m_launcher, m_ini, m_jobs},
-            m_runner, m_verifier, m_reporter, m_monitor, nullptr, download::DownloadMemory{history.get(), nullptr});
+            download::DownloadEnvironment{m_dir.file("dir.dll"), "/unused/aria2c",
+                                          [this] { return m_downloads; }, m_system, m_fs, m_volumes,
+                                          m_launcher, m_ini, m_jobs},
+            m_runner, m_verifier, m_reporter, m_monitor, nullptr,
+            download::DownloadMemory{history.get(), nullptr});
         queue->StartSingleDownload("条目 0");
         std::vector<std::string> waiting;
         for (int i = 1; i <= 50; ++i) waiting.push_back("条目 " + std::to_string(i));

@@ -49,7 +49,8 @@ std::optional<Validators> readValidators(const std::filesystem::path& file) {
         !std::getline(in, v.copy) || !std::getline(in, v.etag) || !std::getline(in, v.lastModified) ||
         std::getline(in, rest))
         return std::nullopt;
-    if (v.address.empty() || v.copy.empty() || (v.etag.empty() && v.lastModified.empty())) return std::nullopt;
+    if (v.address.empty() || v.copy.empty() || (v.etag.empty() && v.lastModified.empty()))
+        return std::nullopt;
     return v;
 }
 
@@ -198,8 +199,9 @@ CatalogueLoader::Fetched CatalogueLoader::fetchCatalogue(const std::string& sour
     fetched.outcome = Fetched::Outcome::Fresh;
     fetched.bytes = std::move(response.body);
     if (isOneLine(source) && (!response.etag.empty() || !response.lastModified.empty())) {
-        fetched.validators = std::string(kValidatorsVersion) + "\n" + source + "\n" + fingerprint(fetched.bytes) +
-                             "\n" + response.etag + "\n" + response.lastModified + "\n";
+        fetched.validators = std::string(kValidatorsVersion) + "\n" + source + "\n" +
+                             fingerprint(fetched.bytes) + "\n" + response.etag + "\n" +
+                             response.lastModified + "\n";
     }
     return fetched;
 }
@@ -338,7 +340,8 @@ void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIc
     for (const PendingIcon& p : pending) {
         const auto [it, added] = byName.try_emplace(p.name, requests.size());
         if (added) {
-            requests.push_back(p.refresh ? *p.refresh : platform::HttpRequest{p.url, EntryIcons::kMaxIconBytes, {}, {}});
+            requests.push_back(p.refresh ? *p.refresh
+                                         : platform::HttpRequest{p.url, EntryIcons::kMaxIconBytes, {}, {}});
             waiting.emplace_back();
         }
         waiting[it->second].push_back(&p);
@@ -362,8 +365,9 @@ void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIc
             std::string picture = m_icons.fetchedIcon(first.name, first.kind, first.url, response);
             for (const PendingIcon* p : waiting[request]) {
                 if (fill.mode == 1) {
-                    fill.tiles[p->index].icon =
-                        p->kind == first.kind ? picture : m_icons.fetchedIcon(p->name, p->kind, p->url, response);
+                    fill.tiles[p->index].icon = p->kind == first.kind
+                                                    ? picture
+                                                    : m_icons.fetchedIcon(p->name, p->kind, p->url, response);
                 } else if (const auto cache = m_icons.cacheFile(p->name)) {
                     // The list shows the cache file, which exists only when a picture arrived.
                     std::error_code ec;
@@ -401,7 +405,8 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
             EntryTile tile;
             if (picture) {
                 tile.icon = std::move(*picture);
-                if (refresh) pending.push_back({fill.tiles.size(), name, kind, refresh->url, std::move(refresh)});
+                if (refresh)
+                    pending.push_back({fill.tiles.size(), name, kind, refresh->url, std::move(refresh)});
             } else if (m_iconsWanted) {
                 // Shown until the remote icon arrives.
                 tile.icon = std::string(assets::assetBytes("default_icon.png"));
@@ -431,7 +436,8 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
                     writeFileReplacing(*cache, assets::assetBytes("default_icon.png"))) {
                     row.iconFile = cache->string();
                 }
-                if (refresh) pending.push_back({fill.rows.size(), name, kind, refresh->url, std::move(refresh)});
+                if (refresh)
+                    pending.push_back({fill.rows.size(), name, kind, refresh->url, std::move(refresh)});
             }
         }
         row.name = name;

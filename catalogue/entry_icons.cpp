@@ -86,7 +86,8 @@ std::optional<IconCheck> readCheck(const std::filesystem::path& file) {
     std::string version;
     IconCheck check;
     if (!std::getline(in, version) || version != kCheckVersion || !std::getline(in, check.name) ||
-        !std::getline(in, check.url) || !std::getline(in, check.etag) || !std::getline(in, check.lastModified))
+        !std::getline(in, check.url) || !std::getline(in, check.etag) ||
+        !std::getline(in, check.lastModified))
         return std::nullopt;
     std::error_code ec;
     check.at = std::filesystem::last_write_time(file, ec);
@@ -130,9 +131,10 @@ std::optional<std::string> EntryIcons::knownIcon(const IniDocument& catalogue, c
         if (bytes && looksLikePicture(*bytes)) {
             if (refresh != nullptr) {
                 const std::optional<IconCheck> check = readCheck(checkFile(name));
-                const bool due = !check || check->name != name ||
-                                 std::filesystem::file_time_type::clock::now() - check->at >= kRefreshInterval ||
-                                 check->at > std::filesystem::file_time_type::clock::now();
+                const bool due =
+                    !check || check->name != name ||
+                    std::filesystem::file_time_type::clock::now() - check->at >= kRefreshInterval ||
+                    check->at > std::filesystem::file_time_type::clock::now();
                 if (due) {
                     platform::HttpRequest request{address, kMaxIconBytes, {}, {}};
                     // Validators go only to the address they came from.

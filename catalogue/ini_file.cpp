@@ -34,7 +34,8 @@ std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) 
     const auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(m_mutex);
-        if (const auto pinned = m_pinned.find(std::string(file)); pinned != m_pinned.end()) return pinned->second;
+        if (const auto pinned = m_pinned.find(std::string(file)); pinned != m_pinned.end())
+            return pinned->second;
         const auto found = m_cache.find(file);
         if (found != m_cache.end() && !found->second.racy &&
             now - found->second.checkedAt < kRecheckInterval) {

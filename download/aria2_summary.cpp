@@ -49,8 +49,8 @@ std::optional<std::string> SummaryPath(std::string_view output, const std::strin
         }
         // aria2 joins --dir and the name with a separator of its own ("/" on Windows too).
         while (!path.empty() && (path.front() == separator || path.front() == '/')) path.remove_prefix(1);
-        if (path.empty() || path == "." || path == ".." || path.find(separator) != std::string_view::npos || path.find('/') != std::string_view::npos ||
-            path.find('\0') != std::string_view::npos) {
+        if (path.empty() || path == "." || path == ".." || path.find(separator) != std::string_view::npos ||
+            path.find('/') != std::string_view::npos || path.find('\0') != std::string_view::npos) {
             continue;
         }
         found = directory + std::string(path);

@@ -4,13 +4,13 @@
 #include <chrono>
 
 #include "catalogue/ini_file.h"
+#include "download/address_name.h"
 #include "download/aria2_command.h"
 #include "download/aria2_summary.h"
-#include "download/address_name.h"
 #include "download/failure_cause.h"
 #include "download/partial_record.h"
-#include "platform/ascii_case.h"
 #include "download/url_resolver.h"
+#include "platform/ascii_case.h"
 #include "storage/path_utils.h"
 
 namespace ovelin::download {
@@ -88,8 +88,9 @@ std::size_t DownloadQueue::ResumeUnfinished() {
         const EntrySource source =
             ResolveEntrySource(m_env.ini, m_env.catalogueCopy, unfinished.entryName, m_env.system);
         // An entry gone from the catalogue keeps its place and fails clearly when its turn comes.
-        DownloadJob job = IsBlank(source.url) ? DownloadJob{unfinished.address, {}, unfinished.entryName, {}, 1, {}}
-                                              : makeJob(unfinished.entryName, source);
+        DownloadJob job = IsBlank(source.url)
+                              ? DownloadJob{unfinished.address, {}, unfinished.entryName, {}, 1, {}}
+                              : makeJob(unfinished.entryName, source);
         job.folder = unfinished.folder;
         jobs.push_back(std::move(job));
     }
@@ -212,8 +213,9 @@ void DownloadQueue::runNext() {
     if (file.empty()) {
         const std::optional<std::string> name = AddressFileName(job.url, m_env.fileSystem.nameLimit());
         if (!name) {
-            ReportFailedJob(job.entryName +
-                            " 下载失败,无法从下载地址得出文件名！\r\n原因: 下载地址的最后一段不是可用的文件名");
+            ReportFailedJob(
+                job.entryName +
+                " 下载失败,无法从下载地址得出文件名！\r\n原因: 下载地址的最后一段不是可用的文件名");
             return;
         }
         file = *name;
@@ -307,9 +309,9 @@ bool DownloadQueue::sameTarget(const std::string& a, const std::string& b) const
     if (m_env.fileSystem.separator() != '\\') {
         return a == b;
     }
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return platform::AsciiLower(x) == platform::AsciiLower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return platform::AsciiLower(x) == platform::AsciiLower(y);
+           });
 }
 
 void DownloadQueue::resetNumbers() {
@@ -481,9 +483,9 @@ void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
         RemoveJobFiles(m_partial, m_env.fileSystem);
     }
     m_reporter.progressStopped();
-    ReportFailedJob(checksumFailureText(job, digest),
-                    digest.status == platform::FileDigest::Status::Ok ? ChecksumResult::Failed
-                                                                      : ChecksumResult::NotChecked);
+    ReportFailedJob(checksumFailureText(job, digest), digest.status == platform::FileDigest::Status::Ok
+                                                          ? ChecksumResult::Failed
+                                                          : ChecksumResult::NotChecked);
 }
 
 void DownloadQueue::publish() {
@@ -492,7 +494,8 @@ void DownloadQueue::publish() {
     if (!m_env.fileSystem.replaceFile(m_partial, m_target)) {
         RemoveJobFiles(m_partial, m_env.fileSystem);
         m_reporter.progressStopped();
-        ReportFailedJob(failureText(m_env.jobs[m_index], false) + "\r\n原因: 无法把下载的文件保存为 " + m_target);
+        ReportFailedJob(failureText(m_env.jobs[m_index], false) + "\r\n原因: 无法把下载的文件保存为 " +
+                        m_target);
         return;
     }
     RemoveJobFiles(m_partial, m_env.fileSystem);  // the control file and record, if any are left
@@ -704,9 +707,9 @@ bool DownloadQueue::isDownloaded(const std::string& entryName) const {
 
 UnfinishedJob DownloadQueue::unfinishedRecord(UnfinishedReason reason) const {
     const DownloadJob& job = m_env.jobs[m_index];
-    return UnfinishedJob{job.entryName, job.url, m_target,
-                         m_partial,     job.checksum ? job.checksum->hex : std::string(),
-                         reason,        m_folder};
+    return UnfinishedJob{
+        job.entryName, job.url, m_target, m_partial, job.checksum ? job.checksum->hex : std::string(),
+        reason,        m_folder};
 }
 
 void DownloadQueue::settleUnfinished(UnfinishedReason reason) {

@@ -40,9 +40,9 @@ struct DownloadEnvironment {
 // What the queue remembers beyond one run of the program; either may be absent (tests, a
 // data folder that cannot exist).
 struct DownloadMemory {
-    DownloadHistory* history = nullptr;      // every finished, failed and cancelled job is appended
-    UnfinishedJobs* unfinished = nullptr;    // jobs whose partial is kept: put when aria2 starts,
-                                             // removed when the job ends for good
+    DownloadHistory* history = nullptr;    // every finished, failed and cancelled job is appended
+    UnfinishedJobs* unfinished = nullptr;  // jobs whose partial is kept: put when aria2 starts,
+                                           // removed when the job ends for good
 };
 
 // Turns requests into jobs and runs them one after another through aria2, as a state machine
@@ -185,9 +185,9 @@ class DownloadQueue {
     bool m_failed = false;
     std::size_t m_failureCount = 0;  // failed jobs of the request, less those retried
     bool m_retryCurrent = false;     // the failed current job runs again when its message closes
-    bool m_endReported = false;  // requestEnded already told for the running request
-    bool m_pausing = false;      // aria2 was asked to stop for a pause
-    bool m_paused = false;       // the current job waits for Resume()
+    bool m_endReported = false;      // requestEnded already told for the running request
+    bool m_pausing = false;          // aria2 was asked to stop for a pause
+    bool m_paused = false;           // the current job waits for Resume()
     bool m_resumeAfterPause = false;
     bool m_jobRecorded = false;  // the current job's history record is written
     std::vector<std::pair<std::string, DownloadJob>> m_failedJobs;  // for Retry, newest last
@@ -200,10 +200,10 @@ class DownloadQueue {
     platform::ServedFile m_served;        // what the size check learned about the served file
     bool m_alreadyThere = false;          // the target already held the verified file
     std::vector<std::pair<std::string, std::string>> m_takenTargets;  // earlier jobs' targets and entries
-    std::string m_folder;                 // the download folder, aria2's working folder
-    bool m_continued = false;             // aria2 continues a kept partial
-    bool m_restarted = false;             // the kept partial was rejected and the download began afresh
-    std::string m_singleName;             // single finishing: the entry and its arguments
+    std::string m_folder;      // the download folder, aria2's working folder
+    bool m_continued = false;  // aria2 continues a kept partial
+    bool m_restarted = false;  // the kept partial was rejected and the download began afresh
+    std::string m_singleName;  // single finishing: the entry and its arguments
     std::string m_singleParameter;
     std::string m_singleTarget;
 };

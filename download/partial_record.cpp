@@ -27,8 +27,8 @@ std::string PartialRecordText(const platform::ServedFile& served) {
     std::string text;
     text += std::string(kSizeKey) + (served.size ? std::to_string(*served.size) : std::string()) + "\n";
     text += std::string(kEtagKey) + (hasNoLineBreak(served.etag) ? served.etag : std::string()) + "\n";
-    text += std::string(kModifiedKey) + (hasNoLineBreak(served.lastModified) ? served.lastModified : std::string()) +
-            "\n";
+    text += std::string(kModifiedKey) +
+            (hasNoLineBreak(served.lastModified) ? served.lastModified : std::string()) + "\n";
     return text;
 }
 
@@ -59,7 +59,8 @@ std::optional<platform::ServedFile> ParsePartialRecord(std::string_view text) {
 
 bool IsSameServedFile(const platform::ServedFile& recorded, const platform::ServedFile& now) {
     if (!now.size || (now.etag.empty() && now.lastModified.empty())) return false;
-    return recorded.size == now.size && recorded.etag == now.etag && recorded.lastModified == now.lastModified;
+    return recorded.size == now.size && recorded.etag == now.etag &&
+           recorded.lastModified == now.lastModified;
 }
 
 }  // namespace ovelin::download

@@ -41,7 +41,7 @@ struct HttpResponse {
     // undecodable encoding.
     bool ok = false;
     HttpFailure failure = HttpFailure::Other;  // None exactly when `ok`
-    long status = 0;  // 0 when no answer came, and for ftp, which has no HTTP status
+    long status = 0;                           // 0 when no answer came, and for ftp, which has no HTTP status
     std::string body;
     // The validators of the answer, or empty (also when they hold anything but printable
     // ASCII: such a value is never stored nor sent back).

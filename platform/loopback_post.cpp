@@ -27,7 +27,8 @@ LoopbackAnswer PostToLoopback(int port, std::string_view path, std::string_view 
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + std::string(path);
         const std::string payload(body);
         curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-        const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
+        const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers,
+                                                                                     &curl_slist_free_all);
         curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
         // A proxy from the environment must never see the call (nor its token).
         curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");

@@ -6,8 +6,8 @@
 namespace ovelin::platform {
 
 struct LoopbackAnswer {
-    bool ok = false;   // an HTTP answer arrived in full
-    long status = 0;   // its status
+    bool ok = false;  // an HTTP answer arrived in full
+    long status = 0;  // its status
     std::string body;
 };
 

@@ -13,7 +13,7 @@ struct ProcessEntry {
 
 // The system's running processes.
 class ProcessTable {
-public:
+  public:
     virtual ~ProcessTable() = default;
 
     // A fresh snapshot in the system's order.

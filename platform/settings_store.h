@@ -10,7 +10,7 @@ namespace ovelin::platform {
 // backslash-separated paths ("SOFTWARE\\VekKwu"), each holding named values of raw bytes.
 // An empty value name is the key's default value.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
 
     // The bytes of a value, or nothing when the key or value does not exist.

@@ -7,7 +7,7 @@ namespace ovelin::platform {
 // Facts about the machine the program runs on. The rules that use them are written
 // against Windows; each implementation answers with its own meaning of them.
 class SystemInfo {
-public:
+  public:
     virtual ~SystemInfo() = default;
 
     // The operating system is 64-bit.

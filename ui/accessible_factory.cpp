@@ -15,7 +15,8 @@ namespace ovelin::ui {
 
 QAccessibleInterface* CreateAccessibleInterface(const QString& className, QObject* object) {
     // Qt asks once per class of the object's ancestry, most derived first: answer that first ask.
-    if (object == nullptr || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className())) {
+    if (object == nullptr || !object->isWidgetType() ||
+        className != QLatin1String(object->metaObject()->className())) {
         return nullptr;
     }
     if (IconGrid* grid = IconGrid::ofListBox(object)) {

@@ -45,7 +45,8 @@ QAccessibleInterface* AccessibleTile::child(int index) const {
         return nullptr;
     }
     if (m_button == 0) {
-        m_button = QAccessible::registerAccessibleInterface(new AccessibleTileButton(m_grid, m_row, m_generation));
+        m_button =
+            QAccessible::registerAccessibleInterface(new AccessibleTileButton(m_grid, m_row, m_generation));
     }
     return QAccessible::accessibleInterface(m_button);
 }

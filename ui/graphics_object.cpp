@@ -2,9 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPaintEngine>
-#include <algorithm>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/brush_object.h"
 #include "ui/font_object.h"
@@ -15,7 +15,8 @@ namespace ovelin::ui {
 
 qreal PaintPixelRatio(const QPainter& painter) {
     qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    if (const QPaintEngine* engine = painter.paintEngine(); engine != nullptr && engine->paintDevice() != nullptr) {
+    if (const QPaintEngine* engine = painter.paintEngine();
+        engine != nullptr && engine->paintDevice() != nullptr) {
         ratio = std::max(ratio, engine->paintDevice()->devicePixelRatioF());
     }
     return ratio;

@@ -25,7 +25,7 @@ struct TileItem {
     int buttonState = 1;  // 1 normal, 2 hot, 3 pressed
     int linkState = 1;
     bool downloaded = false;  // the entry's file is in the download folder and verified: "已下载"
-    QRect buttonRect;  // in tile coordinates, set when the tile is painted
+    QRect buttonRect;         // in tile coordinates, set when the tile is painted
 };
 
 // Turns a list box into a vertical list of 60-pixel tiles with a picture button each.

@@ -26,9 +26,8 @@ std::unique_ptr<Aria2Stopper> MakeAria2Stopper() {
 // A process group of its own: a console's Ctrl+C (the command line's) reaches the program only,
 // which then stops aria2 the polite way.
 void PrepareAria2Child(QProcess& process) {
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
-        arguments->flags |= CREATE_NEW_PROCESS_GROUP;
-    });
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= CREATE_NEW_PROCESS_GROUP; });
 }
 
 void AdaptAria2Arguments(QStringList& arguments) {

@@ -13,8 +13,10 @@ void AttachToParentConsole() {
     if (GetStdHandle(STD_OUTPUT_HANDLE) != nullptr && GetStdHandle(STD_ERROR_HANDLE) != nullptr) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
     SetConsoleOutputCP(CP_UTF8);
-    if (GetStdHandle(STD_OUTPUT_HANDLE) == nullptr || _fileno(stdout) < 0) std::freopen("CONOUT$", "w", stdout);
-    if (GetStdHandle(STD_ERROR_HANDLE) == nullptr || _fileno(stderr) < 0) std::freopen("CONOUT$", "w", stderr);
+    if (GetStdHandle(STD_OUTPUT_HANDLE) == nullptr || _fileno(stdout) < 0)
+        std::freopen("CONOUT$", "w", stdout);
+    if (GetStdHandle(STD_ERROR_HANDLE) == nullptr || _fileno(stderr) < 0)
+        std::freopen("CONOUT$", "w", stderr);
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {

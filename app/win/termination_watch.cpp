@@ -37,7 +37,8 @@ class Watch : public QWinEventNotifier {
         QCoreApplication::instance()->installNativeEventFilter(&m_filter);
     }
     ~Watch() override {
-        if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(&m_filter);
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::instance()->removeNativeEventFilter(&m_filter);
     }
 
   private:

@@ -60,8 +60,8 @@ void drawTrayDownload(QPainter& p, qreal left, qreal top) {
 enum class Icon { Cloud, Tray };
 
 // At `scale` 2 the same drawing on twice the pixels, saved as "NAME@2x.png" for scaled screens.
-void writeButton(const QDir& out, const char* fileName, const QColor& fill, Icon icon,
-                 const QString& caption, int scale) {
+void writeButton(const QDir& out, const char* fileName, const QColor& fill, Icon icon, const QString& caption,
+                 int scale) {
     QImage image(kWidth * scale, kHeight * scale, QImage::Format_ARGB32);
     image.fill(fill);
     {
@@ -83,7 +83,8 @@ void writeButton(const QDir& out, const char* fileName, const QColor& fill, Icon
     // The white corner pixels, as large as one pixel of the plain picture.
     const int w = image.width();
     const int h = image.height();
-    for (const QPoint corner : {QPoint(0, 0), QPoint(w - scale, 0), QPoint(0, h - scale), QPoint(w - scale, h - scale)}) {
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(w - scale, 0), QPoint(0, h - scale), QPoint(w - scale, h - scale)}) {
         for (int dy = 0; dy < scale; ++dy) {
             for (int dx = 0; dx < scale; ++dx) {
                 image.setPixelColor(corner + QPoint(dx, dy), Qt::white);

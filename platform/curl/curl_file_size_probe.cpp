@@ -159,7 +159,8 @@ ServedFile CurlFileSizeProbe::servedFile(const std::string& url, std::stop_token
     if (status == 206) return {answer.rangeTotal, answer.etag, answer.lastModified};
     // A server that ignores the range answers with the whole file; only its length counts.
     if (status == 200) {
-        return {answer.lengthConflict ? std::nullopt : answer.contentLength, answer.etag, answer.lastModified};
+        return {answer.lengthConflict ? std::nullopt : answer.contentLength, answer.etag,
+                answer.lastModified};
     }
     return {};
 }

@@ -130,8 +130,9 @@ HttpResponse responseOf(Transfer& transfer, CURLcode result) {
     const char* scheme = nullptr;
     curl_easy_getinfo(e, CURLINFO_SCHEME, &scheme);
     // ftp's reply codes are no HTTP status: an ftp answer has none.
-    const bool http = scheme != nullptr && (std::string_view(scheme) == "HTTP" || std::string_view(scheme) == "HTTPS" ||
-                                            std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+    const bool http =
+        scheme != nullptr && (std::string_view(scheme) == "HTTP" || std::string_view(scheme) == "HTTPS" ||
+                              std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
     response.status = http ? status : 0;
     curl_off_t declared = -1;
     curl_off_t received = 0;

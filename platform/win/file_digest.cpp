@@ -1,9 +1,8 @@
 #include "platform/file_digest.h"
 
 // windows.h first: the other system headers build on its types.
-#include <windows.h>
-
 #include <bcrypt.h>
+#include <windows.h>
 
 #include <vector>
 

@@ -1,10 +1,9 @@
 #include "platform/win/win_file_system.h"
 
 // windows.h first: the other system headers build on its types.
-#include <windows.h>
-
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <atomic>
 

@@ -1,9 +1,8 @@
 #include "platform/win/win_process_table.h"
 
 // windows.h first: the other system headers build on its types.
-#include <windows.h>
-
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include "platform/win/wide_text.h"
 

@@ -38,11 +38,12 @@ TEST(AtSpiTest, AScreenReaderFindsTheTilesAndDownloadsThroughAnAction) {
     std::filesystem::create_directories(dir.file("served"));
     std::filesystem::create_directories(dir.file("downloads"));
     testing::TestServer files(dir.file("served"), {"files/windows10.iso:2M"});
-    writeFile(dir.file("served/Soft.html"),
-              "[Config]\nstate=1\n[Type]\n1=系统镜像\n[Windows 10 企业版]\nType=系统镜像\nIcon=10\nSoftUrl=" +
-                  files.url("files/windows10.iso") +
-                  "\nFile=windows10.iso\nTime=2023-12-12\nBit=2MB\ndescribe=小文件下载演示\n[公告]\nType=系统镜像\n"
-                  "Icon=Info\ndescribe=只是一条说明\n");
+    writeFile(
+        dir.file("served/Soft.html"),
+        "[Config]\nstate=1\n[Type]\n1=系统镜像\n[Windows 10 企业版]\nType=系统镜像\nIcon=10\nSoftUrl=" +
+            files.url("files/windows10.iso") +
+            "\nFile=windows10.iso\nTime=2023-12-12\nBit=2MB\ndescribe=小文件下载演示\n[公告]\nType=系统镜像\n"
+            "Icon=Info\ndescribe=只是一条说明\n");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const std::string config = dir.file("config");
@@ -68,7 +69,8 @@ TEST(AtSpiTest, AScreenReaderFindsTheTilesAndDownloadsThroughAnAction) {
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(session, {QStringLiteral("--"), QStringLiteral(OVELIN_SOURCE_DIR "/tests/app/atspi/session.sh"),
-                        QStringLiteral(OVELIN_EXECUTABLE), QStringLiteral(OVELIN_SOURCE_DIR "/tests/app/atspi/walker.py"),
+                        QStringLiteral(OVELIN_EXECUTABLE),
+                        QStringLiteral(OVELIN_SOURCE_DIR "/tests/app/atspi/walker.py"),
                         QStringLiteral("--catalogue"), QString::fromStdString(files.url("Soft.html"))});
     ASSERT_TRUE(run.waitForFinished(240000)) << "the session did not end";
     const std::string output = QString::fromUtf8(run.readAll()).toStdString();
@@ -78,7 +80,8 @@ TEST(AtSpiTest, AScreenReaderFindsTheTilesAndDownloadsThroughAnAction) {
     }
     ASSERT_EQ(run.exitCode(), 0) << output;
     EXPECT_NE(output.find("下载软件 Windows 10 企业版"), std::string::npos) << output;
-    EXPECT_NE(output.find("'公告'"), std::string::npos) << "the information tile is found by name too\n" << output;
+    EXPECT_NE(output.find("'公告'"), std::string::npos) << "the information tile is found by name too\n"
+                                                        << output;
     EXPECT_EQ(readFile(target), readFile(dir.file("served/files/windows10.iso")));
 }
 

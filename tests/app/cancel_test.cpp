@@ -65,9 +65,9 @@ class CancelWindow : public QWidget {
         tabs->setObjectName("选择夹1");
         tabs->addTab(new QWidget, "系统选择");
         tabs->addTab(new QWidget, "正在下载");
-        for (const char* name : {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30",
-                                 "透明标签31", "透明标签29", "透明标签20", "透明标签21", "透明标签3",
-                                 "透明标签4", "标签34"}) {
+        for (const char* name :
+             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
+              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4", "标签34"}) {
             (new QLabel(this))->setObjectName(QString::fromUtf8(name));
         }
         auto* frame = new QLabel(this);
@@ -116,12 +116,13 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
     const CancelCase& c = GetParam();
     const std::string sum = sha256Of(m_server.root() + "/big.bin");
     ASSERT_FALSE(sum.empty());
-    std::ofstream(m_work.file("dir.dll")) << "[Big]\nSoftUrl=" << m_server.url(std::string("big.bin") + c.query)
-                                          << "\nFile=big.iso\nSHA256=" << sum << "\n[Small]\nSoftUrl="
-                                          << m_server.url("small.bin") << "\nFile=small.bin\n";
+    std::ofstream(m_work.file("dir.dll"))
+        << "[Big]\nSoftUrl=" << m_server.url(std::string("big.bin") + c.query)
+        << "\nFile=big.iso\nSHA256=" << sum << "\n[Small]\nSoftUrl=" << m_server.url("small.bin")
+        << "\nFile=small.bin\n";
     DownloadController controller(&m_window,
-                                  DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs,
-                                                m_volumes, m_processes, m_ini, m_jobs},
+                                  DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system,
+                                                m_fs, m_volumes, m_processes, m_ini, m_jobs},
                                   m_boxes, std::make_shared<platform::CurlFileSizeProbe>());
     const std::string path = m_downloadDir + "/big.iso";
 
@@ -136,7 +137,8 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
             asked = true;
             sinceAsked.start();
             QTimer::singleShot(0, [&] { controller.CancelDownload(); });
-        } else if (c.stage == Stage::Aria2Completion && text.find("download completed") != std::string::npos) {
+        } else if (c.stage == Stage::Aria2Completion &&
+                   text.find("download completed") != std::string::npos) {
             asked = true;
             sinceAsked.start();
             controller.CancelDownload();
@@ -158,8 +160,11 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
         controller.CancelDownload();
     } else if (c.stage == Stage::Download) {
         // aria2 writes beside the target until the file is complete and verified.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_fs.fileSize(path + ".part").value_or(0) > 1024 * 1024 || !controller.isRunning(); },
-                                    60000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return m_fs.fileSize(path + ".part").value_or(0) > 1024 * 1024 || !controller.isRunning();
+            },
+            60000));
         ASSERT_TRUE(controller.ownAria2().running());
         asked = true;
         sinceAsked.start();
@@ -182,7 +187,6 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 60000));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Small 下载完成！"});
 }
-
 
 // An aria2 that does not obey the stop request (here: stopped by SIGSTOP) is killed once the
 // runner's stop limit has passed, so the request still ends.
@@ -208,13 +212,14 @@ TEST(Aria2StopTest, AnAria2ThatIgnoresTheStopIsKilledAfterTheStopLimit) {
     EXPECT_FALSE(runner.isRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStage, CancelTest,
-    ::testing::Values(CancelCase{"SizeCheck", Stage::SizeCheck, "?delay_ms=120000"},
-                      CancelCase{"Download", Stage::Download, "?rate=1M"},
-                      CancelCase{"Checksum", Stage::Checksum, ""},
-                      CancelCase{"Aria2Completion", Stage::Aria2Completion, ""}),
-    [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryStage, CancelTest,
+                         ::testing::Values(CancelCase{"SizeCheck", Stage::SizeCheck, "?delay_ms=120000"},
+                                           CancelCase{"Download", Stage::Download, "?rate=1M"},
+                                           CancelCase{"Checksum", Stage::Checksum, ""},
+                                           CancelCase{"Aria2Completion", Stage::Aria2Completion, ""}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ovelin::app

@@ -1,8 +1,8 @@
 // End-to-end tests of the command words, through the built program, against the local test
 // server and real aria2.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -154,7 +154,8 @@ TEST_F(CommandLineTest, ListReportsAServiceThatIsNotAvailable) {
     const CliRun unreachable =
         run({"list", "--catalogue", "http://127.0.0.1:" + std::to_string(port) + "/Soft.html"});
     EXPECT_EQ(unreachable.exitCode, 2);
-    EXPECT_EQ(unreachable.err, "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试\n");
+    EXPECT_EQ(unreachable.err,
+              "获取系统列表失败,请检查网络或关闭安全软件、防火墙\n原因: 服务器拒绝连接,请稍后重试\n");
 }
 
 TEST_F(CommandLineTest, DownloadsOneEntryAndReportsCompletion) {
@@ -229,7 +230,8 @@ TEST_F(CommandLineTest, TwoEntriesOfOneFileDownloadTheFirstAndRefuseTheSecond) {
     const CliRun r =
         run({"download", "First", "Second", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Second 下载失败,与 First 保存为同一个文件 " + target.file("setup.exe")), std::string::npos)
+    EXPECT_NE(r.err.find("Second 下载失败,与 First 保存为同一个文件 " + target.file("setup.exe")),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(readFile(target.file("setup.exe")), readFile(server.root() + "/files/alpha.bin"));
     EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("setup.exe")});
@@ -697,9 +699,9 @@ TEST_F(CommandLineTest, ARunThatCannotStartTheFileIsToldAndExitsOne) {
     writeFile(tools.file("xdg-open"), "#!/bin/sh\necho \"no application for $1\" >&2\nexit 3\n");
     ::chmod(tools.file("xdg-open").c_str(), 0755);
     const QString path = QString::fromStdString(tools.path()) + ":" + qEnvironmentVariable("PATH");
-    const CliRun r = run({"download", "Alpha", "--run", "--dir", target.path(), "--catalogue",
-                          server.url("Soft.html")},
-                         OVELIN_EXECUTABLE, {{"PATH", path}});
+    const CliRun r =
+        run({"download", "Alpha", "--run", "--dir", target.path(), "--catalogue", server.url("Soft.html")},
+            OVELIN_EXECUTABLE, {{"PATH", path}});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
     EXPECT_NE(r.err.find("无法运行下载的文件 " + target.file("alpha.bin")), std::string::npos) << r.err;

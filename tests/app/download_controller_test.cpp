@@ -160,7 +160,9 @@ class DownloadControllerTest : public ::testing::Test {
     testing::TempDir m_folders;
     std::string m_downloadDir;
     testing::TestServer m_server{std::string(), {"small.bin:300K", "medium.bin:2M", "big.bin:6M"}};
-    std::shared_ptr<platform::CurlFileSizeProbe> m_probe = std::make_shared<platform::CurlFileSizeProbe>();  // the size check (and validators) before aria2, as in the program
+    std::shared_ptr<platform::CurlFileSizeProbe> m_probe =
+        std::make_shared<platform::CurlFileSizeProbe>();  // the size check (and validators) before aria2, as
+                                                          // in the program
     platform::FakeSystemInfo m_system = platform::FakeSystemInfo::windows10_64();
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
@@ -305,15 +307,16 @@ TEST_F(DownloadControllerTest, DroppedConnectionFailsAndLeavesNoSmallTarget) {
 }
 
 TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryContinues) {
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1000000&validators=1") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1000000&validators=1") +
+                   "\nFile=big.bin\n");
     std::uint32_t abandoned = 0;
     ShutdownController shutdown(&m_window, controller().ownAria2(), m_boxes, abandoned, {});
     controller().StartSingleDownload("Big");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 10000));
     // More than 4 MiB arrive.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin.part")).value_or(0) > 4608u * 1024; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_fs.fileSize(target("big.bin.part")).value_or(0) > 4608u * 1024; }, 30000));
 
     m_boxes.answerYes = false;
     EXPECT_FALSE(shutdown.OnCloseRequest());
@@ -349,10 +352,11 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
 // The window may be destroyed right after the close was answered, before aria2 has ended: the
 // runner still lets aria2 save its state, and the next attempt continues the partial.
 TEST_F(DownloadControllerTest, DestroyedDuringADownloadItLetsAria2SaveItsStateFirst) {
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000&validators=1") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000&validators=1") +
+                   "\nFile=big.bin\n");
     controller().StartSingleDownload("Big");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_fs.fileSize(target("big.bin.part")).value_or(0) > 4608u * 1024; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_fs.fileSize(target("big.bin.part")).value_or(0) > 4608u * 1024; }, 30000));
     m_controller.reset();
     EXPECT_FALSE(platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"));
     ASSERT_TRUE(fs::exists(target("big.bin.part.aria2")));

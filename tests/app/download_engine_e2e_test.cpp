@@ -189,17 +189,20 @@ class EngineTest : public ::testing::Test {
         const std::string partial = target(file.empty() ? name : file) + ".part";
         controller().StartSingleDownload("Keep");
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_fs.fileSize(partial).value_or(0) >= stopAfter || !controller().isRunning(); }, 60000));
+            [&] { return m_fs.fileSize(partial).value_or(0) >= stopAfter || !controller().isRunning(); },
+            60000));
         ASSERT_TRUE(controller().isRunning());
         controller().CancelDownload();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, 60000));
         ASSERT_TRUE(fs::exists(partial + ".aria2"));
     }
 
     // The names in the download folder, sorted.
     std::vector<std::string> folderNames() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_downloadDir)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(m_downloadDir))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -274,12 +277,11 @@ TEST_P(LeftoverTest, SmallLeftoverIsDeletedAndLargeOneIsContinuedWhenTheServerNa
     EXPECT_EQ(folderNames(), std::vector<std::string>{"win 10.iso"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, LeftoverTest,
-    ::testing::Values(LeftoverCase{"ThreeMiB", 3 * kMiB, "&validators=1", false},
-                      LeftoverCase{"FiveMiB", 5 * kMiB, "&validators=1", true},
-                      LeftoverCase{"FiveMiBWithoutValidators", 5 * kMiB, "", false}),
-    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Engine, LeftoverTest,
+                         ::testing::Values(LeftoverCase{"ThreeMiB", 3 * kMiB, "&validators=1", false},
+                                           LeftoverCase{"FiveMiB", 5 * kMiB, "&validators=1", true},
+                                           LeftoverCase{"FiveMiBWithoutValidators", 5 * kMiB, "", false}),
+                         [](const ::testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; });
 
 // --- What the download folder holds when a file is downloaded ------------------------------------
 
@@ -412,8 +414,8 @@ TEST_F(EngineTest, TheChecksumThatGoesWithTheChosenAddressIsChecked) {
                     "Sum 文件损坏,校验失败,请重试！\r\n原因: 下载的文件与给出的校验值不一致,文件已损坏"});
             EXPECT_FALSE(fs::exists(path));
         }
-        EXPECT_EQ(folderNames(), c.outcome != Differs ? std::vector<std::string>{"sum.iso"}
-                                                       : std::vector<std::string>{});
+        EXPECT_EQ(folderNames(),
+                  c.outcome != Differs ? std::vector<std::string>{"sum.iso"} : std::vector<std::string>{});
         EXPECT_EQ(checkShown, c.outcome != Unchecked) << "the checksum phase reaches the download page";
     }
 }
@@ -616,7 +618,8 @@ TEST_F(EngineTest, AnEmptyFileTakesTheNameAria2GivesOrTheJobIsRefused) {
     };
     const std::vector<std::string> outside = [this] {
         std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(m_folders.path())) names.push_back(entry.path());
+        for (const auto& entry : fs::recursive_directory_iterator(m_folders.path()))
+            names.push_back(entry.path());
         return names;
     }();
     for (const auto& c : cases) {
@@ -642,7 +645,8 @@ TEST_F(EngineTest, AnEmptyFileTakesTheNameAria2GivesOrTheJobIsRefused) {
                           QString::fromStdString(m_server.url(c.address))});
         ASSERT_TRUE(aria2Alone.waitForFinished(60000));
         std::vector<std::string> named;
-        for (const auto& entry : fs::directory_iterator(alone.path())) named.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(alone.path()))
+            named.push_back(entry.path().filename());
         EXPECT_EQ(named, std::vector<std::string>{*c.name});
     }
     std::vector<std::string> outsideAfter;
@@ -667,9 +671,9 @@ TEST_F(EngineTest, AGoodFileIsKeptAndOnlyAVerifiedNewOneReplacesIt) {
     const std::string path = target("win.iso");
     const std::string old = readAll(m_server.root() + "/sum.bin");
     writeBytes(path, old);
-    std::ofstream(m_work.file("dir.dll")) << "[Win]\nSoftUrl=" << m_server.url("sum.bin")
-                                          << "\nSHA256=" << hashOf(old, QCryptographicHash::Sha256)
-                                          << "\nFile=win.iso\n";
+    std::ofstream(m_work.file("dir.dll"))
+        << "[Win]\nSoftUrl=" << m_server.url("sum.bin")
+        << "\nSHA256=" << hashOf(old, QCryptographicHash::Sha256) << "\nFile=win.iso\n";
     std::size_t before = m_server.requests().size();
     EXPECT_EQ(downloadThroughWindow("Win"), std::vector<std::string>{"Win 已下载,文件校验无误"});
     EXPECT_EQ(m_server.requests().size(), before) << "nothing is fetched for a good file";
@@ -677,8 +681,9 @@ TEST_F(EngineTest, AGoodFileIsKeptAndOnlyAVerifiedNewOneReplacesIt) {
 
     const std::string now = readAll(m_server.root() + "/image.bin");
     const std::string sha = hashOf(now, QCryptographicHash::Sha256);
-    std::ofstream(m_work.file("dir.dll")) << "[Win]\nSoftUrl=" << m_server.url("image.bin?rate=1M&validators=1")
-                                          << "\nSHA256=" << sha << "\nFile=win.iso\n";
+    std::ofstream(m_work.file("dir.dll"))
+        << "[Win]\nSoftUrl=" << m_server.url("image.bin?rate=1M&validators=1") << "\nSHA256=" << sha
+        << "\nFile=win.iso\n";
     m_boxes.shown.clear();
     controller().StartSingleDownload("Win");
     ASSERT_TRUE(QTest::qWaitFor(
@@ -782,7 +787,8 @@ TEST_F(EngineTest, ABatchCancelledInItsSecondJobRunsNothingMore) {
     controller().StartBatchDownload();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return (entry->text() == "B" && fs::exists(target("b.bin.part.aria2"))) || !controller().isRunning();
+            return (entry->text() == "B" && fs::exists(target("b.bin.part.aria2"))) ||
+                   !controller().isRunning();
         },
         60000));
     ASSERT_TRUE(controller().ownAria2().running());

@@ -44,7 +44,8 @@ std::string readAll(const std::string& path) {
 // Closes every message at once, as a user would.
 class AnsweringMessageBox : public MessageBox {
   public:
-    void inform(QWidget*, const std::string& text, download::MessageIcon, bool, std::function<void()> closed) override {
+    void inform(QWidget*, const std::string& text, download::MessageIcon, bool,
+                std::function<void()> closed) override {
         shown.push_back(text);
         if (closed) {
             ++pending;
@@ -66,8 +67,9 @@ class DownloadWindow : public QWidget {
         tabs->setObjectName("选择夹1");
         tabs->addTab(new QWidget, "系统选择");
         tabs->addTab(new QWidget, "正在下载");
-        for (const char* name : {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
-                                 "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
+        for (const char* name :
+             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
+              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
             (new QLabel(this))->setObjectName(QString::fromUtf8(name));
         }
         (new QPlainTextEdit(this))->setObjectName("编辑框1");
@@ -92,7 +94,8 @@ class DownloadManagerTest : public ::testing::Test {
     }
 
     void openRecords() {
-        m_history = std::make_unique<download::DownloadHistory>(m_fs, m_home.file("data") + "/ovelin-store/history.jsonl");
+        m_history = std::make_unique<download::DownloadHistory>(
+            m_fs, m_home.file("data") + "/ovelin-store/history.jsonl");
         m_unfinished = std::make_unique<download::UnfinishedJobs>(m_fs, m_workDir + "/unfinished.json");
         ASSERT_FALSE(m_history->open());
         ASSERT_FALSE(m_unfinished->open());
@@ -103,20 +106,22 @@ class DownloadManagerTest : public ::testing::Test {
             if (!m_history) openRecords();
             m_controller = std::make_unique<DownloadController>(
                 &m_window,
-                DownloadSetup{m_workDir, [this] { return m_downloadDir; }, m_system, m_fs, m_volumes, m_processes,
-                              m_ini, m_jobs, "xdg-open", m_history.get(), m_unfinished.get()},
+                DownloadSetup{m_workDir, [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
+                              m_processes, m_ini, m_jobs, "xdg-open", m_history.get(), m_unfinished.get()},
                 m_boxes, std::make_shared<platform::CurlFileSizeProbe>());
         }
         return *m_controller;
     }
 
     void waitUntilIdle(int timeoutMs = 60000) {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, timeoutMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, timeoutMs));
     }
 
     std::string target(const std::string& file) const { return m_downloadDir + "/" + file; }
 
-    // Starts Big (12 MiB, throttled so that a pause comes well before its end) and waits until more than 4 MiB of it have arrived.
+    // Starts Big (12 MiB, throttled so that a pause comes well before its end) and waits until more than 4
+    // MiB of it have arrived.
     void startBigAndWaitForMoreThan4MiB() {
         controller().StartSingleDownload("Big");
         ASSERT_TRUE(QTest::qWaitFor(
@@ -174,8 +179,8 @@ TEST_F(DownloadManagerTest, RequestsMadeWhileOneRunsWaitBehindItOnceEachAndInOrd
     const std::size_t before = static_cast<std::size_t>(changes.count());
     controller().StartSingleDownload("B");
     m_window.findChild<QTabWidget*>("选择夹1")->setCurrentIndex(0);  // the user browses meanwhile
-    controller().StartSingleDownload("A");       // running: not added again
-    queue.StartBatchDownload({"B", "C", "D"});   // B waits already: only C and D are added
+    controller().StartSingleDownload("A");                           // running: not added again
+    queue.StartBatchDownload({"B", "C", "D"});  // B waits already: only C and D are added
     EXPECT_EQ(queue.waitingEntries(), (std::vector<std::string>{"B", "C", "D"}));
     EXPECT_EQ(queue.positionText(), "第 1 个,共 4 个");
     EXPECT_TRUE(queue.removeWaiting("C"));
@@ -195,7 +200,8 @@ TEST_F(DownloadManagerTest, RequestsMadeWhileOneRunsWaitBehindItOnceEachAndInOrd
 }
 
 TEST_F(DownloadManagerTest, PauseKeepsThePartialAndResumeContinuesItWithARangeRequest) {
-    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000&validators=1") + "\nFile=big.bin\n");
+    writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000&validators=1") +
+                   "\nFile=big.bin\n");
     startBigAndWaitForMoreThan4MiB();
     ASSERT_TRUE(controller().queue().canPause());
     ASSERT_TRUE(controller().PauseDownload());
@@ -271,7 +277,8 @@ TEST_F(DownloadManagerTest, APausedJobSurvivesARestartAndDownloadResumeFinishesI
     env.insert("XDG_DOWNLOAD_DIR", QString::fromStdString(m_home.file("elsewhere")));
     env.insert("HOME", QString::fromStdString(m_home.path()));
     process.setProcessEnvironment(env);
-    process.start(OVELIN_EXECUTABLE, {"download", "--resume", "--catalogue", QString::fromStdString(m_home.file("Soft.html"))});
+    process.start(OVELIN_EXECUTABLE,
+                  {"download", "--resume", "--catalogue", QString::fromStdString(m_home.file("Soft.html"))});
     ASSERT_TRUE(process.waitForFinished(120000));
     const std::string out = process.readAllStandardOutput().toStdString();
     const std::string err = process.readAllStandardError().toStdString();
@@ -294,9 +301,10 @@ TEST_F(DownloadManagerTest, APausedJobSurvivesARestartAndDownloadResumeFinishesI
 }
 
 TEST_F(DownloadManagerTest, TheHistoryRecordsEveryOutcomeWithItsCauseAndSurvivesARestart) {
-    writeCatalogue("[A]\nSoftUrl=" + m_server.url("small.bin") + "\nFile=a.bin\n[B]\nSoftUrl=" +
-                   m_server.url("missing.bin") + "\nFile=b.bin\n[Big]\nSoftUrl=" +
-                   m_server.url("big.bin?rate=2500000&validators=1") + "\nFile=big.bin\n");
+    writeCatalogue("[A]\nSoftUrl=" + m_server.url("small.bin") +
+                   "\nFile=a.bin\n[B]\nSoftUrl=" + m_server.url("missing.bin") +
+                   "\nFile=b.bin\n[Big]\nSoftUrl=" + m_server.url("big.bin?rate=2500000&validators=1") +
+                   "\nFile=big.bin\n");
     controller().queue().StartBatchDownload({"A", "B"});
     waitUntilIdle();
     startBigAndWaitForMoreThan4MiB();
@@ -347,8 +355,9 @@ TEST_F(DownloadManagerTest, TheHistoryRecordsEveryOutcomeWithItsCauseAndSurvives
 // has ended.
 TEST_F(DownloadManagerTest, RetryAfterAServerErrorRunsTheSameJobAgain) {
     const std::string marker = m_server.root() + "/down.flag";
-    writeCatalogue("[A]\nSoftUrl=" + m_server.url("medium.bin?fail_while=down.flag") + "\nFile=a.bin\n[B]\nSoftUrl=" +
-                   m_server.url("small.bin?fail_while=down.flag") + "\nFile=b.bin\n");
+    writeCatalogue("[A]\nSoftUrl=" + m_server.url("medium.bin?fail_while=down.flag") +
+                   "\nFile=a.bin\n[B]\nSoftUrl=" + m_server.url("small.bin?fail_while=down.flag") +
+                   "\nFile=b.bin\n");
     QSignalSpy failed(&controller(), &DownloadController::downloadJobFailed);
     for (const bool whileTheMessageIsOpen : {true, false}) {
         SCOPED_TRACE(whileTheMessageIsOpen ? "while the message is open" : "after the request ended");

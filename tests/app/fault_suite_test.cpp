@@ -29,7 +29,6 @@ using ovelin::testing::SmallVolume;
 using ovelin::testing::TempDir;
 using ovelin::testing::TestServer;
 
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

@@ -43,7 +43,9 @@ TEST_P(OpenerTest, AnOpenerThatFailsIsTold) {
 
     std::vector<Failure> failures;
     ProcessLauncher launcher(
-        [&](const std::string& path, const std::string& cause) { failures.push_back({path, cause}); },
+        [&](const std::string& path, const std::string& cause) {
+            failures.push_back({path, cause});
+        },
         QString::fromStdString(opener));
     launcher.openWithDefaultApplication(file);
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.pendingOpens() == 0; }, 30000));
@@ -60,12 +62,11 @@ TEST_P(OpenerTest, AnOpenerThatFailsIsTold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Openers, OpenerTest,
-    ::testing::Values(
-        OpenCase{"Opens", "echo \"$1\" > \"$(dirname \"$1\")/opened\"", false, ""},
-        OpenCase{"Missing", "", true, "找不到打开程序"},
-        // xdg-open's status when no application for the type is known.
-        OpenCase{"NoApplication", "exit 3", true, "没有可以打开它的程序"},
-        OpenCase{"Failed", "exit 4", true, "状态 4"}),
+    ::testing::Values(OpenCase{"Opens", "echo \"$1\" > \"$(dirname \"$1\")/opened\"", false, ""},
+                      OpenCase{"Missing", "", true, "找不到打开程序"},
+                      // xdg-open's status when no application for the type is known.
+                      OpenCase{"NoApplication", "exit 3", true, "没有可以打开它的程序"},
+                      OpenCase{"Failed", "exit 4", true, "状态 4"}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 // A file marked executable that the system cannot run (its interpreter does not exist).
@@ -75,8 +76,9 @@ TEST(ProcessLauncherTest, AProgramThatCannotStartIsTold) {
     std::ofstream(program) << "#!" << dir.file("no-such-interpreter") << "\n";
     ::chmod(program.c_str(), 0755);
     std::vector<Failure> failures;
-    ProcessLauncher launcher(
-        [&](const std::string& path, const std::string& cause) { failures.push_back({path, cause}); });
+    ProcessLauncher launcher([&](const std::string& path, const std::string& cause) {
+        failures.push_back({path, cause});
+    });
     ASSERT_TRUE(launcher.isExecutable(program));
     EXPECT_FALSE(launcher.startDetached(program, {"/S"}));
     ASSERT_EQ(failures.size(), 1u);

@@ -3,6 +3,8 @@
 // file and the next run continues the partial with a Range request; a run that is not stopped
 // ends by itself once its download is over, with aria2's own summary.
 
+#include "app/rpc_aria2_stopper.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -12,7 +14,6 @@
 #include <sstream>
 
 #include "app/aria2_process_runner.h"
-#include "app/rpc_aria2_stopper.h"
 #include "download/aria2_command.h"
 #include "platform/linux/linux_file_system.h"
 #include "tests/support/temp_dir.h"

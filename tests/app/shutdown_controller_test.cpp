@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "app/aria2_process_runner.h"
+#include "app/work_dir.h"
 #include "download/aria2_command.h"
 #include "platform/linux/linux_file_system.h"
-#include "app/work_dir.h"
 #include "platform/process_control.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,4 @@
 #include "catalogue/catalogue_loader.h"
-#include "catalogue/fetch_failure_cause.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
+#include "catalogue/fetch_failure_cause.h"
 #include "platform/curl/curl_http_client.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
@@ -353,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"empty fetch in the list", "SoftUrl=u\nICONUrl=HOST/empty.png\n", 2, "default_icon.png",
                  false},
         IconCase{"no picture", "SoftUrl=u\nICONUrl=HOST/page.png\n", 1, "unavailable_icon.png", false},
-        IconCase{"no picture in the list", "SoftUrl=u\nICONUrl=HOST/page.png\n", 2, "default_icon.png", false},
+        IconCase{"no picture in the list", "SoftUrl=u\nICONUrl=HOST/page.png\n", 2, "default_icon.png",
+                 false},
         IconCase{"error status", "ICONUrl=HOST/e.png?status=503\n", 1, "default_icon.png", false},
         IconCase{"remote icon in the list", "SoftUrl=u\nICONUrl=HOST/e.png\n", 2, "served", true},
         IconCase{"built-in icon in the list", "SoftUrl=u\nIcon=10\n", 2, "default_icon.png", true}),
@@ -401,8 +402,8 @@ TEST_F(LoaderTest, UnsafeEntryNamesGetNoCacheFile) {
         inTemp.push_back(e.path().filename().string());
     std::sort(inWork.begin(), inWork.end());
     // The cache file of "ok" and the record of its check, nothing else.
-    EXPECT_EQ(inWork, (std::vector<std::string>{loader().icons().checkFile("ok").filename().string(), "dir.dll",
-                                                "ok.ico"}));
+    EXPECT_EQ(inWork, (std::vector<std::string>{loader().icons().checkFile("ok").filename().string(),
+                                                "dir.dll", "ok.ico"}));
     EXPECT_EQ(inTemp, (std::vector<std::string>{"work"}));
 }
 
@@ -783,7 +784,8 @@ TEST_F(LoaderTest, NetworkDamageKeepsTheLastGoodCopy) {
     };
     for (const Damage& d : damages) {
         if (!d.icon.empty()) {
-            const std::string withIcon = "[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + d.icon + "\n";
+            const std::string withIcon =
+                "[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + d.icon + "\n";
             serve(withIcon, "?n=icon");
             const LoadResult result = loader().LoadCatalogue();
             ASSERT_EQ(result.state, PanelState::Hidden) << d.label;
@@ -796,7 +798,8 @@ TEST_F(LoaderTest, NetworkDamageKeepsTheLastGoodCopy) {
         m_source = d.source;
         const LoadResult result = loader().LoadCatalogue();
         EXPECT_EQ(result.state, PanelState::Failed) << d.label;
-        EXPECT_NE(result.failureCause.find(d.cause), std::string::npos) << d.label << ": " << result.failureCause;
+        EXPECT_NE(result.failureCause.find(d.cause), std::string::npos)
+            << d.label << ": " << result.failureCause;
         EXPECT_EQ(m_view.events().back(), "Failed") << d.label;
         EXPECT_TRUE(result.categories.empty()) << d.label;
         EXPECT_EQ(readFile(m_workDir / "dir.dll"), older) << d.label;
@@ -824,8 +827,8 @@ TEST_F(LoaderTest, ValidatorsBelongToTheirAddress) {
     serveFile("first.html", first);
     serveFile("second.html", second);
     const std::string query = "?validators=1&etag=%22same%22";
-    for (const auto& [file, content] : {std::pair{"first.html", first}, std::pair{"second.html", second},
-                                        std::pair{"first.html", first}}) {
+    for (const auto& [file, content] :
+         {std::pair{"first.html", first}, std::pair{"second.html", second}, std::pair{"first.html", first}}) {
         m_source = m_server.url(std::string(file) + query);
         ASSERT_EQ(loader().LoadCatalogue().state, PanelState::Hidden) << file;
         EXPECT_EQ(readFile(m_workDir / "dir.dll"), content) << file;
@@ -877,7 +880,9 @@ TEST_F(LoaderTest, CachedIconsAreCheckedOnceADay) {
     const std::string icon = m_server.url("i.png?validators=1");
     m_source = m_temp.file("catalogue.ini");  // a local catalogue: the server may go away
     writeFile(m_source, "[Config]\nstate=1\n[Type]\n1=A\n[E]\nType=A\nSoftUrl=u\nICONUrl=" + icon + "\n");
-    const auto iconRequests = [&] { return countLines(m_http.get(m_server.url("__log")), "begin", "/i.png"); };
+    const auto iconRequests = [&] {
+        return countLines(m_http.get(m_server.url("__log")), "begin", "/i.png");
+    };
     const auto unchangedAnswers = [&] {
         return countLines(m_http.get(m_server.url("__log")), "end", "/i.png?validators=1 304");
     };
@@ -924,8 +929,10 @@ TEST_F(LoaderTest, CachedIconsAreCheckedOnceADay) {
 // loaded, whatever the other wrote into the shared copy since, and a failed load of one
 // leaves the copy to the other.
 TEST_F(LoaderTest, EachLoaderReadsTheCopyItLoaded) {
-    const std::string window = "[Config]\nstate=1\n[Type]\n1=A\n[Alpha]\nType=A\nSoftUrl=http://x/alpha\nIcon=10\n";
-    const std::string command = "[Config]\nstate=1\n[Type]\n1=A\n[Beta]\nType=A\nSoftUrl=http://x/beta\nIcon=10\n";
+    const std::string window =
+        "[Config]\nstate=1\n[Type]\n1=A\n[Alpha]\nType=A\nSoftUrl=http://x/alpha\nIcon=10\n";
+    const std::string command =
+        "[Config]\nstate=1\n[Type]\n1=A\n[Beta]\nType=A\nSoftUrl=http://x/beta\nIcon=10\n";
     serveFile("window.html", window);
     serveFile("command.html", command);
     m_source = m_server.url("window.html");

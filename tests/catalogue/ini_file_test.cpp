@@ -25,7 +25,8 @@ class IniFileTest : public ::testing::Test {
   protected:
     // Writes `bytes` as a fresh file and returns its path.
     std::string fixture(const std::string& bytes) {
-        const std::string path = m_dir.file(std::string("f").append(std::to_string(m_count++)).append(".ini"));
+        const std::string path =
+            m_dir.file(std::string("f").append(std::to_string(m_count++)).append(".ini"));
         writeFile(path, bytes);
         return path;
     }

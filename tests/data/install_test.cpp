@@ -24,7 +24,7 @@ struct Outcome {
 };
 
 Outcome run(const QString& program, const QStringList& arguments,
-        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -72,9 +72,9 @@ class Installed : public ::testing::Test {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DESTDIR"), QString::fromStdString(s_root->path()));
         s_install = new Outcome(run(QStringLiteral(OVELIN_CMAKE),
-                                {QStringLiteral("--install"), QStringLiteral(OVELIN_BINARY_DIR),
-                                 QStringLiteral("--prefix"), QStringLiteral("/opt/ovelin")},
-                                env));
+                                    {QStringLiteral("--install"), QStringLiteral(OVELIN_BINARY_DIR),
+                                     QStringLiteral("--prefix"), QStringLiteral("/opt/ovelin")},
+                                    env));
     }
     static void TearDownTestSuite() {
         delete s_install;

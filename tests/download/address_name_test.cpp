@@ -20,7 +20,7 @@ TEST(AddressFileName, TheLastSegmentDecodedOrNothing) {
         {"http://h/%E4%B8%AD%E6%96%87.iso", "中文.iso"},
         {"http://h/x%25y.bin", "x%y.bin"},
         {"http://h/a+b.bin", "a+b.bin"},
-        {"http://h/a%2.bin", "a%2.bin"},   // an incomplete escape stays as written
+        {"http://h/a%2.bin", "a%2.bin"},  // an incomplete escape stays as written
         {"http://h/a%zzb", "a%zzb"},
         {"ftp://h/pub/f.tar.gz", "f.tar.gz"},
         {"http://h/dir/", std::nullopt},  // trailing slash: an empty segment
@@ -35,7 +35,7 @@ TEST(AddressFileName, TheLastSegmentDecodedOrNothing) {
         {"http://h/a%5Cb.bin", std::nullopt},
         {"http://h/a%00b.bin", std::nullopt},
         {"http://h/a%0Ab.bin", std::nullopt},
-        {"http://h/%C3%28.bin", std::nullopt},  // not UTF-8
+        {"http://h/%C3%28.bin", std::nullopt},     // not UTF-8
         {"http://h/%ED%A0%80.bin", std::nullopt},  // a surrogate
         {"no address", std::nullopt},
     };
@@ -46,7 +46,8 @@ TEST(AddressFileName, TheLastSegmentDecodedOrNothing) {
     EXPECT_EQ(AddressFileName("http://h/" + std::string(256, 'a'), 255), std::nullopt);
     // The limit counts decoded bytes.
     EXPECT_EQ(AddressFileName("http://h/" + std::string(10, 'a') + "%E4%B8%AD", 12), std::nullopt);
-    EXPECT_EQ(AddressFileName("http://h/" + std::string(9, 'a') + "%E4%B8%AD", 12), std::string(9, 'a') + "中");
+    EXPECT_EQ(AddressFileName("http://h/" + std::string(9, 'a') + "%E4%B8%AD", 12),
+              std::string(9, 'a') + "中");
 }
 
 TEST(PartialRecord, ReadsBackWhatItWroteAndNothingElse) {

@@ -28,8 +28,8 @@ TEST(Aria2Rpc, SecretsAreFreshHexTokens) {
 // Answers as aria2 1.36.0 gives them.
 TEST(Aria2Rpc, AnswersAreRead) {
     EXPECT_TRUE(Aria2RpcAnsweredOk(R"({"id":"1","jsonrpc":"2.0","result":"OK"})"));
-    EXPECT_FALSE(Aria2RpcAnsweredOk(
-        R"({"id":"1","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})"));
+    EXPECT_FALSE(
+        Aria2RpcAnsweredOk(R"({"id":"1","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})"));
     EXPECT_FALSE(Aria2RpcAnsweredOk(""));
 
     const auto running = ParseGlobalStat(
@@ -44,9 +44,10 @@ TEST(Aria2Rpc, AnswersAreRead) {
         R"("numStoppedTotal":"1","numWaiting":"0","uploadSpeed":"0"}})");
     ASSERT_TRUE(over);
     EXPECT_EQ(over->stopped, 1);
-    for (const char* bad : {"", R"({"error":{"code":1}})", R"({"result":{"numActive":"x","numWaiting":"0","numStopped":"0"}})",
-                            R"({"result":{"numActive":"-1","numWaiting":"0","numStopped":"0"}})",
-                            R"({"result":{"numActive":"0","numWaiting":"0"}})"}) {
+    for (const char* bad :
+         {"", R"({"error":{"code":1}})", R"({"result":{"numActive":"x","numWaiting":"0","numStopped":"0"}})",
+          R"({"result":{"numActive":"-1","numWaiting":"0","numStopped":"0"}})",
+          R"({"result":{"numActive":"0","numWaiting":"0"}})"}) {
         EXPECT_FALSE(ParseGlobalStat(bad)) << bad;
     }
 }

@@ -22,9 +22,9 @@ TEST(ControlRoleTest, EveryRoleHasItsOwnLayoutName) {
     EXPECT_EQ(LayoutName(ControlRole::CancelButton), "图形按钮30");
     EXPECT_EQ(RoleOfLayoutName("透明标签99"), std::nullopt);
     // The picture buttons show no text of their own: each has a name and a description.
-    for (ControlRole button : {ControlRole::MenuButton, ControlRole::MinimiseButton, ControlRole::CloseButton,
-                               ControlRole::DownloadSelectedButton, ControlRole::CancelButton,
-                               ControlRole::RetryButton}) {
+    for (ControlRole button :
+         {ControlRole::MenuButton, ControlRole::MinimiseButton, ControlRole::CloseButton,
+          ControlRole::DownloadSelectedButton, ControlRole::CancelButton, ControlRole::RetryButton}) {
         EXPECT_FALSE(Control(button).accessibleName.empty()) << LayoutName(button);
         EXPECT_FALSE(Control(button).description.empty()) << LayoutName(button);
     }

@@ -434,10 +434,9 @@ TEST_F(RunAfterDownload, AFileThatAlreadyMatchesIsNotDownloadedAgain) {
                                 {"aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"});
             }
             if (finishing == Finishing::Single) {
-                expected.insert(expected.end(),
-                                {"page 0", "start D:\\OSDownload\\s.exe [/S]",
-                                 std::string("message[information,top] Summed ") +
-                                     (matches ? "已下载,文件校验无误" : "下载完成！")});
+                expected.insert(expected.end(), {"page 0", "start D:\\OSDownload\\s.exe [/S]",
+                                                 std::string("message[information,top] Summed ") +
+                                                     (matches ? "已下载,文件校验无误" : "下载完成！")});
             } else {
                 expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "page 0",
                                                  "message[information,top] 下载完成！"});

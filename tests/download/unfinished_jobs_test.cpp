@@ -24,10 +24,13 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const UnfinishedJob kPaused{
-    "Windows 11 \"专业版\"", "http://127.0.0.1:8080/win11.iso",  "/d/win11.iso",
-    "/d/win11.iso",          "0123456789abcdef0123456789abcdef", UnfinishedReason::Paused,
-    "/d/"};
+const UnfinishedJob kPaused{"Windows 11 \"专业版\"",
+                            "http://127.0.0.1:8080/win11.iso",
+                            "/d/win11.iso",
+                            "/d/win11.iso",
+                            "0123456789abcdef0123456789abcdef",
+                            UnfinishedReason::Paused,
+                            "/d/"};
 const UnfinishedJob kInterrupted{
     "Ubuntu", "http://h/u.iso", "/d/u.iso", "/d/u.iso", "", UnfinishedReason::Interrupted};
 

@@ -239,4 +239,3 @@ TEST(FolderOf, EachPlatformsSeparatorAndRoots) {
 
 }  // namespace
 }  // namespace ovelin::storage
-

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     if (ownConfig && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
         const std::string screens = config.path().toStdString() + "/offscreen.json";
         if (FILE* file = std::fopen(screens.c_str(), "w")) {
-            std::fputs(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]})", file);
+            std::fputs(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]})",
+                       file);
             std::fclose(file);
             qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screens.c_str());
         }

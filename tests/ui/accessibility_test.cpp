@@ -11,11 +11,11 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QSet>
-#include <cstdio>
-#include <utility>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/accessible_factory.h"
@@ -77,7 +77,10 @@ TEST_F(AccessibilityTest, TilesAreNamedWithTheWholeEntryText) {
         {"empty", "", 4, QStringLiteral("未命名条目")},
         {"blanks only", "   ", 4, QStringLiteral("未命名条目")},
         {"very long", longName, 4, QString::fromStdString(longName)},
-        {"control characters", "A\tB\r\nC\x01" "D\x7f", 4, QStringLiteral("A B CD")},
+        {"control characters",
+         "A\tB\r\nC\x01"
+         "D\x7f",
+         4, QStringLiteral("A B CD")},
         {"mixed scripts", "Windows 系统 Система عربي ✓", 4, QStringLiteral("Windows 系统 Система عربي ✓")},
         {"information entry", "公告", 3, QStringLiteral("公告")},
     };
@@ -95,7 +98,8 @@ TEST_F(AccessibilityTest, TilesAreNamedWithTheWholeEntryText) {
         EXPECT_EQ(list->indexOfChild(tile), i) << c.what;
         EXPECT_EQ(tile->role(), QAccessible::ListItem) << c.what;
         EXPECT_EQ(tile->text(QAccessible::Name), c.name) << c.what;
-        EXPECT_EQ(tile->text(QAccessible::Description), QStringLiteral("描述一，更新日期:2024-05-01  大小:4.5MB"))
+        EXPECT_EQ(tile->text(QAccessible::Description),
+                  QStringLiteral("描述一，更新日期:2024-05-01  大小:4.5MB"))
             << c.what;
         EXPECT_EQ(tile->parent(), list) << c.what;
         if (c.kind == 3) {
@@ -108,7 +112,8 @@ TEST_F(AccessibilityTest, TilesAreNamedWithTheWholeEntryText) {
         EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("下载软件 ") + c.name) << c.what;
         EXPECT_EQ(button->parent(), tile) << c.what;
         ASSERT_NE(button->actionInterface(), nullptr) << c.what;
-        EXPECT_EQ(button->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        EXPECT_EQ(button->actionInterface()->actionNames(),
+                  QStringList{QAccessibleActionInterface::pressAction()});
         EXPECT_TRUE(tile->rect().contains(button->rect())) << c.what;
     }
 }
@@ -160,8 +165,8 @@ TEST_F(AccessibilityTest, KeysMoveBetweenTilesAndPressTheCurrentOne) {
 TEST_F(AccessibilityTest, CheckListRowsAreCheckBoxesNamedAfterTheirEntries) {
     EntryCheckList list(m_host.get());
     list.setColumnCount(5);
-    list.setHeaderLabels({QString(), QStringLiteral("软件名称"), QStringLiteral("日期"), QStringLiteral("大小"),
-                          QStringLiteral("描述")});
+    list.setHeaderLabels({QString(), QStringLiteral("软件名称"), QStringLiteral("日期"),
+                          QStringLiteral("大小"), QStringLiteral("描述")});
     for (const QString& name : {QStringLiteral("7-Zip"), QString(), QStringLiteral("Ａ\r\nＢ")}) {
         auto* item = new QTreeWidgetItem;
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -241,8 +246,8 @@ void expectDetailAtDoubleSize(const QImage& one, const QImage& two, const char* 
     const auto drawn = edgesOf(two);
     const qsizetype ownEdges = (drawn - blocks).size();
     const qsizetype blurEdges = (blurred - blocks).size();
-    std::printf("%s: %lld edges in the blow-up, %lld new in the drawing, %lld new in a smoothed blow-up\n", what,
-                static_cast<long long>(blocks.size()), static_cast<long long>(ownEdges),
+    std::printf("%s: %lld edges in the blow-up, %lld new in the drawing, %lld new in a smoothed blow-up\n",
+                what, static_cast<long long>(blocks.size()), static_cast<long long>(ownEdges),
                 static_cast<long long>(blurEdges));
     EXPECT_GT(ownEdges, blocks.size() / 4) << what << ": no more than a blow-up of the plain picture";
     EXPECT_GT(ownEdges, 2 * blurEdges) << what << ": no sharper than a smoothed blow-up";
@@ -269,7 +274,8 @@ TEST_F(AccessibilityTest, AtTwiceThePixelsTileButtonsAndPictureButtonsHaveDetail
         PictureButton picture(m_host.get());
         ASSERT_TRUE(picture.setBuiltInPictures(base));
         picture.resize(picture.sizeHint());
-        expectDetailAtDoubleSize(render(&picture, picture.rect(), 1), render(&picture, picture.rect(), 2), base);
+        expectDetailAtDoubleSize(render(&picture, picture.rect(), 1), render(&picture, picture.rect(), 2),
+                                 base);
     }
 }
 

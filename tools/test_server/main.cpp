@@ -426,8 +426,10 @@ int main(int argc, char** argv) {
         res.set_header("Accept-Ranges", "bytes");
         if (req.get_param_value("validators") == "1") {
             // etag=TEXT stands for the file's own ETag: two addresses can then share one.
-            const std::string etag = req.has_param("etag") ? req.get_param_value("etag") : "\"" + std::to_string(size) + "-" + std::to_string(info.st_mtim.tv_sec) +
-                                     "." + std::to_string(info.st_mtim.tv_nsec) + "\"";
+            const std::string etag = req.has_param("etag") ? req.get_param_value("etag")
+                                                           : "\"" + std::to_string(size) + "-" +
+                                                                 std::to_string(info.st_mtim.tv_sec) + "." +
+                                                                 std::to_string(info.st_mtim.tv_nsec) + "\"";
             const std::string modified = httpDate(info.st_mtim.tv_sec);
             res.set_header("ETag", etag);
             res.set_header("Last-Modified", modified);
