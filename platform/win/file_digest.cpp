@@ -1,8 +1,10 @@
 #include "platform/file_digest.h"
 
 // windows.h first: the other system headers build on its types.
-#include <bcrypt.h>
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 #include <vector>
 

@@ -1,9 +1,11 @@
 #include "platform/win/win_file_system.h"
 
 // windows.h first: the other system headers build on its types.
+// clang-format off
+#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 #include <atomic>
 

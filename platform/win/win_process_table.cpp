@@ -1,8 +1,10 @@
 #include "platform/win/win_process_table.h"
 
 // windows.h first: the other system headers build on its types.
-#include <tlhelp32.h>
+// clang-format off
 #include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
 
 #include "platform/win/wide_text.h"
 
