@@ -31,6 +31,7 @@
 #include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
+#include "tests/support/download_page_stand_in.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -47,38 +48,6 @@ std::string sha256Of(const std::string& path) {
     hash.addData(&file);
     return hash.result().toHex().toStdString();
 }
-
-class CountingMessageBox : public MessageBox {
-  public:
-    void inform(QWidget*, const std::string& text, download::MessageIcon, bool,
-                std::function<void()> closed) override {
-        shown.push_back(text);
-        if (closed) QTimer::singleShot(0, closed);
-    }
-    bool askYesNo(QWidget*, const std::string&) override { return false; }
-    std::vector<std::string> shown;
-};
-
-class CancelWindow : public QWidget {
-  public:
-    CancelWindow() {
-        tabs->setObjectName("选择夹1");
-        tabs->addTab(new QWidget, "系统选择");
-        tabs->addTab(new QWidget, "正在下载");
-        for (const char* name :
-             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
-              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4", "标签34"}) {
-            (new QLabel(this))->setObjectName(QString::fromUtf8(name));
-        }
-        auto* frame = new QLabel(this);
-        frame->setObjectName("图片框9");
-        output->setObjectName("编辑框1");
-        (new QCheckBox(this))->setObjectName("选择框2");
-        (new QTreeWidget(this))->setObjectName("超级列表框1");
-    }
-    QTabWidget* tabs = new QTabWidget(this);
-    QPlainTextEdit* output = new QPlainTextEdit(this);
-};
 
 enum class Stage { SizeCheck, Download, Checksum, Aria2Completion };
 
@@ -108,8 +77,8 @@ class CancelTest : public ::testing::TestWithParam<CancelCase> {
     testing::OwnChildrenTable m_processes;
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
-    CountingMessageBox m_boxes;
-    CancelWindow m_window;
+    testing::AnsweringMessageBox m_boxes;
+    testing::DownloadPageStandIn m_window;
 };
 
 TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {

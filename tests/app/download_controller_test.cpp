@@ -23,6 +23,7 @@
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
 #include "platform/process_control.h"
+#include "tests/support/download_page_stand_in.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -38,74 +39,6 @@ std::string readAll(const std::string& path) {
     out << in.rdbuf();
     return out.str();
 }
-
-struct Shown {
-    std::string text;
-    download::MessageIcon icon;
-    bool topMost;
-};
-
-// Answers message boxes like a user: every message is closed right after it was shown.
-class AnsweringMessageBox : public MessageBox {
-  public:
-    void inform(QWidget*, const std::string& text, download::MessageIcon icon, bool topMost,
-                std::function<void()> closed) override {
-        shown.push_back({text, icon, topMost});
-        if (closed) {
-            ++pending;
-            QTimer::singleShot(0, [this, closed] {
-                closed();
-                --pending;
-            });
-        }
-    }
-    bool askYesNo(QWidget*, const std::string& text) override {
-        questions.push_back(text);
-        return answerYes;
-    }
-    std::vector<Shown> shown;
-    std::vector<std::string> questions;
-    bool answerYes = false;
-    int pending = 0;  // closed messages whose continuation has not run yet
-};
-
-// A stand-in main window carrying the named controls the download page uses.
-class DownloadWindow : public QWidget {
-  public:
-    DownloadWindow() {
-        tabs->setObjectName("选择夹1");
-        tabs->addTab(new QWidget, "系统选择");
-        tabs->addTab(new QWidget, "正在下载");
-        for (const char* name :
-             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
-              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
-            auto* label = new QLabel(this);
-            label->setObjectName(QString::fromUtf8(name));
-        }
-        frame->setObjectName("图片框9");
-        frame->resize(560, 16);
-        fill->setObjectName("标签34");
-        fill->resize(1, 16);
-        output->setObjectName("编辑框1");
-        output->hide();
-        runAfter->setObjectName("选择框2");
-        list->setObjectName("超级列表框1");
-        list->setColumnCount(2);
-    }
-    QLabel* label(const char* name) { return findChild<QLabel*>(QString::fromUtf8(name)); }
-    void addRow(const std::string& entry, bool ticked) {
-        auto* item = new QTreeWidgetItem(list);
-        item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
-        item->setText(1, QString::fromStdString(entry));
-    }
-
-    QTabWidget* tabs = new QTabWidget(this);
-    QLabel* frame = new QLabel(this);
-    QLabel* fill = new QLabel(this);
-    QPlainTextEdit* output = new QPlainTextEdit(this);
-    QCheckBox* runAfter = new QCheckBox(QStringLiteral("下载后运行软件"), this);
-    QTreeWidget* list = new QTreeWidget(this);
-};
 
 class DownloadControllerTest : public ::testing::Test {
   protected:
@@ -169,8 +102,8 @@ class DownloadControllerTest : public ::testing::Test {
     testing::OwnChildrenTable m_processes;
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
-    AnsweringMessageBox m_boxes;
-    DownloadWindow m_window;
+    testing::AnsweringMessageBox m_boxes;
+    testing::DownloadPageStandIn m_window;
     std::unique_ptr<DownloadController> m_controller;
 };
 
@@ -205,10 +138,10 @@ TEST_F(DownloadControllerTest, SingleDownloadShowsLiveProgressAndCompletes) {
     EXPECT_TRUE(sawReadout);
     EXPECT_EQ(readAll(target("win 10.iso")), readAll(m_server.root() + "/medium.bin"));
     EXPECT_EQ(m_window.tabs->currentIndex(), 0);
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_EQ(m_boxes.shown[0].text, "Win 10 下载完成！");
-    EXPECT_EQ(m_boxes.shown[0].icon, download::MessageIcon::Information);
-    EXPECT_TRUE(m_boxes.shown[0].topMost);
+    ASSERT_EQ(m_boxes.messages.size(), 1u);
+    EXPECT_EQ(m_boxes.messages[0].text, "Win 10 下载完成！");
+    EXPECT_EQ(m_boxes.messages[0].icon, download::MessageIcon::Information);
+    EXPECT_TRUE(m_boxes.messages[0].topMost);
     EXPECT_FALSE(timerRunning());
 }
 
@@ -226,14 +159,14 @@ TEST_F(DownloadControllerTest, BatchWithAFailingMiddleEntryReportsItAndFinishesT
     controller().StartSingleDownload("A");
     waitUntilIdle();
 
-    ASSERT_EQ(m_boxes.shown.size(), 1u) << m_boxes.shown.back().text;
-    const std::string& text = m_boxes.shown[0].text;
+    ASSERT_EQ(m_boxes.messages.size(), 1u) << m_boxes.messages.back().text;
+    const std::string& text = m_boxes.messages[0].text;
     // The volume is named by its mount point (the system's as "系统分区 /"), not as a bare "/".
     EXPECT_TRUE(text.starts_with("B 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、"))
         << text;
     EXPECT_NE(text.find(" 磁盘空间不足"), std::string::npos) << text;
     EXPECT_EQ(text.find("2、/磁盘空间不足"), std::string::npos) << text;
-    EXPECT_EQ(m_boxes.shown[0].icon, download::MessageIcon::Warning);
+    EXPECT_EQ(m_boxes.messages[0].icon, download::MessageIcon::Warning);
     EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/small.bin"));
     EXPECT_EQ(readAll(target("sub/c.bin")), readAll(m_server.root() + "/medium.bin"));
     EXPECT_FALSE(fs::exists(target("b.bin")));
@@ -247,15 +180,15 @@ TEST_F(DownloadControllerTest, RequestsWithoutAnythingToDownload) {
     m_window.addRow("Empty", true);
     controller().StartBatchDownload();
     waitUntilIdle();
-    ASSERT_EQ(m_boxes.shown.size(), 3u);
-    EXPECT_EQ(m_boxes.shown[0].text, "下载地址为空！");
-    EXPECT_EQ(m_boxes.shown[0].icon, download::MessageIcon::Error);
-    EXPECT_TRUE(m_boxes.shown[0].topMost);
-    EXPECT_EQ(m_boxes.shown[1].text, "请选择要下载的软件！");
-    EXPECT_EQ(m_boxes.shown[1].icon, download::MessageIcon::Warning);
-    EXPECT_FALSE(m_boxes.shown[1].topMost);
-    EXPECT_EQ(m_boxes.shown[2].text, "下载信息错误！");
-    EXPECT_EQ(m_boxes.shown[2].icon, download::MessageIcon::Error);
+    ASSERT_EQ(m_boxes.messages.size(), 3u);
+    EXPECT_EQ(m_boxes.messages[0].text, "下载地址为空！");
+    EXPECT_EQ(m_boxes.messages[0].icon, download::MessageIcon::Error);
+    EXPECT_TRUE(m_boxes.messages[0].topMost);
+    EXPECT_EQ(m_boxes.messages[1].text, "请选择要下载的软件！");
+    EXPECT_EQ(m_boxes.messages[1].icon, download::MessageIcon::Warning);
+    EXPECT_FALSE(m_boxes.messages[1].topMost);
+    EXPECT_EQ(m_boxes.messages[2].text, "下载信息错误！");
+    EXPECT_EQ(m_boxes.messages[2].icon, download::MessageIcon::Error);
     EXPECT_EQ(m_window.tabs->currentIndex(), 0);
 }
 
@@ -275,12 +208,12 @@ TEST_F(DownloadControllerTest, HostileEntriesNeverReachOutsideTheDownloadFolder)
     }
     controller().StartBatchDownload();
     waitUntilIdle();
-    ASSERT_EQ(m_boxes.shown.size(), 5u);
-    EXPECT_EQ(m_boxes.shown[0].text, "Climb 下载失败,保存的文件名无效！");
-    EXPECT_EQ(m_boxes.shown[1].text, "Absolute 下载失败,保存的文件名无效！");
-    EXPECT_TRUE(m_boxes.shown[2].text.starts_with("Option 下载失败,请重试！")) << m_boxes.shown[2].text;
-    EXPECT_EQ(m_boxes.shown[3].text, "Long 下载失败,保存的文件名无效！");
-    EXPECT_EQ(m_boxes.shown[4].text, "Quoted 下载失败,保存的文件名无效！");
+    ASSERT_EQ(m_boxes.messages.size(), 5u);
+    EXPECT_EQ(m_boxes.messages[0].text, "Climb 下载失败,保存的文件名无效！");
+    EXPECT_EQ(m_boxes.messages[1].text, "Absolute 下载失败,保存的文件名无效！");
+    EXPECT_TRUE(m_boxes.messages[2].text.starts_with("Option 下载失败,请重试！")) << m_boxes.messages[2].text;
+    EXPECT_EQ(m_boxes.messages[3].text, "Long 下载失败,保存的文件名无效！");
+    EXPECT_EQ(m_boxes.messages[4].text, "Quoted 下载失败,保存的文件名无效！");
     EXPECT_EQ(readAll(outside), "precious");
     EXPECT_FALSE(fs::exists(m_folders.file("o.bin")));
     EXPECT_FALSE(fs::exists(fs::current_path() / ".bashrc"));
@@ -292,8 +225,8 @@ TEST_F(DownloadControllerTest, MissingAria2FailsTheJob) {
     writeCatalogue("[A]\nSoftUrl=" + m_server.url("small.bin") + "\nFile=a.bin\n");
     controller().StartSingleDownload("A");
     waitUntilIdle();
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].text.starts_with("A 下载失败,请重试！")) << m_boxes.shown[0].text;
+    ASSERT_EQ(m_boxes.messages.size(), 1u);
+    EXPECT_TRUE(m_boxes.messages[0].text.starts_with("A 下载失败,请重试！")) << m_boxes.messages[0].text;
     EXPECT_FALSE(fs::exists(target("a.bin")));
 }
 
@@ -301,8 +234,8 @@ TEST_F(DownloadControllerTest, DroppedConnectionFailsAndLeavesNoSmallTarget) {
     writeCatalogue("[A]\nSoftUrl=" + m_server.url("medium.bin?drop_after=100000") + "\nFile=a.bin\n");
     controller().StartSingleDownload("A");
     waitUntilIdle(120000);
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].text.starts_with("A 下载失败,请重试！")) << m_boxes.shown[0].text;
+    ASSERT_EQ(m_boxes.messages.size(), 1u);
+    EXPECT_TRUE(m_boxes.messages[0].text.starts_with("A 下载失败,请重试！")) << m_boxes.messages[0].text;
     EXPECT_FALSE(fs::exists(target("a.bin")));
 }
 
@@ -329,8 +262,8 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
     EXPECT_NE(shutdown.abandonedProcessId(), 0u);
     EXPECT_FALSE(timerRunning());
     waitUntilIdle();
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].text.starts_with("Big 下载失败,请重试！")) << m_boxes.shown[0].text;
+    ASSERT_EQ(m_boxes.messages.size(), 1u);
+    EXPECT_TRUE(m_boxes.messages[0].text.starts_with("Big 下载失败,请重试！")) << m_boxes.messages[0].text;
     // aria2 saved its control file, and the partial of more than 4 MiB is kept for -c under its
     // temporary name; nothing bears the target's name yet.
     EXPECT_TRUE(fs::exists(target("big.bin.part.aria2")));
@@ -343,8 +276,8 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
     const std::size_t before = m_server.requests().size();
     controller().StartSingleDownload("Big");
     waitUntilIdle();
-    ASSERT_EQ(m_boxes.shown.size(), 2u);
-    EXPECT_EQ(m_boxes.shown[1].text, "Big 下载完成！");
+    ASSERT_EQ(m_boxes.messages.size(), 2u);
+    EXPECT_EQ(m_boxes.messages[1].text, "Big 下载完成！");
     EXPECT_EQ(readAll(target("big.bin")), readAll(m_server.root() + "/big.bin"));
     EXPECT_TRUE(continuedSince(before, kept)) << "no ranged request continued the partial";
 }
@@ -366,8 +299,8 @@ TEST_F(DownloadControllerTest, DestroyedDuringADownloadItLetsAria2SaveItsStateFi
     const std::size_t before = m_server.requests().size();
     controller().StartSingleDownload("Big");
     waitUntilIdle();
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_EQ(m_boxes.shown[0].text, "Big 下载完成！");
+    ASSERT_EQ(m_boxes.messages.size(), 1u);
+    EXPECT_EQ(m_boxes.messages[0].text, "Big 下载完成！");
     EXPECT_EQ(readAll(target("big.bin")), readAll(m_server.root() + "/big.bin"));
     EXPECT_TRUE(continuedSince(before, kept)) << "no ranged request continued the partial";
 }

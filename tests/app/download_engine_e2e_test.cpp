@@ -39,6 +39,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
+#include "tests/support/download_page_stand_in.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
@@ -92,50 +93,6 @@ std::vector<std::uint64_t> rangeStarts(const testing::TestServer& server, std::s
     }
     return starts;
 }
-
-// Closes every message right after it was shown, keeping its text.
-class AnsweringMessageBox : public MessageBox {
-  public:
-    void inform(QWidget*, const std::string& text, download::MessageIcon, bool,
-                std::function<void()> closed) override {
-        shown.push_back(text);
-        if (onShown) onShown();
-        if (closed) {
-            ++pending;
-            QTimer::singleShot(0, [this, closed] {
-                closed();
-                --pending;
-            });
-        }
-    }
-    bool askYesNo(QWidget*, const std::string&) override { return false; }
-    std::vector<std::string> shown;
-    int pending = 0;                // closed messages whose continuation has not run yet
-    std::function<void()> onShown;  // runs while a message is shown
-};
-
-// The named controls of the download page.
-class DownloadWindow : public QWidget {
-  public:
-    DownloadWindow() {
-        auto* tabs = new QTabWidget(this);
-        tabs->setObjectName("选择夹1");
-        tabs->addTab(new QWidget, "系统选择");
-        tabs->addTab(new QWidget, "正在下载");
-        for (const char* name :
-             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
-              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
-            (new QLabel(this))->setObjectName(QString::fromUtf8(name));
-        }
-        auto* frame = new QLabel(this);
-        frame->setObjectName("图片框9");
-        frame->resize(560, 16);
-        (new QLabel(this))->setObjectName("标签34");
-        (new QPlainTextEdit(this))->setObjectName("编辑框1");
-        (new QCheckBox(QStringLiteral("下载后运行软件"), this))->setObjectName("选择框2");
-        (new QTreeWidget(this))->setObjectName("超级列表框1");
-    }
-};
 
 // A window with the download controller, the aria2 copy in a work folder, and the test server.
 class EngineTest : public ::testing::Test {
@@ -225,8 +182,8 @@ class EngineTest : public ::testing::Test {
     testing::OwnChildrenTable m_processes;
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
-    AnsweringMessageBox m_boxes;
-    DownloadWindow m_window;
+    testing::AnsweringMessageBox m_boxes;
+    testing::DownloadPageStandIn m_window;
     std::shared_ptr<platform::FileSizeProbe> m_sizeProbe;  // set before the first controller() call
     int m_releases = 0;
     std::unique_ptr<DownloadController> m_controller;

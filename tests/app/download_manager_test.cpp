@@ -23,6 +23,7 @@
 #include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
+#include "tests/support/download_page_stand_in.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -40,41 +41,6 @@ std::string readAll(const std::string& path) {
     out << in.rdbuf();
     return out.str();
 }
-
-// Closes every message at once, as a user would.
-class AnsweringMessageBox : public MessageBox {
-  public:
-    void inform(QWidget*, const std::string& text, download::MessageIcon, bool,
-                std::function<void()> closed) override {
-        shown.push_back(text);
-        if (closed) {
-            ++pending;
-            QTimer::singleShot(0, [this, closed] {
-                closed();
-                --pending;
-            });
-        }
-    }
-    bool askYesNo(QWidget*, const std::string&) override { return false; }
-    std::vector<std::string> shown;
-    int pending = 0;
-};
-
-class DownloadWindow : public QWidget {
-  public:
-    DownloadWindow() {
-        auto* tabs = new QTabWidget(this);
-        tabs->setObjectName("选择夹1");
-        tabs->addTab(new QWidget, "系统选择");
-        tabs->addTab(new QWidget, "正在下载");
-        for (const char* name :
-             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
-              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
-            (new QLabel(this))->setObjectName(QString::fromUtf8(name));
-        }
-        (new QPlainTextEdit(this))->setObjectName("编辑框1");
-    }
-};
 
 class DownloadManagerTest : public ::testing::Test {
   protected:
@@ -159,8 +125,8 @@ class DownloadManagerTest : public ::testing::Test {
     testing::OwnChildrenTable m_processes;
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
-    AnsweringMessageBox m_boxes;
-    DownloadWindow m_window;
+    testing::AnsweringMessageBox m_boxes;
+    testing::DownloadPageStandIn m_window;
     std::unique_ptr<download::DownloadHistory> m_history;
     std::unique_ptr<download::UnfinishedJobs> m_unfinished;
     std::unique_ptr<DownloadController> m_controller;
