@@ -138,6 +138,37 @@ class AppTest : public ::testing::Test {
     bool panelShown() { return panel().isVisibleTo(&window()); }
     int tiles() { return m_app->state().Grid.tileCount(); }
 
+    // A download folder of the test's own, chosen as the user would choose it.
+    std::string useDownloadFolder() {
+        const std::string downloads = m_dir.file("downloads");
+        QDir().mkpath(QString::fromStdString(downloads));
+        platform::LinuxSystemInfo system;
+        platform::FileSettingsStore settings(system);
+        EXPECT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads))
+            << "the folder cannot be chosen";
+        return downloads;
+    }
+
+    // `catalogue` with `query` added to every address of `file` (how the test server serves it).
+    static std::string withQuery(std::string catalogue, const std::string& file, const std::string& query) {
+        for (auto at = catalogue.find(file); at != std::string::npos;
+             at = catalogue.find(file, at + file.size())) {
+            catalogue.insert(at + file.size(), query);
+        }
+        return catalogue;
+    }
+
+    // Clicks the "下载软件" button of the tile in `row` (the grid places it when it paints the tile).
+    void clickTileButton(int row) {
+        QListWidget* list = window().tileList();
+        list->repaint();
+        const QRect button = m_app->state().Grid.GetTile(row).buttonRect;
+        ASSERT_FALSE(button.isEmpty());
+        const QPoint onButton = list->visualItemRect(list->item(row)).topLeft() + button.center();
+        QTest::mouseMove(list->viewport(), onButton);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
+    }
+
     void clickCategory(int index) {
         QTreeWidget* tree = window().categoryTree();
         QTreeWidgetItem* item = tree->topLevelItem(index);
@@ -663,21 +694,9 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
 // Space and Ctrl+A tick rows and Tab reaches "下载选中软件" and "全选".
 TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl) {
     using download::ControlRole;
-    const std::string downloads = m_dir.file("downloads");
-    QDir().mkpath(QString::fromStdString(downloads));
-    {
-        platform::LinuxSystemInfo system;
-        platform::FileSettingsStore settings(system);
-        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
-    }
+    const std::string downloads = useDownloadFolder();
     testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M"});
-    std::string catalogue = demoCatalogue(files.port());
-    const std::string slow = "files/windows10.iso";
-    for (auto at = catalogue.find(slow); at != std::string::npos;
-         at = catalogue.find(slow, at + slow.size())) {
-        catalogue.insert(at + slow.size(), "?rate=500000");
-    }
-    serve("Soft.html", catalogue);
+    serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=500000"));
     start(files.url("Soft.html"));
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
@@ -871,13 +890,7 @@ TEST_F(AppTest, ClosingReleasesALoaderWaitingForTheWindow) {
 // The whole road of a normal-mode download through the window: the tile's button, aria2 on
 // the local server, the completion message, back to the catalogue page.
 TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
-    const std::string downloads = m_dir.file("downloads");
-    QDir().mkpath(QString::fromStdString(downloads));
-    {
-        platform::LinuxSystemInfo system;
-        platform::FileSettingsStore settings(system);
-        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
-    }
+    const std::string downloads = useDownloadFolder();
     testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:2M"});
     serve("Soft.html", demoCatalogue(files.port()));
     start(files.url("Soft.html"));
@@ -885,13 +898,7 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
 
     ui::NoticeBar* finished = window().noticeBar();
-    QListWidget* list = window().tileList();
-    list->repaint();  // the grid places each tile's button when it paints the tile
-    const QRect button = m_app->state().Grid.GetTile(1).buttonRect;
-    ASSERT_FALSE(button.isEmpty());
-    const QPoint onButton = list->visualItemRect(list->item(1)).topLeft() + button.center();
-    QTest::mouseMove(list->viewport(), onButton);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
+    clickTileButton(1);
     // The window is active: the outcome is a notice in it, not a box.
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished->isVisible(); }, 120000))
         << "no message after the download";
@@ -904,21 +911,9 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
 // Esc on the download page stops the download without asking: aria2 ends and keeps its partial,
 // the catalogue page returns with a note, and no failure is reported.
 TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
-    const std::string downloads = m_dir.file("downloads");
-    QDir().mkpath(QString::fromStdString(downloads));
-    {
-        platform::LinuxSystemInfo system;
-        platform::FileSettingsStore settings(system);
-        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
-    }
+    const std::string downloads = useDownloadFolder();
     testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M"});
-    std::string catalogue = demoCatalogue(files.port());
-    const std::string slow = "files/windows10.iso";
-    for (auto at = catalogue.find(slow); at != std::string::npos;
-         at = catalogue.find(slow, at + slow.size())) {
-        catalogue.insert(at + slow.size(), "?rate=500000");
-    }
-    serve("Soft.html", catalogue);
+    serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=500000"));
     start(files.url("Soft.html"));
     clickCategory(1);
     ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
@@ -927,11 +922,7 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     QTest::keyClick(&window(), Qt::Key_Escape);
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
 
-    QListWidget* list = window().tileList();
-    list->repaint();
-    const QPoint onButton =
-        list->visualItemRect(list->item(1)).topLeft() + m_app->state().Grid.GetTile(1).buttonRect.center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
+    clickTileButton(1);
     ASSERT_EQ(window().tabs()->currentIndex(), 1);
     EXPECT_TRUE(window().cancelButton()->isVisible());
     const std::string target = downloads + "/windows10.iso";
@@ -970,29 +961,13 @@ namespace {
 // and closing the window asks as during a download. The cancel button then ends the request at
 // once.
 TEST_F(AppTest, DuringTheSizeCheckThePageStaysAndClosingAsks) {
-    const std::string downloads = m_dir.file("downloads");
-    QDir().mkpath(QString::fromStdString(downloads));
-    {
-        platform::LinuxSystemInfo system;
-        platform::FileSettingsStore settings(system);
-        ASSERT_TRUE(settings.write("SOFTWARE\\VekKwu", "VekPath", downloads));
-    }
+    const std::string downloads = useDownloadFolder();
     testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:2M"});
-    std::string catalogue = demoCatalogue(files.port());
-    const std::string silent = "files/windows10.iso";
-    for (auto at = catalogue.find(silent); at != std::string::npos;
-         at = catalogue.find(silent, at + silent.size())) {
-        catalogue.insert(at + silent.size(), "?delay_ms=120000");
-    }
-    serve("Soft.html", catalogue);
+    serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?delay_ms=120000"));
     start(files.url("Soft.html"));
     clickCategory(1);
     ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
-    QListWidget* list = window().tileList();
-    list->repaint();
-    const QPoint onButton =
-        list->visualItemRect(list->item(1)).topLeft() + m_app->state().Grid.GetTile(1).buttonRect.center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onButton);
+    clickTileButton(1);
     ASSERT_EQ(window().tabs()->currentIndex(), 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
