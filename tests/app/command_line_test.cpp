@@ -325,14 +325,10 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
         EXPECT_TRUE(readFile(target.file("big.bin")) == readFile(server.root() + "/files/big.bin"));
         EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("big.bin")});
         // The second run asked for the rest: a ranged request from beyond the first 4 MiB.
-        const std::vector<std::string> requests = server.requests();
-        bool continued = false;
-        for (std::size_t i = before; i < requests.size(); ++i) {
-            const std::size_t at = requests[i].find("/files/big.bin?validators=1 bytes=");
-            continued = continued ||
-                        (at != std::string::npos && std::stoull(requests[i].substr(at + 34)) >= 4096u * 1024);
-        }
-        EXPECT_TRUE(continued) << "no ranged request continued the partial";
+        const std::vector<std::uint64_t> starts = server.rangeStarts(before, "/files/big.bin");
+        EXPECT_TRUE(std::any_of(starts.begin(), starts.end(), [](std::uint64_t from) {
+            return from >= 4096u * 1024;
+        })) << "no ranged request continued the partial";
     }
 }
 

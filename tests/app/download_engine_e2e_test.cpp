@@ -81,19 +81,6 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The first byte of every ranged GET since request `from` of the server's log.
-std::vector<std::uint64_t> rangeStarts(const testing::TestServer& server, std::size_t from) {
-    std::vector<std::uint64_t> starts;
-    const std::vector<std::string> requests = server.requests();
-    for (std::size_t i = from; i < requests.size(); ++i) {
-        const std::size_t at = requests[i].find(" bytes=");
-        if (requests[i].starts_with("GET ") && at != std::string::npos) {
-            starts.push_back(std::stoull(requests[i].substr(at + 7)));
-        }
-    }
-    return starts;
-}
-
 // A window with the download controller, the aria2 copy in a work folder, and the test server.
 class EngineTest : public ::testing::Test {
   protected:
@@ -288,7 +275,7 @@ TEST_F(EngineTest, WhateverTheFolderHoldsTheDownloadIsTheServedFile) {
             EXPECT_TRUE(readAll(path) == now) << "the download does not hold the served bytes";
             EXPECT_EQ(folderNames(), std::vector<std::string>{"upd.bin"});
             // The new file was fetched from its first byte (the size check asks for that byte).
-            for (const std::uint64_t start : rangeStarts(m_server, before)) EXPECT_EQ(start, 0u);
+            for (const std::uint64_t start : m_server.rangeStarts(before)) EXPECT_EQ(start, 0u);
         }
     }
 }
@@ -659,7 +646,7 @@ TEST_F(EngineTest, AGoodFileIsKeptAndOnlyAVerifiedNewOneReplacesIt) {
     EXPECT_TRUE(readAll(path) == now);
     EXPECT_EQ(folderNames(), std::vector<std::string>{"win.iso"});
     // The partial was continued, not fetched again.
-    const std::vector<std::uint64_t> starts = rangeStarts(m_server, before);
+    const std::vector<std::uint64_t> starts = m_server.rangeStarts(before);
     EXPECT_TRUE(std::any_of(starts.begin(), starts.end(), [](std::uint64_t s) { return s >= 4 * kMiB; }));
 }
 

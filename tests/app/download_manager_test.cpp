@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,15 +97,9 @@ class DownloadManagerTest : public ::testing::Test {
 
     // Since request `before`, aria2 asked for big.bin from past 4 MiB up to `kept`.
     bool continuedSince(std::size_t before, std::uint64_t kept) const {
-        const std::vector<std::string> requests = m_server.requests();
-        for (std::size_t i = before; i < requests.size(); ++i) {
-            if (!requests[i].starts_with("GET /big.bin")) continue;
-            const std::size_t at = requests[i].find(" bytes=");
-            if (at == std::string::npos) continue;
-            const std::uint64_t from = std::stoull(requests[i].substr(at + 7));
-            if (from >= 4096u * 1024 && from <= kept) return true;
-        }
-        return false;
+        const std::vector<std::uint64_t> starts = m_server.rangeStarts(before, "/big.bin");
+        return std::any_of(starts.begin(), starts.end(),
+                           [&](std::uint64_t from) { return from >= 4096u * 1024 && from <= kept; });
     }
 
     std::vector<std::string> historyLines() const {

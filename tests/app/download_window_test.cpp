@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -135,15 +136,8 @@ class DownloadWindowTest : public ::testing::Test {
     // Since request `before`, aria2 asked for alpha.bin from past its start: a kept partial was
     // continued, not begun again.
     bool continuedSince(std::size_t before) {
-        const std::vector<std::string> requests = m_server.requests();
-        for (std::size_t i = before; i < requests.size(); ++i) {
-            const std::size_t at = requests[i].find(" bytes=");
-            if (requests[i].starts_with("GET /alpha.bin") && at != std::string::npos &&
-                std::stoull(requests[i].substr(at + 7)) > 0) {
-                return true;
-            }
-        }
-        return false;
+        const std::vector<std::uint64_t> starts = m_server.rangeStarts(before, "/alpha.bin");
+        return std::any_of(starts.begin(), starts.end(), [](std::uint64_t from) { return from > 0; });
     }
     std::string requestLog() {
         std::string log;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -101,6 +102,25 @@ std::vector<std::string> TestServer::requests() const {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+std::vector<std::uint64_t> TestServer::rangeStarts(std::size_t from, std::string_view path) const {
+    std::vector<std::uint64_t> starts;
+    const std::vector<std::string> lines = requests();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        // "GET TARGET RANGE": the target may hold blanks, the range holds none.
+        const std::string_view line = lines[i];
+        const std::size_t lastBlank = line.rfind(' ');
+        if (!line.starts_with("GET ") || lastBlank < 4) continue;
+        const std::string_view target = line.substr(4, lastBlank - 4);
+        const std::string_view range = line.substr(lastBlank + 1);
+        if (!target.starts_with(path) || !range.starts_with("bytes=")) continue;
+        std::uint64_t start = 0;
+        if (std::from_chars(range.data() + 6, range.data() + range.size(), start).ec == std::errc()) {
+            starts.push_back(start);
+        }
+    }
+    return starts;
 }
 
 void TestServer::stop() {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class TestServer {
     // Every request so far, one "METHOD TARGET RANGE" line each in arrival order (RANGE is the
     // Range header, "-" without one); see tools/test_server/main.cpp.
     std::vector<std::string> requests() const;
+    // The first byte of every ranged GET from request `from` of that log on, of the targets that
+    // begin with `path` (all of them when it is empty).
+    std::vector<std::uint64_t> rangeStarts(std::size_t from = 0, std::string_view path = {}) const;
 
   private:
     std::unique_ptr<TempDir> m_ownRoot;
