@@ -7,14 +7,17 @@
 #              program takes x64SoftUrl (SoftUrl answers 404) and falls back to SoftUrl where an
 #              entry has no x64SoftUrl; the SHA256 of the catalogue is checked (a wrong one fails);
 #              the program killed mid-download keeps the partial and its control file, and the
-#              same command continues it with a Range request. (Wine does not hand a SIGINT to a window program as the console's
-#              Ctrl+C: the stop through aria2's JSON-RPC interface is shown by the window part.)
+#              same command continues it with a Range request.
+#   stop       a download in the window stopped by its close button and "是" to the question
+#              (aria2 ended through its JSON-RPC interface, keeping its control file), then
+#              continued by the command line with a Range request (Wine does not hand a SIGINT to
+#              a window program as the console's Ctrl+C, so the window shows the stop)
 #   window     the window on Xvfb with the catalogue shown (screenshot: docs/windows.png when
 #              OVELIN_WIN_SCREENSHOT=1, else in the run's folder), closed with its close button
 #   installer  the NSIS installer installs silently (/S) for all users, the installed program
 #              starts (its window appears), the uninstaller (/S) removes it and its shortcut
 #
-#   test-program.sh [download] [window] [installer]     (default: all three)
+#   test-program.sh [download] [window] [stop] [installer]     (default: all four)
 # Needs scripts/windows/build.sh and package.sh first, and the Linux build's test server
 # ($OVELIN_BUILD_DIR, default build/; built here when missing).
 set -uo pipefail
@@ -28,7 +31,7 @@ loader=${OVELIN_WINE_LOADER:-/usr/lib/wine/wine64}
 server=${OVELIN_WINESERVER:-/usr/lib/wine/wineserver64}
 [ -x "$server" ] || server=$(command -v wineserver)
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(download window installer)
+[ ${#parts[@]} -gt 0 ] || parts=(download window stop installer)
 
 [ -f "$deploy/ovelin-store.exe" ] || { echo "test-program: no $deploy/ovelin-store.exe (scripts/windows/build.sh)" >&2; exit 2; }
 if [ ! -x "$build_linux/tools/ovelin-test-server" ]; then
@@ -300,6 +303,90 @@ CAT
     wait "$wine_pid"
     local rc=$?
     check "window: exit code 0 (got $rc)" test "$rc" -eq 0
+    in_prefix "$prefix" "$server" -k
+}
+
+# A download in the window stopped the way a user stops it: the close button during the download,
+# "是" to its question. The program ends aria2 through its JSON-RPC interface, aria2 keeps its
+# partial and control file, and the command line then continues the file with a Range request.
+part_stop() {
+    local prefix srv out
+    prefix=$(new_prefix stop)
+    srv=$run/srv-stop
+    start_server "$srv" files/big.bin:24M
+    local base=http://127.0.0.1:$port
+    catalogue() {  # catalogue QUERY-FOR-BIG
+        cat >"$srv/Soft.html" <<CAT
+[Config]
+state=1
+[Type]
+1=系统镜像
+[Windows 10 专业版]
+Type=系统镜像
+x64SoftUrl=$base/files/big.bin$1
+SoftUrl=$base/files/missing.bin?status=404
+File=win10.iso
+Time=2024-05-01
+Bit=24MB
+describe=64 位简体中文版
+CAT
+    }
+    # The server names the file (ETag, Last-Modified): only then is a kept partial continued.
+    catalogue "?rate=300K&validators=1"
+    out=$run/stop-out
+    mkdir -p "$out"
+    # The download folder as the user's choice, in the registry's 64-bit view as the program reads it.
+    in_prefix "$prefix" "$loader" reg add 'HKLM\SOFTWARE\VekKwu' /v VekPath /t REG_SZ /d "$(winpath "$out")" /f \
+        >/dev/null 2>&1
+    start_display
+    in_prefix "$prefix" env DISPLAY="$display" "$loader" "$deploy/ovelin-store.exe" --catalogue "$base/Soft.html" \
+        >"$run/stop-window.out" 2>&1 &
+    local wine_pid=$!
+    pids+=("$wine_pid")
+    local window=""
+    for _ in $(seq 1 600); do
+        window=$(window_of "Ovelin软件商店")
+        [ -n "$window" ] && break
+        sleep 0.2
+    done
+    check "stop: the window opens" test -n "$window"
+    wait_for 60 grep -q "^GET /Soft.html" "$server_log"
+    # The first tile's "下载软件" button, where the window draws it.
+    wait_for 30 test -f "$prefix/drive_c/windows/temp/dir.dll"
+    local partial=$out/win10.iso.part
+    for _ in $(seq 1 20); do
+        [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 740 115 click 1 2>/dev/null
+        wait_for 5 test -e "$partial" && break
+    done
+    check "stop: the tile's button starts the download" wait_for 120 larger_than "$partial" $((5 * 1024 * 1024))
+    [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 788 17 click 1 2>/dev/null
+    local question=""
+    for _ in $(seq 1 300); do
+        question=$(window_of "提示")
+        [ -n "$question" ] && break
+        sleep 0.2
+    done
+    check "stop: closing during the download asks first" test -n "$question"
+    # "是" is the question's default button.
+    [ -n "$question" ] && DISPLAY=$display xdotool windowfocus "$question" key Return 2>/dev/null
+    check "stop: answering 是 ends the program" wait_for 60 bash -c "! kill -0 $wine_pid 2>/dev/null"
+    wait "$wine_pid"
+    local rc=$?
+    check "stop: exit code 0 (got $rc)" test "$rc" -eq 0
+    check "stop: aria2 ended with the program" wait_for 30 bash -c "! pgrep -f '[K]wuAria2c.exe -o win10.iso.part ' >/dev/null"
+    check "stop: the partial and aria2's control file stay" test -f "$partial.aria2" -a -f "$partial"
+    [ "$rc" -eq 0 ] || DISPLAY=$display import -window root "$run/stop-window.png" 2>/dev/null
+
+    catalogue "?validators=1"
+    local before
+    before=$(wc -l <"$server_log")
+    in_prefix "$prefix" "$loader" "$deploy/ovelin-store.exe" download "Windows 10 专业版" --dir "$(winpath "$out")" \
+        --catalogue "$base/Soft.html" >"$run/stop-resume.out" 2>"$run/stop-resume.err"
+    rc=$?
+    check "stop: the command line finishes it (exit $rc)" test $rc -eq 0
+    check "stop: the finished file is the served one" cmp -s "$out/win10.iso" "$srv/files/big.bin"
+    check "stop: it was continued with a Range request from beyond 4 MiB" \
+        bash -c "tail -n +$((before + 1)) '$server_log' | grep -E '^GET /files/big.bin([?][^ ]*)? bytes=([5-9][0-9]{6}|[1-9][0-9]{7,})-'"
     in_prefix "$prefix" "$server" -k
 }
 
