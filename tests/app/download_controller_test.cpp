@@ -88,9 +88,8 @@ class DownloadControllerTest : public ::testing::Test {
     testing::TempDir m_folders;
     std::string m_downloadDir;
     testing::TestServer m_server{std::string(), {"small.bin:300K", "medium.bin:2M", "big.bin:6M"}};
-    std::shared_ptr<platform::CurlFileSizeProbe> m_probe =
-        std::make_shared<platform::CurlFileSizeProbe>();  // the size check (and validators) before aria2, as
-                                                          // in the program
+    // The size check (and validators) before aria2, as in the program.
+    std::shared_ptr<platform::CurlFileSizeProbe> m_probe = std::make_shared<platform::CurlFileSizeProbe>();
     platform::FakeSystemInfo m_system = platform::FakeSystemInfo::windows10_64();
     platform::LinuxFileSystem m_fs;
     platform::LinuxVolumes m_volumes;
