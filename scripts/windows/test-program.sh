@@ -235,6 +235,21 @@ window_of() {  # window_of NAME: the id of a shown window with that title
     DISPLAY=$display xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1
 }
 
+# open_window PREFIX EXE OUTPUT CATALOGUE: the program's window on a display of its own; sets
+# $display, $wine_pid and $window (empty when no window showed within two minutes).
+open_window() {
+    start_display
+    in_prefix "$1" env DISPLAY="$display" "$loader" "$2" --catalogue "$4" >"$3" 2>&1 &
+    wine_pid=$!
+    pids+=("$wine_pid")
+    window=""
+    for _ in $(seq 1 600); do
+        window=$(window_of "Ovelin软件商店")
+        [ -n "$window" ] && return 0
+        sleep 0.2
+    done
+}
+
 part_window() {
     local prefix srv
     prefix=$(new_prefix window)
@@ -269,17 +284,8 @@ Time=2024-03-18
 Bit=2MB
 describe=小巧的压缩解压工具
 CAT
-    start_display
-    in_prefix "$prefix" env DISPLAY="$display" "$loader" "$deploy/ovelin-store.exe" --catalogue "$base/Soft.html" \
-        >"$run/window.out" 2>&1 &
-    local wine_pid=$!
-    pids+=("$wine_pid")
-    local window=""
-    for _ in $(seq 1 600); do
-        window=$(window_of "Ovelin软件商店")
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
+    local wine_pid window
+    open_window "$prefix" "$deploy/ovelin-store.exe" "$run/window.out" "$base/Soft.html"
     check "window: the main window opens on Xvfb" test -n "$window"
     # The catalogue is shown once the loader has fetched it (and saved its copy in the work folder).
     check "window: the catalogue was fetched" wait_for 60 grep -q "^GET /Soft.html" "$server_log"
@@ -338,17 +344,8 @@ CAT
     # The download folder as the user's choice, in the registry's 64-bit view as the program reads it.
     in_prefix "$prefix" "$loader" reg add 'HKLM\SOFTWARE\VekKwu' /v VekPath /t REG_SZ /d "$(winpath "$out")" /f \
         >/dev/null 2>&1
-    start_display
-    in_prefix "$prefix" env DISPLAY="$display" "$loader" "$deploy/ovelin-store.exe" --catalogue "$base/Soft.html" \
-        >"$run/stop-window.out" 2>&1 &
-    local wine_pid=$!
-    pids+=("$wine_pid")
-    local window=""
-    for _ in $(seq 1 600); do
-        window=$(window_of "Ovelin软件商店")
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
+    local wine_pid window
+    open_window "$prefix" "$deploy/ovelin-store.exe" "$run/stop-window.out" "$base/Soft.html"
     check "stop: the window opens" test -n "$window"
     wait_for 60 grep -q "^GET /Soft.html" "$server_log"
     # The first tile's "下载软件" button, where the window draws it.
@@ -410,17 +407,8 @@ part_installer() {
     # window opened through that wineserver would never reach the screen. A fresh one for the window.
     in_prefix "$prefix" "$server" -k
     in_prefix "$prefix" "$server" -w
-    start_display
-    in_prefix "$prefix" env DISPLAY="$display" "$loader" "$installed/ovelin-store.exe" \
-        --catalogue "Z:\\nonexistent\\Soft.html" >"$run/installed-window.out" 2>&1 &
-    local wine_pid=$!
-    pids+=("$wine_pid")
-    local window=""
-    for _ in $(seq 1 600); do
-        window=$(window_of "Ovelin软件商店")
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
+    local wine_pid window
+    open_window "$prefix" "$installed/ovelin-store.exe" "$run/installed-window.out" 'Z:\nonexistent\Soft.html'
     check "installer: the installed program's window opens" test -n "$window"
     [ -n "$window" ] || DISPLAY=$display import -window root "$run/installed-window.png" 2>/dev/null
     [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 788 17 click 1 2>/dev/null
