@@ -216,7 +216,7 @@ CAT
     check "download: the same command finishes it (exit $rc)" test $rc -eq 0 -a "$(text_of "$run/resume.out")" = "Big 下载完成！"
     check "download: the finished file is the served one" cmp -s "$out/big.bin" "$srv/files/big.bin"
     check "download: it was continued with a Range request from beyond 4 MiB" \
-        bash -c "tail -n +$((before + 1)) '$server_log' | grep -E '^GET /files/big.bin([?][^ ]*)? bytes=([5-9][0-9]{6}|[1-9][0-9]{7,})-'"
+        continued_beyond_4mib "$server_log" "$before" /files/big.bin
     in_prefix "$prefix" "$server" -k
 }
 
@@ -235,6 +235,16 @@ window_of() {  # window_of NAME: the id of a shown window with that title
     DISPLAY=$display xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1
 }
 
+find_window() {  # find_window NAME: waits up to two minutes for a shown window with that title; prints its id
+    local id
+    for _ in $(seq 1 600); do
+        id=$(window_of "$1")
+        [ -n "$id" ] && echo "$id" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 # open_window PREFIX EXE OUTPUT CATALOGUE: the program's window on a display of its own; sets
 # $display, $wine_pid and $window (empty when no window showed within two minutes).
 open_window() {
@@ -242,12 +252,13 @@ open_window() {
     in_prefix "$1" env DISPLAY="$display" "$loader" "$2" --catalogue "$4" >"$3" 2>&1 &
     wine_pid=$!
     pids+=("$wine_pid")
-    window=""
-    for _ in $(seq 1 600); do
-        window=$(window_of "Ovelin软件商店")
-        [ -n "$window" ] && return 0
-        sleep 0.2
-    done
+    window=$(find_window "Ovelin软件商店")
+}
+
+# continued_beyond_4mib LOG BEFORE TARGET: after line BEFORE of the server's log, a ranged GET of
+# TARGET began beyond 4 MiB (a kept partial was continued, not begun again).
+continued_beyond_4mib() {
+    tail -n +$(($2 + 1)) "$1" | grep -qE "^GET $3([?][^ ]*)? bytes=([5-9][0-9]{6}|[1-9][0-9]{7,})-"
 }
 
 part_window() {
@@ -348,21 +359,18 @@ CAT
     open_window "$prefix" "$deploy/ovelin-store.exe" "$run/stop-window.out" "$base/Soft.html"
     check "stop: the window opens" test -n "$window"
     wait_for 60 grep -q "^GET /Soft.html" "$server_log"
-    # The first tile's "下载软件" button, where the window draws it.
     wait_for 30 test -f "$prefix/drive_c/windows/temp/dir.dll"
     local partial=$out/win10.iso.part
+    # The first tile's "下载软件" button, where the window draws it (again while the tile is not
+    # drawn yet).
     for _ in $(seq 1 20); do
         [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 740 115 click 1 2>/dev/null
         wait_for 5 test -e "$partial" && break
     done
     check "stop: the tile's button starts the download" wait_for 120 larger_than "$partial" $((5 * 1024 * 1024))
     [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 788 17 click 1 2>/dev/null
-    local question=""
-    for _ in $(seq 1 300); do
-        question=$(window_of "提示")
-        [ -n "$question" ] && break
-        sleep 0.2
-    done
+    local question
+    question=$(find_window "提示")
     check "stop: closing during the download asks first" test -n "$question"
     # "是" is the question's default button.
     [ -n "$question" ] && DISPLAY=$display xdotool windowfocus "$question" key Return 2>/dev/null
@@ -383,7 +391,7 @@ CAT
     check "stop: the command line finishes it (exit $rc)" test $rc -eq 0
     check "stop: the finished file is the served one" cmp -s "$out/win10.iso" "$srv/files/big.bin"
     check "stop: it was continued with a Range request from beyond 4 MiB" \
-        bash -c "tail -n +$((before + 1)) '$server_log' | grep -E '^GET /files/big.bin([?][^ ]*)? bytes=([5-9][0-9]{6}|[1-9][0-9]{7,})-'"
+        continued_beyond_4mib "$server_log" "$before" /files/big.bin
     in_prefix "$prefix" "$server" -k
 }
 
