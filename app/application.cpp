@@ -8,26 +8,26 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
-#include "app/data_folder.h"
 #include "app/desktop_notifier.h"
 #include "app/download_controller.h"
 #include "app/history_dialog.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/process_launcher.h"
 #include "app/qt_catalogue_view.h"
 #include "app/qt_folder_chooser_ui.h"
 #include "app/shutdown_controller.h"
-#include "app/termination_watch.h"
-#include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
-#include "native_platform.h"  // app/linux or app/win, chosen by the build
+#include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
+#include "runtime/data_folder.h"
+#include "runtime/process_launcher.h"
+#include "runtime/termination_watch.h"
+#include "runtime/work_dir.h"
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
-#include "ui/accessible_factory.h"
+#include "ui/accessibility/accessible_factory.h"
 
 namespace ovelin::app {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/deployment_settings.h"
 #include "app/desktop_integration.h"
+#include "runtime/deployment_settings.h"
 
 namespace ovelin::app {
 

@@ -7,11 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/aria2_process_runner.h"
 #include "app/message_box.h"
-#include "app/process_launcher.h"
-#include "app/qt_checksum_verifier.h"
-#include "app/qt_size_query.h"
 #include "download/control_role.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
@@ -20,6 +16,10 @@
 #include "platform/process_table.h"
 #include "platform/system_info.h"
 #include "platform/volumes.h"
+#include "runtime/aria2_process_runner.h"
+#include "runtime/process_launcher.h"
+#include "runtime/qt_checksum_verifier.h"
+#include "runtime/qt_size_query.h"
 
 class QTimer;
 

@@ -1,9 +1,9 @@
 #include <QApplication>
 
 #include "app/application.h"
-#include "app/cli/command_line.h"
-#include "app/console.h"
 #include "app/desktop_integration.h"
+#include "cli/command_line.h"
+#include "runtime/console.h"
 
 // ovelin-store [--title TEXT] [--catalogue SOURCE]
 // Opens the main window and runs until it is closed; the exit code is then 0.

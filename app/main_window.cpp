@@ -30,9 +30,9 @@
 
 #include "app/about_window.h"
 #include "app/app_state.h"
-#include "app/deployment_settings.h"
 #include "app/desktop_integration.h"
 #include "download/control_role.h"
+#include "runtime/deployment_settings.h"
 #include "ui/entry_check_list.h"
 #include "ui/notice_bar.h"
 #include "ui/picture_button.h"

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/message_box.h"
-#include "app/own_aria2.h"
+#include "runtime/own_aria2.h"
 
 namespace ovelin::app {
 

@@ -15,13 +15,13 @@
 #include <utility>
 
 #include "assets/embedded_assets.h"
-#include "ui/brush_object.h"
-#include "ui/colors.h"
-#include "ui/font_object.h"
-#include "ui/graphics_object.h"
-#include "ui/image_object.h"
-#include "ui/pen_object.h"
-#include "ui/window_hook.h"
+#include "ui/drawing/brush_object.h"
+#include "ui/drawing/colors.h"
+#include "ui/drawing/font_object.h"
+#include "ui/drawing/graphics_object.h"
+#include "ui/drawing/image_object.h"
+#include "ui/drawing/pen_object.h"
+#include "ui/drawing/window_hook.h"
 
 namespace ovelin::ui {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/method_callback.h"
+#include "ui/drawing/method_callback.h"
 
 class QListWidget;
 class QPainter;

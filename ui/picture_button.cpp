@@ -5,8 +5,8 @@
 #include <string>
 
 #include "assets/embedded_assets.h"
-#include "ui/colors.h"
-#include "ui/graphics_object.h"
+#include "ui/drawing/colors.h"
+#include "ui/drawing/graphics_object.h"
 
 namespace ovelin::ui {
 

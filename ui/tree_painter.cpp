@@ -7,9 +7,9 @@
 #include <QTreeWidget>
 #include <array>
 
-#include "ui/colors.h"
-#include "ui/graphics_object.h"
-#include "ui/image_object.h"
+#include "ui/drawing/colors.h"
+#include "ui/drawing/graphics_object.h"
+#include "ui/drawing/image_object.h"
 
 namespace ovelin::ui {
 

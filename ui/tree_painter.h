@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "ui/method_callback.h"
-#include "ui/window_hook.h"
+#include "ui/drawing/method_callback.h"
+#include "ui/drawing/window_hook.h"
 
 class QPainter;
 class QTreeWidget;

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "app/deployment_settings.h"
-#include "app/work_dir.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_system_info.h"
+#include "runtime/deployment_settings.h"
+#include "runtime/work_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace ovelin::app {

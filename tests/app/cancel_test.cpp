@@ -23,14 +23,14 @@
 #include <optional>
 #include <sstream>
 
-#include "app/aria2_process_runner.h"
 #include "app/download_controller.h"
-#include "app/work_dir.h"
 #include "download/aria2_command.h"
 #include "platform/fake/fake_system_info.h"
 #include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
+#include "runtime/aria2_process_runner.h"
+#include "runtime/work_dir.h"
 #include "tests/support/download_page_stand_in.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"

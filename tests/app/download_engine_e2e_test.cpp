@@ -28,9 +28,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/aria2_process_runner.h"
 #include "app/download_controller.h"
-#include "app/work_dir.h"
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
 #include "download/failure_cause.h"
@@ -39,6 +37,8 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
+#include "runtime/aria2_process_runner.h"
+#include "runtime/work_dir.h"
 #include "tests/support/download_page_stand_in.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/small_volume.h"

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/aria2_process_runner.h"
-#include "app/work_dir.h"
 #include "download/aria2_command.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/process_control.h"
+#include "runtime/aria2_process_runner.h"
+#include "runtime/work_dir.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/colors.h"
+#include "ui/drawing/colors.h"
 
 namespace ovelin::ui {
 namespace {

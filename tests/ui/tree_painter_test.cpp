@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/colors.h"
+#include "ui/drawing/colors.h"
 
 namespace ovelin::ui {
 namespace {

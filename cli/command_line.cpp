@@ -1,0 +1,405 @@
+#include "cli/command_line.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue_loader.h"
+#include "catalogue/ini_file.h"
+#include "cli/catalogue_check.h"
+#include "cli/escape.h"
+#include "cli/silent_view.h"
+#include "cli/terminal_download.h"
+#include "download/download_history.h"
+#include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
+#include "platform/http_get.h"
+#include "runtime/data_folder.h"
+#include "runtime/deployment_settings.h"
+#include "runtime/work_dir.h"
+
+namespace ovelin::cli {
+namespace {
+
+constexpr std::string_view kCommands[] = {"list", "download", "query", "check", "history"};
+
+constexpr const char* kUsage =
+    "Usage: ovelin-store [--title TEXT] [--catalogue SRC]\n"
+    "       ovelin-store COMMAND [OPTIONS]\n"
+    "\n"
+    "Without a command the window opens. --title sets the product title shown in the window,\n"
+    "--catalogue the catalogue source (a web address or a local file).\n"
+    "\n"
+    "Commands (they run without a display):\n"
+    "  list      print the categories and entries of the catalogue\n"
+    "  download  download entries by name\n"
+    "  query     print what the INI reader reads from a file\n"
+    "  check     lint a catalogue for authors\n"
+    "  history   print the download history\n"
+    "\n"
+    "  --help              this text; COMMAND --help describes a command\n"
+    "  --version           print the version\n";
+
+constexpr const char* kListUsage =
+    "Usage: ovelin-store list [--catalogue SRC]\n"
+    "\n"
+    "Loads the catalogue as the window does and prints every category as \"[name]\", followed\n"
+    "by its entries, one line each with tab-separated fields: name, tile kind (4 downloadable,\n"
+    "3 information), Time, Bit, describe. A category without entries prints \"当前列表没有内容\".\n"
+    "When the service is not available the window's status text goes to standard error.\n"
+    "Exit codes: 0 listed, 2 not available or bad command line.\n";
+
+constexpr const char* kDownloadUsage =
+    "Usage: ovelin-store download NAME... [--dir DIR] [--run] [--catalogue SRC]\n"
+    "       ovelin-store download --resume [--run] [--catalogue SRC]\n"
+    "\n"
+    "Downloads the named entries one after another with aria2, exactly as the window does.\n"
+    "  --resume    continue every unfinished download (paused, cancelled or interrupted, in the\n"
+    "              window or here), each in the folder where its partial lies; an entry no longer\n"
+    "              in the catalogue fails with a message, the others go on\n"
+    "  --dir DIR   download into DIR for this run (the saved download folder is not changed)\n"
+    "  --run       start each downloaded file (\"下载后运行软件\")\n"
+    "Progress goes to standard error; the window's messages are printed as text. An entry\n"
+    "without a download address is skipped in a batch, with one line on standard error.\n"
+    "Exit codes: 0 every entry downloaded, 1 some download failed, 2 bad command line or an\n"
+    "unknown entry name.\n";
+
+constexpr const char* kQueryUsage =
+    "Usage: ovelin-store query FILE SECTION KEY\n"
+    "       ovelin-store query FILE --sections\n"
+    "       ovelin-store query FILE --section SECTION\n"
+    "\n"
+    "Prints what the program's INI reader returns: one value; the section names in file order;\n"
+    "or the lines of one section as the reader reads them, before they are split at \"=\".\n"
+    "Bytes below 0x20, 0x7F and the backslash are printed as C escapes (\\t, \\r, \\n, \\\\, \\xHH).\n"
+    "A missing value prints an empty line.\n";
+
+constexpr const char* kCheckUsage =
+    "Usage: ovelin-store check [SRC | --catalogue SRC]\n"
+    "\n"
+    "Lints the catalogue SRC (a web address or a file; without it the catalogue source the\n"
+    "window would use) and prints one finding per line as \"[section] key: problem\".\n"
+    "Exit codes: 0 no findings, 1 findings, 2 bad command line or SRC could not be read.\n";
+
+constexpr const char* kHistoryUsage =
+    "Usage: ovelin-store history\n"
+    "\n"
+    "Prints the download history ($XDG_DATA_HOME/ovelin-store/history.jsonl, by default below\n"
+    "~/.local/share), oldest first, one download a line with tab-separated fields: time (UTC),\n"
+    "outcome (finished, failed, cancelled), entry, address, file, size in bytes (empty when\n"
+    "unknown), checksum (passed, failed, none), cause. Bytes below 0x20, 0x7F and the backslash are\n"
+    "printed as C escapes, as query does. A history that cannot be read completely is kept aside\n"
+    "(named on standard error) and a new one started with the records that could be read.\n"
+    "Exit codes: 0 printed, 2 bad command line or no data folder.\n";
+
+int usageError(const std::string& message) {
+    std::cerr << "ovelin-store: " << message << " (see ovelin-store --help)\n";
+    return 2;
+}
+
+bool isCommand(std::string_view word) {
+    for (std::string_view c : kCommands) {
+        if (c == word) return true;
+    }
+    return false;
+}
+
+// Options shared by the commands, and the positional words left over.
+struct Arguments {
+    std::vector<std::string> words;
+    std::optional<std::string> catalogue;
+    std::optional<std::string> dir;
+    std::optional<std::string> section;
+    bool sections = false;
+    bool run = false;
+    bool resume = false;
+    bool help = false;
+};
+
+// Parses the words after the command; `allowed` lists the options this command takes.
+std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<std::string_view>& allowed,
+                                        std::string& error) {
+    Arguments args;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        auto value = [&](std::optional<std::string>& into) {
+            if (i + 1 >= argc) {
+                error = "option " + std::string(word) + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (word == "--help" || word == "-h") {
+            args.help = true;
+        } else if (word.starts_with("--") && !allowed.contains(word)) {
+            error = "unknown option " + std::string(word);
+            return std::nullopt;
+        } else if (word == "--catalogue") {
+            if (!value(args.catalogue)) return std::nullopt;
+        } else if (word == "--dir") {
+            if (!value(args.dir)) return std::nullopt;
+        } else if (word == "--section") {
+            if (!value(args.section)) return std::nullopt;
+        } else if (word == "--sections") {
+            args.sections = true;
+        } else if (word == "--run") {
+            args.run = true;
+        } else if (word == "--resume") {
+            args.resume = true;
+        } else {
+            args.words.emplace_back(word);
+        }
+    }
+    return args;
+}
+
+// The catalogue source as the window would settle it: --catalogue, else the deployment file.
+std::string catalogueSource(const Arguments& args, const platform::SystemInfo& system) {
+    const std::vector<std::string> folders = app::ConfigFoldersFromEnvironment(system.programDirectory());
+    app::DeploymentSupply supply = app::ReadDeploymentFile(app::LocateConfigFile(folders, "deployment.ini"));
+    if (args.catalogue) supply.catalogue = args.catalogue;
+    return app::SettleCatalogueSource(supply.catalogue, folders);
+}
+
+int runList(const Arguments& args) {
+    if (!args.words.empty()) return usageError("list takes no names: " + args.words.front());
+    app::native::SystemInfo system;
+    app::native::FileSystem fileSystem;
+    app::native::HttpClient http;
+    SilentView view;
+    const std::string source = catalogueSource(args, system);
+    catalogue::IniFile ini;
+    // The work folder as the window prepares it (private), without the aria2 copy: list runs
+    // no download.
+    const std::string workDir = app::PrepareWorkDir(system, fileSystem, "");
+    // No download folder is settled and no picture is fetched: list prints text only.
+    catalogue::CatalogueLoader loader(
+        workDir, http, {}, [&] { return source; }, [] { return 1; }, view, ini);
+    loader.SetIconsWanted(false);
+    const catalogue::LoadResult result = loader.LoadCatalogue();
+    if (result.serviceState != "1") {
+        std::cerr << catalogue::panelText(result.state) << "\n";
+        if (!result.failureCause.empty()) std::cerr << result.failureCause << "\n";
+        return 2;
+    }
+    const std::string copy = loader.copyPath().string();
+    for (const std::string& category : result.categories) {
+        // Every text from the catalogue goes through escapeBytes, so that a tab or line break
+        // inside a value cannot break the tab-separated lines.
+        std::cout << "[" << escapeBytes(category) << "]\n";
+        const catalogue::CategoryFill fill = loader.FillCategory(category);
+        if (fill.tiles.empty()) std::cout << catalogue::kEmptyText << "\n";
+        for (const catalogue::EntryTile& tile : fill.tiles) {
+            std::cout << escapeBytes(tile.title) << '\t' << tile.kind << '\t'
+                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "Time")) << '\t'
+                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "Bit")) << '\t'
+                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "describe")) << "\n";
+        }
+    }
+    return 0;
+}
+
+int runQuery(const Arguments& args) {
+    if (args.words.empty()) return usageError("query needs a FILE");
+    const std::string& file = args.words[0];
+    std::error_code ec;
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe || std::filesystem::is_directory(file, ec)) return usageError("cannot read " + file);
+    catalogue::IniFile ini;
+    if (args.sections) {
+        if (args.words.size() != 1 || args.section) return usageError("--sections takes only FILE");
+        std::vector<std::string> names;
+        ini.SectionNames(file, names);
+        for (const std::string& name : names) std::cout << escapeBytes(name) << "\n";
+        return 0;
+    }
+    if (args.section) {
+        if (args.words.size() != 1) return usageError("--section takes only FILE and SECTION");
+        for (const std::string& line : ini.sectionLines(file, *args.section)) {
+            std::cout << escapeBytes(line) << "\n";
+        }
+        return 0;
+    }
+    if (args.words.size() != 3) return usageError("query needs FILE SECTION KEY");
+    std::cout << escapeBytes(ini.ReadIniValue(file, args.words[1], args.words[2])) << "\n";
+    return 0;
+}
+
+int runCheck(const Arguments& args) {
+    if (args.words.size() > 1) return usageError("check takes one SRC: " + args.words[1]);
+    if (!args.words.empty() && args.catalogue) return usageError("check takes either SRC or --catalogue SRC");
+    std::string source;
+    if (!args.words.empty()) {
+        source = args.words[0];
+    } else {
+        app::native::SystemInfo system;
+        source = catalogueSource(args, system);
+        if (source.empty()) return usageError("no catalogue source is set");
+    }
+    std::string bytes;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(source, ec)) {
+        std::ifstream in(source, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (!in && !in.eof()) return usageError("cannot read " + source);
+    } else if (source.find("://") != std::string::npos) {
+        bytes = platform::HttpGet(source);
+        if (bytes.empty()) return usageError("nothing could be read from " + source);
+    } else {
+        return usageError("cannot read " + source);
+    }
+    const std::vector<Finding> findings = CheckCatalogue(bytes);
+    for (const Finding& finding : findings) std::cout << FormatFinding(finding) << "\n";
+    return findings.empty() ? 0 : 1;
+}
+
+int runHistory(const Arguments& args) {
+    if (!args.words.empty()) return usageError("history takes no arguments: " + args.words.front());
+    const std::string path = app::HistoryFilePath(app::native::DefaultDataFolder(), app::native::kSeparator);
+    if (path.empty())
+        return usageError("no data folder for the history (XDG_DATA_HOME or HOME; on Windows LOCALAPPDATA)");
+    app::native::FileSystem fileSystem;
+    download::DownloadHistory history(fileSystem, path);
+    const download::StateFileProblem problem = history.open();
+    if (problem) {
+        std::cerr << "ovelin-store: the download history " << path << " could not be read completely";
+        if (!problem.keptAside.empty()) std::cerr << "; it was kept as " << problem.keptAside;
+        std::cerr << "\n";
+    }
+    for (const download::HistoryRecord& record : history.records()) {
+        std::cout << escapeBytes(record.time) << '\t' << download::OutcomeName(record.outcome) << '\t'
+                  << escapeBytes(record.entryName) << '\t' << escapeBytes(record.address) << '\t'
+                  << escapeBytes(record.filePath) << '\t'
+                  << (record.size ? std::to_string(*record.size) : std::string()) << '\t'
+                  << download::ChecksumName(record.checksum) << '\t' << escapeBytes(record.cause) << "\n";
+    }
+    return 0;
+}
+
+int runDownload(int argc, char** argv, const Arguments& args) {
+    if (args.resume && !args.words.empty()) return usageError("download --resume takes no NAME");
+    if (args.resume && args.dir)
+        return usageError("download --resume continues each job in its own folder; no --dir");
+    if (args.words.empty() && !args.resume) return usageError("download needs at least one NAME");
+    app::native::SystemInfo system;
+    DownloadCommand command;
+    command.resume = args.resume;
+    command.names = args.words;
+    command.catalogueSource = catalogueSource(args, system);
+    command.dirOverride = args.dir;
+    command.runAfterDownload = args.run;
+    QCoreApplication app(argc, argv);
+    return RunDownloadCommand(command, system);
+}
+
+// Qt's own single-dash options that take the next argument as their value (QGuiApplication,
+// QApplication and the X11 platform); "-option=value" forms carry it themselves.
+constexpr std::string_view kQtOptionsWithValue[] = {"-platform",
+                                                    "-platformpluginpath",
+                                                    "-platformtheme",
+                                                    "-plugin",
+                                                    "-qwindowgeometry",
+                                                    "-geometry",
+                                                    "-qwindowicon",
+                                                    "-icon",
+                                                    "-qwindowtitle",
+                                                    "-title",
+                                                    "-session",
+                                                    "-display",
+                                                    "-name",
+                                                    "-style",
+                                                    "-stylesheet",
+                                                    "-visual"};
+
+bool qtTakesValue(std::string_view option) {
+    for (std::string_view known : kQtOptionsWithValue) {
+        if (known == option) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int ValidateWindowArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--title" || word == "--catalogue") {
+            if (i + 1 >= argc) return usageError("option " + std::string(word) + " needs a value");
+            ++i;
+        } else if (word.starts_with("--title=") || word.starts_with("--catalogue=")) {
+            continue;
+        } else if (word.starts_with("--")) {
+            return usageError("unknown option " + std::string(word));
+        } else if (word.starts_with("-") && word.size() > 1) {
+            if (qtTakesValue(word)) {
+                if (i + 1 >= argc) return usageError("option " + std::string(word) + " needs a value");
+                ++i;
+            }
+        } else {
+            return usageError("unexpected argument \"" + std::string(word) + "\"");
+        }
+    }
+    return 0;
+}
+
+bool IsCommandLineInvocation(int argc, char** argv) {
+    if (argc < 2) return false;
+    const std::string_view first = argv[1];
+    return first == "--help" || first == "-h" || first == "--version" || !first.starts_with("-");
+}
+
+int RunCommandLine(int argc, char** argv) {
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "ovelin-store " << OVELIN_VERSION << "\n";
+        return 0;
+    }
+    if (!isCommand(command)) return usageError("unknown command " + std::string(command));
+
+    std::set<std::string_view> allowed;
+    const char* usage = kUsage;
+    if (command == "list") {
+        allowed = {"--catalogue"};
+        usage = kListUsage;
+    } else if (command == "download") {
+        allowed = {"--catalogue", "--dir", "--run", "--resume"};
+        usage = kDownloadUsage;
+    } else if (command == "query") {
+        allowed = {"--sections", "--section"};
+        usage = kQueryUsage;
+    } else if (command == "history") {
+        usage = kHistoryUsage;
+    } else {
+        allowed = {"--catalogue"};
+        usage = kCheckUsage;
+    }
+    std::string error;
+    const std::optional<Arguments> args = parseArguments(argc, argv, allowed, error);
+    if (!args) return usageError(error);
+    if (args->help) {
+        std::cout << usage;
+        return 0;
+    }
+    if (command == "list") return runList(*args);
+    if (command == "query") return runQuery(*args);
+    if (command == "check") return runCheck(*args);
+    if (command == "history") return runHistory(*args);
+    return runDownload(argc, argv, *args);
+}
+
+}  // namespace ovelin::cli

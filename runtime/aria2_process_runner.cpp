@@ -1,0 +1,177 @@
+#include "runtime/aria2_process_runner.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "download/aria2_command.h"
+
+namespace ovelin::app {
+
+Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer, int stopLimitMs,
+                                       std::unique_ptr<Aria2Stopper> stopper)
+    : QObject(parent),
+      m_lineBuffer(std::move(lineBuffer)),
+      m_stopLimitMs(stopLimitMs),
+      m_stopper(stopper ? std::move(stopper) : MakeAria2Stopper()) {}
+
+Aria2ProcessRunner::~Aria2ProcessRunner() {
+    if (m_process == nullptr) {
+        return;
+    }
+    m_process->disconnect(this);
+    // A second SIGTERM would make aria2 hurry; one is enough, then it gets the time it needs to
+    // write its control file, so that the next -c run continues where this one stopped.
+    stop();
+    if (!m_process->waitForFinished(m_stopLimitMs)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_stopper->ended();
+}
+
+bool Aria2ProcessRunner::isRunning() const {
+    return m_process != nullptr;
+}
+
+qint64 Aria2ProcessRunner::processId() const {
+    return m_process != nullptr ? m_process->processId() : 0;
+}
+
+void Aria2ProcessRunner::stop() {
+    if (m_process == nullptr || m_stopRequested || m_process->state() == QProcess::NotRunning) {
+        return;
+    }
+    m_stopRequested = true;
+    m_stopper->requestStop(*m_process);
+    // An aria2 that does not obey (stopped, stuck) is killed once the stop limit has passed; its
+    // end then comes through `finished` as a crash.
+    QTimer::singleShot(m_stopLimitMs, m_process, [process = m_process] {
+        if (process->state() != QProcess::NotRunning) process->kill();
+    });
+}
+
+std::uint32_t Aria2ProcessRunner::end() {
+    const auto id = static_cast<std::uint32_t>(processId());
+    stop();
+    return id;
+}
+
+// The second request at the window's destruction. The child is reaped only once QProcess has seen it
+// end, so while it runs its id is ours.
+void Aria2ProcessRunner::endAgain(std::uint32_t id) {
+    if (m_process != nullptr && id != 0 && m_process->processId() == static_cast<qint64>(id) &&
+        m_process->state() == QProcess::Running) {
+        m_stopper->requestStop(*m_process);
+    }
+}
+
+void Aria2ProcessRunner::start(const std::string& executable, const std::vector<std::string>& arguments,
+                               const std::string& workingDirectory, ChunkSink sink,
+                               FinishedHandler finished) {
+    m_sink = std::move(sink);
+    m_finished = std::move(finished);
+    m_output.clear();
+    m_stopRequested = false;
+
+    const QString program = QString::fromStdString(executable);
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) {
+        // Nothing to run: the job ends unstarted, reported from the event loop.
+        QTimer::singleShot(0, this, [this] {
+            FinishedHandler done = std::move(m_finished);
+            if (done) {
+                done(download::JobResult{});
+            }
+        });
+        return;
+    }
+    QStringList args;
+    for (const std::string& arg : arguments) {
+        args << QString::fromStdString(arg);
+    }
+    AdaptAria2Arguments(args);
+    for (const std::string& option : m_stopper->prepare()) {
+        args << QString::fromStdString(option);
+    }
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    PrepareAria2Child(*m_process);
+    // Whatever aria2 might write relative to its working folder lands in the download folder,
+    // never in the folder the program was started from.
+    m_process->setWorkingDirectory(QString::fromStdString(workingDirectory));
+    // Into a pipe aria2 block-buffers its readout (4 KiB), so nothing would arrive until it exits;
+    // stdbuf makes it line-buffered: one readout a second. stdbuf replaces itself with aria2, so
+    // the child's signals and exit status are aria2's own.
+    const QString lineBuffer = QStandardPaths::findExecutable(m_lineBuffer);
+    if (lineBuffer.isEmpty()) {
+        m_process->setProgram(program);
+        m_process->setArguments(args);
+    } else {
+        m_process->setProgram(lineBuffer);
+        m_process->setArguments(QStringList{QStringLiteral("-oL"), program} + args);
+    }
+    connect(m_process, &QProcess::readyRead, this, &Aria2ProcessRunner::readAvailable);
+    const bool throughLineBuffer = !lineBuffer.isEmpty();
+    connect(m_process, &QProcess::finished, this,
+            [this, throughLineBuffer](int exitCode, QProcess::ExitStatus status) {
+                if (status == QProcess::CrashExit) {
+                    finish(download::JobResult::Ending::Crashed, -1);
+                } else if (throughLineBuffer && exitCode >= 125 && exitCode <= 127) {
+                    // stdbuf's own statuses: it could not run aria2 (aria2's end at 32).
+                    finish(download::JobResult::Ending::NotStarted, -1);
+                } else {
+                    finish(download::JobResult::Ending::Exited, exitCode);
+                }
+            });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            finish(download::JobResult::Ending::NotStarted, -1);
+        }
+    });
+    QProcess* launched = m_process;
+    launched->start();
+    // A start that failed has already finished the job (and the handler may have begun another).
+    if (m_process == launched && launched->state() != QProcess::NotRunning) {
+        m_stopper->started(*m_process);
+    }
+}
+
+void Aria2ProcessRunner::readAvailable() {
+    if (m_process == nullptr) {
+        return;
+    }
+    const QByteArray bytes = m_process->readAll();
+    if (bytes.isEmpty()) {
+        return;
+    }
+    const std::string chunk(download::CutAtZero(std::string_view(bytes.constData(), bytes.size())));
+    m_output += chunk;
+    if (m_sink) {
+        m_sink(chunk);
+    }
+}
+
+void Aria2ProcessRunner::finish(download::JobResult::Ending ending, int exitStatus) {
+    if (m_process == nullptr) {
+        return;
+    }
+    readAvailable();  // what is still in the pipe after the exit
+    QProcess* process = m_process;
+    m_process = nullptr;
+    m_stopper->ended();
+    process->disconnect(this);
+    process->deleteLater();
+    download::JobResult result;
+    result.ending = ending;
+    result.exitStatus = ending == download::JobResult::Ending::Exited ? exitStatus : -1;
+    result.output = std::move(m_output);
+    m_output.clear();
+    // The handler may start the next job, which replaces m_finished: call a moved-out copy.
+    FinishedHandler done = std::move(m_finished);
+    if (done) {
+        done(result);
+    }
+}
+
+}  // namespace ovelin::app

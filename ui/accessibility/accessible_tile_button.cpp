@@ -1,0 +1,117 @@
+#include "ui/accessibility/accessible_tile_button.h"
+
+#include <QListWidget>
+#include <QMetaObject>
+
+#include "ui/accessibility/accessible_tile.h"
+#include "ui/icon_grid.h"
+
+namespace ovelin::ui {
+
+AccessibleTileButton::AccessibleTileButton(IconGrid* grid, int row, unsigned long generation)
+    : m_grid(grid), m_row(row), m_generation(generation) {}
+
+bool AccessibleTileButton::isValid() const {
+    return m_grid && m_grid->listBox() && m_grid->generation() == m_generation && m_row < m_grid->tileCount();
+}
+
+QObject* AccessibleTileButton::object() const {
+    return nullptr;
+}
+
+QWindow* AccessibleTileButton::window() const {
+    QListWidget* list = m_grid ? m_grid->listBox() : nullptr;
+    return list ? list->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* AccessibleTileButton::childAt(int, int) const {
+    return nullptr;
+}
+
+QAccessibleInterface* AccessibleTileButton::parent() const {
+    if (!isValid()) {
+        return nullptr;
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_grid->listBox());
+    return list != nullptr ? list->child(m_row) : nullptr;
+}
+
+QAccessibleInterface* AccessibleTileButton::child(int) const {
+    return nullptr;
+}
+
+int AccessibleTileButton::childCount() const {
+    return 0;
+}
+
+int AccessibleTileButton::indexOfChild(const QAccessibleInterface*) const {
+    return -1;
+}
+
+QString AccessibleTileButton::text(QAccessible::Text t) const {
+    if (!isValid() || t != QAccessible::Name) {
+        return {};
+    }
+    const auto* tile = static_cast<const AccessibleTile*>(parent());
+    return QString::fromStdString(m_grid->buttonCaption(m_row)) + u' ' + (tile ? tile->name() : QString());
+}
+
+void AccessibleTileButton::setText(QAccessible::Text, const QString&) {}
+
+QRect AccessibleTileButton::rect() const {
+    if (!isValid()) {
+        return {};
+    }
+    const QRect local = m_grid->buttonRect(m_row);
+    return QRect(m_grid->listBox()->viewport()->mapToGlobal(local.topLeft()), local.size());
+}
+
+QAccessible::Role AccessibleTileButton::role() const {
+    return QAccessible::PushButton;
+}
+
+QAccessible::State AccessibleTileButton::state() const {
+    QAccessible::State state;
+    if (!isValid()) {
+        state.invalid = true;
+        return state;
+    }
+    state.disabled = !m_grid->buttonReacts(m_row);
+    if (!m_grid->listBox()->isVisible()) {
+        state.invisible = true;
+        state.offscreen = true;
+    }
+    return state;
+}
+
+void* AccessibleTileButton::interface_cast(QAccessible::InterfaceType type) {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+}
+
+QStringList AccessibleTileButton::actionNames() const {
+    return isValid() && m_grid->buttonReacts(m_row) ? QStringList{pressAction()} : QStringList{};
+}
+
+void AccessibleTileButton::doAction(const QString& actionName) {
+    if (!isValid() || actionName != pressAction()) {
+        return;
+    }
+    // After the assistive tool's call has been answered, as a click would: the download may ask
+    // a question of its own, which must not hold the caller.
+    const QPointer<IconGrid> grid = m_grid;
+    const int row = m_row;
+    const unsigned long generation = m_generation;
+    QMetaObject::invokeMethod(
+        grid,
+        [grid, row, generation] {
+            if (grid && grid->generation() == generation) grid->ClickButton(row);
+        },
+        Qt::QueuedConnection);
+}
+
+QStringList AccessibleTileButton::keyBindingsForAction(const QString& actionName) const {
+    return actionName == pressAction() ? QStringList{QStringLiteral("Return"), QStringLiteral("Space")}
+                                       : QStringList{};
+}
+
+}  // namespace ovelin::ui
