@@ -245,7 +245,7 @@ Application::Setup Application::setupFromCommandLine(int argc, const char* const
     native::SystemInfo system;
     Setup setup;
     setup.programDirectory = system.programDirectory();
-    setup.configFolders = ConfigFoldersFromEnvironment(setup.programDirectory);
+    setup.configFolders = ConfigFolders(setup.programDirectory, native::ConfigBases());
     setup.supply = ApplyDeploymentOptions(
         ReadDeploymentFile(LocateConfigFile(setup.configFolders, "deployment.ini")), argc, argv);
     return setup;

@@ -166,7 +166,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<st
 
 // The catalogue source as the window would settle it: --catalogue, else the deployment file.
 std::string catalogueSource(const Arguments& args, const platform::SystemInfo& system) {
-    const std::vector<std::string> folders = app::ConfigFoldersFromEnvironment(system.programDirectory());
+    const std::vector<std::string> folders =
+        app::ConfigFolders(system.programDirectory(), app::native::ConfigBases());
     app::DeploymentSupply supply = app::ReadDeploymentFile(app::LocateConfigFile(folders, "deployment.ini"));
     if (args.catalogue) supply.catalogue = args.catalogue;
     return app::SettleCatalogueSource(supply.catalogue, folders);

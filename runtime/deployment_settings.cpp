@@ -1,7 +1,5 @@
 #include "runtime/deployment_settings.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "catalogue/ini_file.h"
@@ -60,32 +58,15 @@ std::optional<std::string> suppliedValue(catalogue::IniFile& ini, const std::str
 
 }  // namespace
 
-std::vector<std::string> ConfigFolders(const std::string& programDirectory, const char* xdgConfigHome,
-                                       const char* xdgConfigDirs, const char* home) {
-    const auto absolute = [](std::string_view path) { return !path.empty() && path.front() == '/'; };
+std::vector<std::string> ConfigFolders(const std::string& programDirectory,
+                                       const std::vector<std::string>& configBases) {
     std::vector<std::string> folders{programDirectory};
-    if (xdgConfigHome != nullptr && absolute(xdgConfigHome)) {
-        folders.push_back(std::string(xdgConfigHome) + "/ovelin-store");
-    } else if (home != nullptr && absolute(home)) {
-        folders.push_back(std::string(home) + "/.config/ovelin-store");
-    }
-    const std::string_view dirs =
-        xdgConfigDirs != nullptr && *xdgConfigDirs != '\0' ? xdgConfigDirs : "/etc/xdg";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
-        const std::string_view dir = dirs.substr(start, colon - start);
-        if (absolute(dir)) {
-            folders.push_back(std::string(dir) + "/ovelin-store");
+    for (const std::string& base : configBases) {
+        if (!base.empty()) {
+            folders.push_back(base + "/ovelin-store");
         }
-        start = colon + 1;
     }
     return folders;
-}
-
-std::vector<std::string> ConfigFoldersFromEnvironment(const std::string& programDirectory) {
-    return ConfigFolders(programDirectory, std::getenv("XDG_CONFIG_HOME"), std::getenv("XDG_CONFIG_DIRS"),
-                         std::getenv("HOME"));
 }
 
 std::string LocateConfigFile(const std::vector<std::string>& folders, std::string_view name) {

@@ -24,14 +24,12 @@ struct DeploymentSupply {
 };
 
 // The folders where the files "beside the program" (deployment.ini, config.ini, Soft.html) are
-// looked for, in order: the program's folder; $XDG_CONFIG_HOME/ovelin-store (default
-// $HOME/.config/ovelin-store); then ovelin-store under each folder of $XDG_CONFIG_DIRS (default
-// /etc/xdg). An installed program in /usr/bin is configured through the later ones. Relative
-// values are ignored, as the XDG base directory rules ask; null or empty means unset.
-std::vector<std::string> ConfigFolders(const std::string& programDirectory, const char* xdgConfigHome,
-                                       const char* xdgConfigDirs, const char* home);
-// The same, from the process's environment.
-std::vector<std::string> ConfigFoldersFromEnvironment(const std::string& programDirectory);
+// looked for, in order: the program's folder, then ovelin-store under each of `configBases`, the
+// platform's configuration folders from the user's to the system's (native::ConfigBases: on Linux
+// $XDG_CONFIG_HOME, then each folder of $XDG_CONFIG_DIRS; none on Windows). An installed program
+// in /usr/bin is configured through the later ones. Empty bases are skipped.
+std::vector<std::string> ConfigFolders(const std::string& programDirectory,
+                                       const std::vector<std::string>& configBases);
 // The first of `folders` that holds a file `name`; without one, the file in the first folder
 // (so that messages and defaults still name the program's folder).
 std::string LocateConfigFile(const std::vector<std::string>& folders, std::string_view name);

@@ -12,6 +12,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/linux/linux_system_info.h"
+#include "platform/linux/xdg_directories.h"
 
 namespace ovelin::platform {
 
@@ -140,11 +141,7 @@ FileSettingsStore::FileSettingsStore(const SystemInfo& system, std::string baseD
 }
 
 std::string FileSettingsStore::defaultBaseDirectory() {
-    std::string base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
-        base = config;
-    else
-        base = homeDirectory() + "/.config";
+    std::string base = xdg::ConfigHome(std::getenv("XDG_CONFIG_HOME"), homeDirectory());
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/VekKwu";
 }

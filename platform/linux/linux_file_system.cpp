@@ -14,6 +14,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/linux/xdg_directories.h"
+
 namespace ovelin::platform {
 
 namespace {
@@ -202,12 +204,7 @@ std::string LinuxFileSystem::userDownloadFolderFrom(const char* xdgDownloadDir, 
                                                     const char* home) {
     if (xdgDownloadDir != nullptr && xdgDownloadDir[0] == '/') return withoutTrailingSlashes(xdgDownloadDir);
     std::string homeDir = homeFolder(home);
-    std::string configDir;
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-        configDir = xdgConfigHome;
-    } else if (!homeDir.empty()) {
-        configDir = homeDir + "/.config";
-    }
+    const std::string configDir = xdg::ConfigHome(xdgConfigHome, homeDir);
     if (!configDir.empty()) {
         std::string fromFile = downloadDirFromUserDirs(configDir + "/user-dirs.dirs", homeDir);
         if (!fromFile.empty()) return fromFile;

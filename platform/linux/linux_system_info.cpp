@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/linux/xdg_directories.h"
+
 namespace ovelin::platform {
 
 std::string homeDirectory() {
@@ -41,11 +43,7 @@ std::string LinuxSystemInfo::programDirectory() const {
 }
 
 std::string LinuxSystemInfo::workDirectory() const {
-    std::string base;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/')
-        base = cache;
-    else
-        base = homeDirectory() + "/.cache";
+    std::string base = xdg::CacheHome(std::getenv("XDG_CACHE_HOME"), homeDirectory());
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/ovelin-store";
 }

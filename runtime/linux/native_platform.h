@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/curl_http_client.h"
@@ -12,7 +14,7 @@
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_system_info.h"
 #include "platform/linux/linux_volumes.h"
-#include "runtime/data_folder.h"
+#include "platform/linux/xdg_directories.h"
 #include "runtime/work_dir.h"
 
 namespace ovelin::app::native {
@@ -40,9 +42,30 @@ inline std::string DefaultAria2Source() {
     return FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
 }
 
-// The folder of what the user keeps (the download history): XDG_DATA_HOME's or ~/.local/share's.
+// HOME when it is an absolute path, else none: the folders below are not guessed without one.
+inline std::string AbsoluteHome(const char* home) {
+    return home != nullptr && home[0] == '/' ? home : "";
+}
+
+// The folder of what the user keeps (the download history): $XDG_DATA_HOME/ovelin-store (default
+// ~/.local/share/ovelin-store); empty without a usable home.
 inline std::string DefaultDataFolder() {
-    return DataFolderFromEnvironment();
+    const std::string base =
+        platform::xdg::DataHome(std::getenv("XDG_DATA_HOME"), AbsoluteHome(std::getenv("HOME")));
+    return base.empty() ? std::string() : base + "/ovelin-store";
+}
+
+// The configuration folders after the program's own (ConfigFolders): the user's, $XDG_CONFIG_HOME
+// (default ~/.config), then the system's, each folder of $XDG_CONFIG_DIRS (default /etc/xdg).
+// Null values are unset variables.
+inline std::vector<std::string> ConfigBases(const char* xdgConfigHome, const char* xdgConfigDirs,
+                                            const char* home) {
+    std::vector<std::string> bases{platform::xdg::ConfigHome(xdgConfigHome, AbsoluteHome(home))};
+    for (std::string& dir : platform::xdg::ConfigDirs(xdgConfigDirs)) bases.push_back(std::move(dir));
+    return bases;
+}
+inline std::vector<std::string> ConfigBases() {
+    return ConfigBases(std::getenv("XDG_CONFIG_HOME"), std::getenv("XDG_CONFIG_DIRS"), std::getenv("HOME"));
 }
 
 }  // namespace ovelin::app::native

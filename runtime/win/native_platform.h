@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/curl/curl_file_size_probe.h"
 #include "platform/curl/curl_http_client.h"
@@ -45,6 +46,12 @@ inline std::string DefaultDataFolder() {
     const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
     if (local == nullptr || local[0] == L'\0') return {};
     return platform::win::Narrow(local) + "\\Ovelin Store";
+}
+
+// The configuration folders after the program's own (ConfigFolders): none, the files "beside the
+// program" are only beside it.
+inline std::vector<std::string> ConfigBases() {
+    return {};
 }
 
 }  // namespace ovelin::app::native

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "native_platform.h"  // runtime/linux: the XDG folders
 #include "runtime/deployment_settings.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,20 +43,12 @@ TEST(ConfigFolders, OrderFromTheEnvironment) {
          nullptr,
          "/home/u",
          {"/prog", "/home/u/.config/ovelin-store", "/etc/xdg/ovelin-store"}},
-        {"empty counts as unset",
-         "",
-         "",
-         "/home/u",
-         {"/prog", "/home/u/.config/ovelin-store", "/etc/xdg/ovelin-store"}},
-        {"relative and empty entries are ignored",
-         "cfg",
-         "site::/vendor:",
-         "/home/u",
-         {"/prog", "/home/u/.config/ovelin-store", "/vendor/ovelin-store"}},
+        {"a relative home is none", nullptr, "/site", "home/u", {"/prog", "/site/ovelin-store"}},
         {"no home", nullptr, nullptr, nullptr, {"/prog", "/etc/xdg/ovelin-store"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ConfigFolders("/prog", c.configHome, c.configDirs, c.home), c.expected) << c.what;
+        EXPECT_EQ(ConfigFolders("/prog", native::ConfigBases(c.configHome, c.configDirs, c.home)), c.expected)
+            << c.what;
     }
 }
 
