@@ -33,9 +33,9 @@ struct DownloadSetup {
     platform::FileSystem& fileSystem;
     const platform::Volumes& volumes;
     platform::ProcessTable& processes;
-    catalogue::IniFile& ini;          // the process's INI reader
-    download::JobQueue& jobs;         // the process-wide job queue
-    std::string opener = "xdg-open";  // opens downloaded files that are not programs
+    catalogue::IniFile& ini;   // the process's INI reader
+    download::JobQueue& jobs;  // the process-wide job queue
+    std::string opener;        // opens files that are not programs; empty: the platform's way
     // Where ended jobs are recorded and unfinished ones remembered; null: nothing is kept.
     download::DownloadHistory* history = nullptr;
     download::UnfinishedJobs* unfinished = nullptr;

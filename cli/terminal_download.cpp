@@ -222,7 +222,7 @@ bool isEntrySection(const std::vector<std::string>& sections, const std::string&
 
 int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInfo& system) {
     app::native::FileSystem fileSystem;
-    app::native::Volumes volumes = app::native::MakeVolumes("/proc/self/mountinfo", "/sys");
+    app::native::Volumes volumes = app::native::MakeVolumes();
     app::native::HttpClient http;
     app::native::SettingsStore settings = app::native::MakeSettingsStore(system);
     storage::DownloadFolder downloadDir;

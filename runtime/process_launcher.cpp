@@ -46,14 +46,18 @@ bool ProcessLauncher::startDetached(const std::string& program, const std::vecto
 }
 
 bool ProcessLauncher::openWithDefaultApplication(const std::string& path) {
+    return m_opener.isEmpty() ? openThePlatformWay(path) : openWith(m_opener, path);
+}
+
+bool ProcessLauncher::openWith(const QString& openerProgram, const std::string& path) {
     auto* process = new QProcess(this);
     process->setProperty(kOpenerProperty, true);
-    process->setProgram(m_opener);
+    process->setProgram(openerProgram);
     process->setArguments({QString::fromStdString(path)});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    const std::string opener = m_opener.toStdString();
+    const std::string opener = openerProgram.toStdString();
     connect(process, &QProcess::errorOccurred, this,
             [this, process, path, opener](QProcess::ProcessError error) {
                 if (error != QProcess::FailedToStart) return;

@@ -14,7 +14,11 @@ namespace ovelin::platform {
 // width of a vfat volume is not read from its boot sector).
 class LinuxVolumes : public Volumes {
   public:
-    explicit LinuxVolumes(std::string mountInfoPath = "/proc/self/mountinfo", std::string sysRoot = "/sys");
+    // This machine's mount table and sysfs.
+    static constexpr const char* kMountTable = "/proc/self/mountinfo";
+    static constexpr const char* kSysRoot = "/sys";
+
+    explicit LinuxVolumes(std::string mountInfoPath = kMountTable, std::string sysRoot = kSysRoot);
 
     std::vector<Volume> list() const override;
     std::optional<Volume> volumeOf(std::string_view path) const override;

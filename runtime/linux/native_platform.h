@@ -29,9 +29,11 @@ using SettingsStore = platform::FileSettingsStore;
 
 inline constexpr char kSeparator = '/';
 
-// The drives as this machine's mount table and sysfs show them (or a test's own).
-inline Volumes MakeVolumes(const std::string& mountTable, const std::string& sysRoot) {
-    return Volumes(mountTable, sysRoot);
+// The drives as this machine's mount table and sysfs show them, or as a test's own do (each one
+// given or empty).
+inline Volumes MakeVolumes(const std::string& mountTable = {}, const std::string& sysRoot = {}) {
+    return Volumes(mountTable.empty() ? Volumes::kMountTable : mountTable,
+                   sysRoot.empty() ? Volumes::kSysRoot : sysRoot);
 }
 inline SettingsStore MakeSettingsStore(const platform::SystemInfo& system) {
     return SettingsStore(system);

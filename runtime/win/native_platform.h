@@ -27,8 +27,8 @@ using SettingsStore = platform::RegistrySettingsStore;
 
 inline constexpr char kSeparator = '\\';
 
-// The drive letters; the Linux mount-table arguments mean nothing here.
-inline Volumes MakeVolumes(const std::string&, const std::string&) {
+// The drive letters; a test's Linux mount table means nothing here.
+inline Volumes MakeVolumes(const std::string& = {}, const std::string& = {}) {
     return Volumes();
 }
 inline SettingsStore MakeSettingsStore(const platform::SystemInfo&) {

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -68,6 +70,31 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"NoApplication", "exit 3", true, "没有可以打开它的程序"},
                       OpenCase{"Failed", "exit 4", true, "状态 4"}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// Without an opener program of the caller's, files go the platform's way: on Linux to the
+// desktop's opener, xdg-open, as PATH finds it (here one of the test's own, first on PATH).
+TEST(ProcessLauncherTest, ThePlatformWayIsTheDesktopOpener) {
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir.file("bin"));
+    writeScript(dir.file("bin/xdg-open"), "echo \"$1\" > \"$(dirname \"$1\")/opened\"");
+    const std::string file = dir.file("image.iso");
+    std::ofstream(file) << "iso";
+
+    std::vector<Failure> failures;
+    ProcessLauncher launcher([&](const std::string& path, const std::string& cause) {
+        failures.push_back({path, cause});
+    });
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.file("bin")) + ":" + path);
+    EXPECT_TRUE(launcher.openWithDefaultApplication(file));
+    qputenv("PATH", path);  // the opener was found when it started
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.pendingOpens() == 0; }, 30000));
+    EXPECT_TRUE(failures.empty()) << failures.front().cause;
+    std::ifstream opened(dir.file("opened"));
+    std::string got;
+    std::getline(opened, got);
+    EXPECT_EQ(got, file);
+}
 
 // A file marked executable that the system cannot run (its interpreter does not exist).
 TEST(ProcessLauncherTest, AProgramThatCannotStartIsTold) {

@@ -1,0 +1,11 @@
+#include "runtime/process_launcher.h"
+
+namespace ovelin::app {
+
+// The desktop's opener: it finds the application for the file's type (or the file manager for a
+// folder) and tells by its exit status when there is none.
+bool ProcessLauncher::openThePlatformWay(const std::string& path) {
+    return openWith(QStringLiteral("xdg-open"), path);
+}
+
+}  // namespace ovelin::app
