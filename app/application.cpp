@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QTreeWidget>
@@ -11,6 +12,7 @@
 #include "app/data_folder.h"
 #include "app/desktop_notifier.h"
 #include "app/download_controller.h"
+#include "app/download_page.h"
 #include "app/history_dialog.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
@@ -46,7 +48,8 @@ struct Application::Parts {
           location(volumes, fileSystem, settings),
           chooser(volumes, location, settings, state.DownloadDir, folderUi),
           ownAria2(*this),
-          shutdown(&window, ownAria2, messageBox, state.abandonedProcessId, [this] { stopLoader(); }),
+          shutdown(&window, window.downloadPage().progressTimer(), ownAria2, messageBox, state.abandonedProcessId,
+                   [this] { stopLoader(); }),
           opener(setup.opener),
           folderOpener(
               [this](const std::string& folder, const std::string& cause) {
@@ -153,7 +156,7 @@ struct Application::Parts {
         state.WorkDir = PrepareWorkDir(system, fileSystem, aria2Source);
         openRecords();
         downloads = std::make_unique<DownloadController>(
-            &window,
+            window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
                           volumes, processes, state.Ini, state.JobQueue, opener,
                           history.path().empty() ? nullptr : &history, unfinished.get()},
@@ -257,52 +260,50 @@ Application::Application(Setup setup)
     : m_parts((QAccessible::installFactory(&ui::CreateAccessibleInterface),
                std::make_unique<Parts>(std::move(setup)))) {
     Parts& parts = *m_parts;
-    MainWindowActions actions;
-    actions.prepareWorkDir = [&parts] { parts.prepareWorkDir(); };
-    actions.startSingleDownload = [&parts](const std::string& entry) {
-        if (parts.downloads) {
-            parts.downloads->StartSingleDownload(entry);
-        }
+    MainWindow& window = parts.window;
+    // The window's requests. Downloads exist once the work folder does; until then a request
+    // for them does nothing.
+    const auto withDownloads = [&parts](auto act) {
+        return [&parts, act](auto&&... args) {
+            if (parts.downloads) act(*parts.downloads, args...);
+        };
     };
-    actions.startBatchDownload = [&parts] {
-        if (parts.downloads) {
-            parts.downloads->StartBatchDownload();
-        }
-    };
-    actions.cancelDownload = [&parts] {
-        if (parts.downloads) {
-            parts.downloads->CancelDownload();
-        }
-    };
-    actions.pauseOrResume = [&parts] {
-        if (parts.downloads) {
-            parts.downloads->PauseOrResume();
-        }
-    };
-    actions.removeWaiting = [&parts](int row) {
-        if (parts.downloads) {
-            parts.downloads->RemoveWaiting(row);
-        }
-    };
-    actions.downloadsActive = [&parts] { return parts.downloads && parts.downloads->isRunning(); };
-    actions.showHistory = [&parts] { parts.showHistory(); };
-    actions.closeRequest = [&parts] { return parts.shutdown.OnCloseRequest(); };
-    actions.closeClicked = [&parts] { parts.shutdown.OnCloseClicked(); };
-    actions.startLoader = [&parts] { parts.StartLoader(); };
-    actions.reloadForModeSwitch = [&parts] {
+    QObject::connect(&window, &MainWindow::workDirNeeded, &window, [&parts] { parts.prepareWorkDir(); });
+    QObject::connect(&window, &MainWindow::loadRequested, &window, [&parts] { parts.StartLoader(); });
+    QObject::connect(&window, &MainWindow::modeSwitched, &window, [&parts] {
         if (parts.loaderThread && !parts.shutDown) {
             parts.loaderThread->ReloadForModeSwitch();
         }
-    };
-    actions.showCategory = [&parts](const std::string& category) {
+    });
+    QObject::connect(&window, &MainWindow::categoryChosen, &window, [&parts](const std::string& category) {
         if (parts.loaderThread && !parts.shutDown) {
             parts.loaderThread->ShowCategoryAsync(category);
         }
-    };
-    actions.chooseDownloadFolder = [&parts] { parts.chooser.ChooseDownloadDir(); };
-    actions.openDownloadFolder = [&parts] { parts.openDownloadFolder(); };
-    actions.destroyed = [&parts] { parts.onWindowDestroyed(); };
-    parts.window.setActions(std::move(actions));
+    });
+    QObject::connect(&window, &MainWindow::singleDownloadRequested, &window,
+                     withDownloads([](DownloadController& downloads, const std::string& entry) {
+                         downloads.StartSingleDownload(entry);
+                     }));
+    QObject::connect(&window, &MainWindow::batchDownloadRequested, &window,
+                     withDownloads([](DownloadController& downloads) { downloads.StartBatchDownload(); }));
+    QObject::connect(&window, &MainWindow::cancelRequested, &window,
+                     withDownloads([](DownloadController& downloads) { downloads.CancelDownload(); }));
+    QObject::connect(&window, &MainWindow::pauseOrResumeRequested, &window,
+                     withDownloads([](DownloadController& downloads) { downloads.PauseOrResume(); }));
+    QObject::connect(
+        &window, &MainWindow::removeWaitingRequested, &window,
+        withDownloads([](DownloadController& downloads, int row) { downloads.RemoveWaiting(row); }));
+    QObject::connect(&window, &MainWindow::historyRequested, &window, [&parts] { parts.showHistory(); });
+    QObject::connect(&window, &MainWindow::chooseFolderRequested, &window,
+                     [&parts] { parts.chooser.ChooseDownloadDir(); });
+    QObject::connect(&window, &MainWindow::openFolderRequested, &window,
+                     [&parts] { parts.openDownloadFolder(); });
+    QObject::connect(&window, &MainWindow::closeButtonClicked, &parts.shutdown,
+                     &ShutdownController::OnCloseClicked);
+    QObject::connect(&window, &MainWindow::closeRequested, &parts.shutdown, [&parts](QCloseEvent* event) {
+        if (!parts.shutdown.OnCloseRequest()) event->ignore();
+    });
+    QObject::connect(&window, &MainWindow::closedForGood, &window, [&parts] { parts.onWindowDestroyed(); });
 }
 
 Application::~Application() {
