@@ -4,31 +4,26 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QTimer>
-#include <QTreeWidget>
 #include <cstdlib>
 
 #include "app/app_state.h"
 #include "app/data_folder.h"
 #include "app/desktop_notifier.h"
 #include "app/download_controller.h"
+#include "app/download_folder_controller.h"
 #include "app/download_page.h"
-#include "app/history_dialog.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/process_launcher.h"
 #include "app/qt_catalogue_view.h"
 #include "app/qt_folder_chooser_ui.h"
+#include "app/records_controller.h"
 #include "app/shutdown_controller.h"
 #include "app/termination_watch.h"
 #include "app/work_dir.h"
 #include "catalogue/catalogue_loader.h"
-#include "download/download_history.h"
-#include "download/unfinished_jobs.h"
 #include "native_platform.h"  // app/linux or app/win, chosen by the build
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
-#include "storage/path_utils.h"
 #include "ui/accessible_factory.h"
 
 namespace ovelin::app {
@@ -48,23 +43,16 @@ struct Application::Parts {
           location(volumes, fileSystem, settings),
           chooser(volumes, location, settings, state.DownloadDir, folderUi),
           ownAria2(*this),
-          shutdown(&window, window.downloadPage().progressTimer(), ownAria2, messageBox, state.abandonedProcessId,
-                   [this] { stopLoader(); }),
+          shutdown(&window, window.downloadPage().progressTimer(), ownAria2, messageBox,
+                   state.abandonedProcessId, [this] { stopLoader(); }),
           opener(setup.opener),
-          folderOpener(
-              [this](const std::string& folder, const std::string& cause) {
-                  messageBox.inform(&window, "无法打开下载目录：" + folder + "\n原因: " + cause,
-                                    download::MessageIcon::Error, false, {});
-              },
-              QString::fromStdString(setup.opener)),
-          openFolder(setup.openFolder ? std::move(setup.openFolder) : [this](const std::string& folder) {
-              // A failure found once the opener has ended is told by the opener itself.
-              folderOpener.openWithDefaultApplication(folder);
-              return true;
-          }),
+          folders(chooser, state.DownloadDir, fileSystem, std::move(setup.openFolder),
+                  QString::fromStdString(setup.opener), messageBox, &window),
           notifier(&window, QString::fromStdString(setup.notificationBus)),
-          history(fileSystem, HistoryFilePath(setup.dataFolder.empty() ? native::DefaultDataFolder() : setup.dataFolder,
-                                           native::kSeparator)) {
+          records(fileSystem,
+                  HistoryFilePath(setup.dataFolder.empty() ? native::DefaultDataFolder() : setup.dataFolder,
+                                  native::kSeparator),
+                  messageBox, &window) {
         state.ProductTitle = SettleProductTitle(setup.supply.title);
         notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
         supply = std::move(setup.supply);
@@ -103,13 +91,11 @@ struct Application::Parts {
     } ownAria2;
     ShutdownController shutdown;
     std::string opener;
-    ProcessLauncher folderOpener;
-    FolderOpener openFolder;
+    DownloadFolderController folders;  // "设置下载目录", "打开下载目录"
     DesktopNotifier notifier;
-    // Every ended download, in the data folder; the unfinished ones, in the work folder (opened
-    // once the work folder is settled).
-    download::DownloadHistory history;
-    std::unique_ptr<download::UnfinishedJobs> unfinished;
+    // Every ended download, in the data folder; the unfinished ones, in the work folder (read once
+    // the work folder is settled); "下载记录".
+    RecordsController records;
     // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it works
     // on the state's job queue.
     std::unique_ptr<DownloadController> downloads;
@@ -154,87 +140,18 @@ struct Application::Parts {
 
     void prepareWorkDir() {
         state.WorkDir = PrepareWorkDir(system, fileSystem, aria2Source);
-        openRecords();
+        records.open(state.WorkDir);
         downloads = std::make_unique<DownloadController>(
             window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
-                          volumes, processes, state.Ini, state.JobQueue, opener,
-                          history.path().empty() ? nullptr : &history, unfinished.get()},
+                          volumes, processes, state.Ini, state.JobQueue, opener, records.history(),
+                          records.unfinished()},
             messageBox, sizeProbe);
         QObject::connect(downloads.get(), &DownloadController::downloadRequestEnded, &window,
                          [this](download::RequestOutcome outcome, const std::string& text) {
                              notifier.requestEnded(outcome, text);
                          });
         downloads->OfferUnfinished();
-    }
-
-    // "下载记录": the history as it is now (the menu is closed while downloads run, so nothing
-    // is added meanwhile); files and folders open through the download engine's opener.
-    void showHistory() {
-        if (history.path().empty()) {
-            messageBox.inform(&window, "没有可用的数据目录，下载记录无法保存。",
-                              download::MessageIcon::Warning, false, {});
-            return;
-        }
-        HistoryActions actions;
-        actions.openFile = [this](const std::string& path) {
-            if (downloads) downloads->OpenPath(path);
-        };
-        actions.openFolder = [this](const std::string& folder) {
-            if (downloads) downloads->OpenPath(folder);
-        };
-        actions.downloadAgain = [this](const std::string& entry) {
-            if (downloads) downloads->StartSingleDownload(entry);
-        };
-        HistoryDialog dialog(history, fileSystem, messageBox, std::move(actions), &window);
-        dialog.exec();
-        if (downloads) downloads->RefreshDownloadedMarks();
-    }
-
-    // The history and the unfinished jobs are read once; a file that could not be read is kept
-    // aside (never the downloaded files) and the user is told once, without stopping anything.
-    void openRecords() {
-        std::vector<std::string> keptAside;
-        bool unreadable = false;
-        if (!history.path().empty()) {
-            const download::StateFileProblem problem = history.open();
-            unreadable = unreadable || problem.unreadable;
-            if (!problem.keptAside.empty()) keptAside.push_back(problem.keptAside);
-        }
-        if (!state.WorkDir.empty()) {
-            unfinished = std::make_unique<download::UnfinishedJobs>(
-                fileSystem, storage::JoinPath(fileSystem, state.WorkDir, "unfinished.json"));
-            const download::StateFileProblem problem = unfinished->open();
-            unreadable = unreadable || problem.unreadable;
-            if (!problem.keptAside.empty()) keptAside.push_back(problem.keptAside);
-        }
-        if (!unreadable) return;
-        std::string text = "下载记录无法完整读取,已开始新的记录。";
-        for (const std::string& aside : keptAside) text += "\n原文件已另存为 " + aside;
-        // Told once the window is on the screen: a box over a window not yet shown has nothing to
-        // sit on and would hold up the start.
-        QTimer::singleShot(0, &window, [this, text] {
-            messageBox.inform(&window, text, download::MessageIcon::Warning, false, {});
-        });
-    }
-
-    // "打开下载目录": the current download folder, created first, in the file manager.
-    void openDownloadFolder() {
-        std::string folder = state.DownloadDir.get();
-        if (folder.empty()) {
-            messageBox.inform(&window, "下载目录尚未确定，请在目录加载完成后再试。",
-                              download::MessageIcon::Warning, false, {});
-            return;
-        }
-        const std::string shown = folder;
-        if (!storage::CreateDirectoryTree(folder, fileSystem)) {
-            messageBox.inform(&window, "无法创建下载目录：" + shown + "\n请用“设置下载目录”选择另一个目录。",
-                              download::MessageIcon::Error, false, {});
-            return;
-        }
-        if (!openFolder(shown)) {
-            messageBox.inform(&window, "无法打开下载目录：" + shown, download::MessageIcon::Error, false, {});
-        }
     }
 
     ~Parts() {
@@ -293,11 +210,23 @@ Application::Application(Setup setup)
     QObject::connect(
         &window, &MainWindow::removeWaitingRequested, &window,
         withDownloads([](DownloadController& downloads, int row) { downloads.RemoveWaiting(row); }));
-    QObject::connect(&window, &MainWindow::historyRequested, &window, [&parts] { parts.showHistory(); });
-    QObject::connect(&window, &MainWindow::chooseFolderRequested, &window,
-                     [&parts] { parts.chooser.ChooseDownloadDir(); });
-    QObject::connect(&window, &MainWindow::openFolderRequested, &window,
-                     [&parts] { parts.openDownloadFolder(); });
+    QObject::connect(&window, &MainWindow::historyRequested, &parts.records, &RecordsController::showRecords);
+    QObject::connect(&window, &MainWindow::chooseFolderRequested, &parts.folders,
+                     &DownloadFolderController::chooseDownloadFolder);
+    QObject::connect(&window, &MainWindow::openFolderRequested, &parts.folders,
+                     &DownloadFolderController::openDownloadFolder);
+    // What the records dialog asks: files and folders open through the download engine's opener.
+    QObject::connect(&parts.records, &RecordsController::openRequested, &window,
+                     withDownloads([](DownloadController& downloads, const std::string& path) {
+                         downloads.OpenPath(path);
+                     }));
+    QObject::connect(&parts.records, &RecordsController::downloadAgainRequested, &window,
+                     withDownloads([](DownloadController& downloads, const std::string& entry) {
+                         downloads.StartSingleDownload(entry);
+                     }));
+    QObject::connect(
+        &parts.records, &RecordsController::recordsClosed, &window,
+        withDownloads([](DownloadController& downloads) { downloads.RefreshDownloadedMarks(); }));
     QObject::connect(&window, &MainWindow::closeButtonClicked, &parts.shutdown,
                      &ShutdownController::OnCloseClicked);
     QObject::connect(&window, &MainWindow::closeRequested, &parts.shutdown, [&parts](QCloseEvent* event) {

@@ -92,8 +92,8 @@ class HistoryModel : public QAbstractTableModel {
 };
 
 HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs,
-                             MessageBox& messages, HistoryActions actions, QWidget* parent)
-    : QDialog(parent), m_history(history), m_fs(fs), m_messages(messages), m_actions(std::move(actions)) {
+                             MessageBox& messages, QWidget* parent)
+    : QDialog(parent), m_history(history), m_fs(fs), m_messages(messages) {
     setObjectName(QStringLiteral("historyDialog"));
     setWindowTitle(QStringLiteral("下载记录"));
     setAccessibleName(QStringLiteral("下载记录"));
@@ -192,7 +192,7 @@ void HistoryDialog::openCurrent() {
                           {});
         return;
     }
-    if (m_actions.openFile) m_actions.openFile(record->filePath);
+    emit openFileRequested(record->filePath);
 }
 
 void HistoryDialog::openCurrentFolder() {
@@ -203,7 +203,7 @@ void HistoryDialog::openCurrentFolder() {
         m_messages.inform(this, "目录已不存在：" + folder, download::MessageIcon::Warning, false, {});
         return;
     }
-    if (m_actions.openFolder) m_actions.openFolder(folder);
+    emit openFolderRequested(folder);
 }
 
 void HistoryDialog::downloadCurrentAgain() {
@@ -211,7 +211,7 @@ void HistoryDialog::downloadCurrentAgain() {
     if (record == nullptr || record->entryName.empty()) return;
     const std::string entry = record->entryName;
     accept();
-    if (m_actions.downloadAgain) m_actions.downloadAgain(entry);
+    emit downloadAgainRequested(entry);
 }
 
 void HistoryDialog::deleteCurrentFile() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <string>
 
 #include "download/download_history.h"
@@ -15,20 +14,13 @@ namespace ovelin::app {
 class MessageBox;
 class HistoryModel;
 
-// What the history's buttons do outside the dialog. Every member may be empty.
-struct HistoryActions {
-    std::function<void(const std::string& path)> openFile;      // the desktop's default application
-    std::function<void(const std::string& folder)> openFolder;  // the file manager
-    std::function<void(const std::string& entry)> downloadAgain;
-};
-
 // "下载记录": every ended download, newest first, with its time, entry, outcome, cause and file;
 // the chosen record's file can be opened, shown in its folder, downloaded again or deleted.
 class HistoryDialog : public QDialog {
     Q_OBJECT
   public:
     HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs, MessageBox& messages,
-                  HistoryActions actions, QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
     ~HistoryDialog() override;
 
     QTableView* table() const { return m_table; }
@@ -43,6 +35,12 @@ class HistoryDialog : public QDialog {
     // Asks first; then removes the file and its record.
     void deleteCurrentFile();
 
+  signals:
+    // With the desktop's default application, and in the file manager.
+    void openFileRequested(const std::string& path);
+    void openFolderRequested(const std::string& folder);
+    void downloadAgainRequested(const std::string& entry);
+
   private:
     const download::HistoryRecord* current() const;
     void updateButtons();
@@ -50,7 +48,6 @@ class HistoryDialog : public QDialog {
     download::DownloadHistory& m_history;
     platform::FileSystem& m_fs;
     MessageBox& m_messages;
-    HistoryActions m_actions;
     HistoryModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QPushButton* m_open = nullptr;

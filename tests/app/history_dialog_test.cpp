@@ -53,11 +53,12 @@ class HistoryDialogTest : public ::testing::Test {
 
     HistoryDialog& dialog() {
         if (!m_dialog) {
-            HistoryActions actions;
-            actions.openFile = [this](const std::string& path) { opened.push_back(path); };
-            actions.openFolder = [this](const std::string& folder) { opened.push_back(folder); };
-            actions.downloadAgain = [this](const std::string& entry) { again.push_back(entry); };
-            m_dialog = std::make_unique<HistoryDialog>(m_history, m_fs, m_messages, std::move(actions));
+            m_dialog = std::make_unique<HistoryDialog>(m_history, m_fs, m_messages);
+            const auto open = [this](const std::string& path) { opened.push_back(path); };
+            QObject::connect(m_dialog.get(), &HistoryDialog::openFileRequested, open);
+            QObject::connect(m_dialog.get(), &HistoryDialog::openFolderRequested, open);
+            QObject::connect(m_dialog.get(), &HistoryDialog::downloadAgainRequested,
+                             [this](const std::string& entry) { again.push_back(entry); });
             m_dialog->show();
         }
         return *m_dialog;
