@@ -59,6 +59,10 @@ void RecordsController::showRecords() {
     connect(&dialog, &HistoryDialog::openFolderRequested, this, &RecordsController::openRequested);
     connect(&dialog, &HistoryDialog::downloadAgainRequested, this,
             &RecordsController::downloadAgainRequested);
+    // The partial of a download that is given up is no longer offered to continue.
+    connect(&dialog, &HistoryDialog::partialDeleted, this, [this](const std::string& target) {
+        if (m_unfinished) m_unfinished->remove(target);
+    });
     dialog.exec();
     emit recordsClosed();
 }
