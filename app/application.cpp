@@ -2,19 +2,20 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QTimer>
-#include <QTreeWidget>
 #include <cstdlib>
 
 #include "app/app_state.h"
 #include "app/desktop_notifier.h"
 #include "app/download_controller.h"
-#include "app/history_dialog.h"
+#include "app/download_folder_controller.h"
+#include "app/download_page.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/qt_catalogue_view.h"
 #include "app/qt_folder_chooser_ui.h"
+#include "app/records_controller.h"
 #include "app/shutdown_controller.h"
 #include "catalogue/catalogue_loader.h"
 #include "download/download_history.h"
@@ -28,6 +29,7 @@
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
 #include "ui/accessibility/accessible_factory.h"
+#include "native_platform.h"  // app/linux or app/win, chosen by the build
 
 namespace ovelin::app {
 
@@ -46,22 +48,16 @@ struct Application::Parts {
           location(volumes, fileSystem, settings),
           chooser(volumes, location, settings, state.DownloadDir, folderUi),
           ownAria2(*this),
-          shutdown(&window, ownAria2, messageBox, state.abandonedProcessId, [this] { stopLoader(); }),
+          shutdown(&window, window.downloadPage().progressTimer(), ownAria2, messageBox,
+                   state.abandonedProcessId, [this] { stopLoader(); }),
           opener(setup.opener),
-          folderOpener(
-              [this](const std::string& folder, const std::string& cause) {
-                  messageBox.inform(&window, "无法打开下载目录：" + folder + "\n原因: " + cause,
-                                    download::MessageIcon::Error, false, {});
-              },
-              QString::fromStdString(setup.opener)),
-          openFolder(setup.openFolder ? std::move(setup.openFolder) : [this](const std::string& folder) {
-              // A failure found once the opener has ended is told by the opener itself.
-              folderOpener.openWithDefaultApplication(folder);
-              return true;
-          }),
+          folders(chooser, state.DownloadDir, fileSystem, std::move(setup.openFolder),
+                  QString::fromStdString(setup.opener), messageBox, &window),
           notifier(&window, QString::fromStdString(setup.notificationBus)),
-          history(fileSystem, HistoryFilePath(setup.dataFolder.empty() ? native::DefaultDataFolder() : setup.dataFolder,
-                                           native::kSeparator)) {
+          records(fileSystem,
+                  HistoryFilePath(setup.dataFolder.empty() ? native::DefaultDataFolder() : setup.dataFolder,
+                                  native::kSeparator),
+                  messageBox, &window) {
         state.ProductTitle = SettleProductTitle(setup.supply.title);
         notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
         supply = std::move(setup.supply);
@@ -100,13 +96,11 @@ struct Application::Parts {
     } ownAria2;
     ShutdownController shutdown;
     std::string opener;
-    ProcessLauncher folderOpener;
-    FolderOpener openFolder;
+    DownloadFolderController folders;  // "设置下载目录", "打开下载目录"
     DesktopNotifier notifier;
-    // Every ended download, in the data folder; the unfinished ones, in the work folder (opened
-    // once the work folder is settled).
-    download::DownloadHistory history;
-    std::unique_ptr<download::UnfinishedJobs> unfinished;
+    // Every ended download, in the data folder; the unfinished ones, in the work folder (read once
+    // the work folder is settled); "下载记录".
+    RecordsController records;
     // Made once the work folder exists (it holds the catalogue copy and the aria2 copy); it works
     // on the state's job queue.
     std::unique_ptr<DownloadController> downloads;
@@ -151,87 +145,18 @@ struct Application::Parts {
 
     void prepareWorkDir() {
         state.WorkDir = PrepareWorkDir(system, fileSystem, aria2Source);
-        openRecords();
+        records.open(state.WorkDir);
         downloads = std::make_unique<DownloadController>(
-            &window,
+            window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
-                          volumes, processes, state.Ini, state.JobQueue, opener,
-                          history.path().empty() ? nullptr : &history, unfinished.get()},
+                          volumes, processes, state.Ini, state.JobQueue, opener, records.history(),
+                          records.unfinished()},
             messageBox, sizeProbe);
         QObject::connect(downloads.get(), &DownloadController::downloadRequestEnded, &window,
                          [this](download::RequestOutcome outcome, const std::string& text) {
                              notifier.requestEnded(outcome, text);
                          });
         downloads->OfferUnfinished();
-    }
-
-    // "下载记录": the history as it is now (the menu is closed while downloads run, so nothing
-    // is added meanwhile); files and folders open through the download engine's opener.
-    void showHistory() {
-        if (history.path().empty()) {
-            messageBox.inform(&window, "没有可用的数据目录，下载记录无法保存。",
-                              download::MessageIcon::Warning, false, {});
-            return;
-        }
-        HistoryActions actions;
-        actions.openFile = [this](const std::string& path) {
-            if (downloads) downloads->OpenPath(path);
-        };
-        actions.openFolder = [this](const std::string& folder) {
-            if (downloads) downloads->OpenPath(folder);
-        };
-        actions.downloadAgain = [this](const std::string& entry) {
-            if (downloads) downloads->StartSingleDownload(entry);
-        };
-        HistoryDialog dialog(history, fileSystem, messageBox, std::move(actions), &window);
-        dialog.exec();
-        if (downloads) downloads->RefreshDownloadedMarks();
-    }
-
-    // The history and the unfinished jobs are read once; a file that could not be read is kept
-    // aside (never the downloaded files) and the user is told once, without stopping anything.
-    void openRecords() {
-        std::vector<std::string> keptAside;
-        bool unreadable = false;
-        if (!history.path().empty()) {
-            const download::StateFileProblem problem = history.open();
-            unreadable = unreadable || problem.unreadable;
-            if (!problem.keptAside.empty()) keptAside.push_back(problem.keptAside);
-        }
-        if (!state.WorkDir.empty()) {
-            unfinished = std::make_unique<download::UnfinishedJobs>(
-                fileSystem, storage::JoinPath(fileSystem, state.WorkDir, "unfinished.json"));
-            const download::StateFileProblem problem = unfinished->open();
-            unreadable = unreadable || problem.unreadable;
-            if (!problem.keptAside.empty()) keptAside.push_back(problem.keptAside);
-        }
-        if (!unreadable) return;
-        std::string text = "下载记录无法完整读取,已开始新的记录。";
-        for (const std::string& aside : keptAside) text += "\n原文件已另存为 " + aside;
-        // Told once the window is on the screen: a box over a window not yet shown has nothing to
-        // sit on and would hold up the start.
-        QTimer::singleShot(0, &window, [this, text] {
-            messageBox.inform(&window, text, download::MessageIcon::Warning, false, {});
-        });
-    }
-
-    // "打开下载目录": the current download folder, created first, in the file manager.
-    void openDownloadFolder() {
-        std::string folder = state.DownloadDir.get();
-        if (folder.empty()) {
-            messageBox.inform(&window, "下载目录尚未确定，请在目录加载完成后再试。",
-                              download::MessageIcon::Warning, false, {});
-            return;
-        }
-        const std::string shown = folder;
-        if (!storage::CreateDirectoryTree(folder, fileSystem)) {
-            messageBox.inform(&window, "无法创建下载目录：" + shown + "\n请用“设置下载目录”选择另一个目录。",
-                              download::MessageIcon::Error, false, {});
-            return;
-        }
-        if (!openFolder(shown)) {
-            messageBox.inform(&window, "无法打开下载目录：" + shown, download::MessageIcon::Error, false, {});
-        }
     }
 
     ~Parts() {
@@ -257,52 +182,62 @@ Application::Application(Setup setup)
     : m_parts((QAccessible::installFactory(&ui::CreateAccessibleInterface),
                std::make_unique<Parts>(std::move(setup)))) {
     Parts& parts = *m_parts;
-    MainWindowActions actions;
-    actions.prepareWorkDir = [&parts] { parts.prepareWorkDir(); };
-    actions.startSingleDownload = [&parts](const std::string& entry) {
-        if (parts.downloads) {
-            parts.downloads->StartSingleDownload(entry);
-        }
+    MainWindow& window = parts.window;
+    // The window's requests. Downloads exist once the work folder does; until then a request
+    // for them does nothing.
+    const auto withDownloads = [&parts](auto act) {
+        return [&parts, act](auto&&... args) {
+            if (parts.downloads) act(*parts.downloads, args...);
+        };
     };
-    actions.startBatchDownload = [&parts] {
-        if (parts.downloads) {
-            parts.downloads->StartBatchDownload();
-        }
-    };
-    actions.cancelDownload = [&parts] {
-        if (parts.downloads) {
-            parts.downloads->CancelDownload();
-        }
-    };
-    actions.pauseOrResume = [&parts] {
-        if (parts.downloads) {
-            parts.downloads->PauseOrResume();
-        }
-    };
-    actions.removeWaiting = [&parts](int row) {
-        if (parts.downloads) {
-            parts.downloads->RemoveWaiting(row);
-        }
-    };
-    actions.downloadsActive = [&parts] { return parts.downloads && parts.downloads->isRunning(); };
-    actions.showHistory = [&parts] { parts.showHistory(); };
-    actions.closeRequest = [&parts] { return parts.shutdown.OnCloseRequest(); };
-    actions.closeClicked = [&parts] { parts.shutdown.OnCloseClicked(); };
-    actions.startLoader = [&parts] { parts.StartLoader(); };
-    actions.reloadForModeSwitch = [&parts] {
+    QObject::connect(&window, &MainWindow::workDirNeeded, &window, [&parts] { parts.prepareWorkDir(); });
+    QObject::connect(&window, &MainWindow::loadRequested, &window, [&parts] { parts.StartLoader(); });
+    QObject::connect(&window, &MainWindow::modeSwitched, &window, [&parts] {
         if (parts.loaderThread && !parts.shutDown) {
             parts.loaderThread->ReloadForModeSwitch();
         }
-    };
-    actions.showCategory = [&parts](const std::string& category) {
+    });
+    QObject::connect(&window, &MainWindow::categoryChosen, &window, [&parts](const std::string& category) {
         if (parts.loaderThread && !parts.shutDown) {
             parts.loaderThread->ShowCategoryAsync(category);
         }
-    };
-    actions.chooseDownloadFolder = [&parts] { parts.chooser.ChooseDownloadDir(); };
-    actions.openDownloadFolder = [&parts] { parts.openDownloadFolder(); };
-    actions.destroyed = [&parts] { parts.onWindowDestroyed(); };
-    parts.window.setActions(std::move(actions));
+    });
+    QObject::connect(&window, &MainWindow::singleDownloadRequested, &window,
+                     withDownloads([](DownloadController& downloads, const std::string& entry) {
+                         downloads.StartSingleDownload(entry);
+                     }));
+    QObject::connect(&window, &MainWindow::batchDownloadRequested, &window,
+                     withDownloads([](DownloadController& downloads) { downloads.StartBatchDownload(); }));
+    QObject::connect(&window, &MainWindow::cancelRequested, &window,
+                     withDownloads([](DownloadController& downloads) { downloads.CancelDownload(); }));
+    QObject::connect(&window, &MainWindow::pauseOrResumeRequested, &window,
+                     withDownloads([](DownloadController& downloads) { downloads.PauseOrResume(); }));
+    QObject::connect(
+        &window, &MainWindow::removeWaitingRequested, &window,
+        withDownloads([](DownloadController& downloads, int row) { downloads.RemoveWaiting(row); }));
+    QObject::connect(&window, &MainWindow::historyRequested, &parts.records, &RecordsController::showRecords);
+    QObject::connect(&window, &MainWindow::chooseFolderRequested, &parts.folders,
+                     &DownloadFolderController::chooseDownloadFolder);
+    QObject::connect(&window, &MainWindow::openFolderRequested, &parts.folders,
+                     &DownloadFolderController::openDownloadFolder);
+    // What the records dialog asks: files and folders open through the download engine's opener.
+    QObject::connect(&parts.records, &RecordsController::openRequested, &window,
+                     withDownloads([](DownloadController& downloads, const std::string& path) {
+                         downloads.OpenPath(path);
+                     }));
+    QObject::connect(&parts.records, &RecordsController::downloadAgainRequested, &window,
+                     withDownloads([](DownloadController& downloads, const std::string& entry) {
+                         downloads.StartSingleDownload(entry);
+                     }));
+    QObject::connect(
+        &parts.records, &RecordsController::recordsClosed, &window,
+        withDownloads([](DownloadController& downloads) { downloads.RefreshDownloadedMarks(); }));
+    QObject::connect(&window, &MainWindow::closeButtonClicked, &parts.shutdown,
+                     &ShutdownController::OnCloseClicked);
+    QObject::connect(&window, &MainWindow::closeRequested, &parts.shutdown, [&parts](QCloseEvent* event) {
+        if (!parts.shutdown.OnCloseRequest()) event->ignore();
+    });
+    QObject::connect(&window, &MainWindow::closedForGood, &window, [&parts] { parts.onWindowDestroyed(); });
 }
 
 Application::~Application() {

@@ -1,23 +1,17 @@
 #include "app/download_controller.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QPointer>
 #include <QStringList>
-#include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <algorithm>
 #include <utility>
 
+#include "app/catalogue_page.h"
+#include "app/download_page.h"
+#include "app/main_window.h"
 #include "download/aria2_command.h"
-#include "download/control_role.h"
 #include "download/time_left.h"
 #include "storage/path_utils.h"
-#include "ui/entry_check_list.h"
-#include "ui/icon_grid.h"
 #include "ui/notice_bar.h"
 
 namespace ovelin::app {
@@ -26,25 +20,13 @@ namespace {
 constexpr int kProgressPeriodMs = 500;
 // How long an outcome stays in the notice bar when nobody closes it.
 constexpr int kNoticeMs = 8000;
-
-using download::ControlRole;
-
-QString layoutName(ControlRole role) {
-    const std::string_view name = download::LayoutName(role);
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
-
 }  // namespace
 
-template <typename Control>
-Control* DownloadController::control(download::ControlRole role) const {
-    return m_window ? m_window->findChild<Control*>(layoutName(role)) : nullptr;
-}
-
-DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
+DownloadController::DownloadController(MainWindow& window, DownloadSetup setup, MessageBox& messageBox,
                                        std::shared_ptr<platform::FileSizeProbe> sizeProbe)
-    : QObject(mainWindow),
-      m_window(mainWindow),
+    : QObject(&window),
+      m_window(window),
+      m_page(window.downloadPage()),
       m_setup(std::move(setup)),
       m_messageBox(messageBox),
       m_runner(this),
@@ -52,23 +34,18 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
       m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(std::move(sizeProbe)) : nullptr),
       m_launcher(
           [this](const std::string& path, const std::string& cause) {
-              m_messageBox.inform(m_window, "无法运行下载的文件：" + path + "\n原因: " + cause,
+              m_messageBox.inform(&m_window, "无法运行下载的文件：" + path + "\n原因: " + cause,
                                   download::MessageIcon::Warning, true, {});
           },
           QString::fromStdString(m_setup.opener), this),
       m_opener(
           [this](const std::string& path, const std::string& cause) {
-              m_messageBox.inform(m_window, "无法打开：" + path + "\n原因: " + cause,
+              m_messageBox.inform(&m_window, "无法打开：" + path + "\n原因: " + cause,
                                   download::MessageIcon::Warning, false, {});
           },
           QString::fromStdString(m_setup.opener), this) {
-    m_timer = control<QTimer>(ControlRole::ProgressTimer);
-    if (m_timer == nullptr) {
-        m_timer = new QTimer(mainWindow);
-        m_timer->setObjectName(layoutName(ControlRole::ProgressTimer));
-    }
-    m_timer->setInterval(kProgressPeriodMs);
-    connect(m_timer, &QTimer::timeout, this, &DownloadController::OnProgressTimer);
+    m_page.progressTimer()->setInterval(kProgressPeriodMs);
+    connect(m_page.progressTimer(), &QTimer::timeout, this, &DownloadController::OnProgressTimer);
 
     const std::string workDir = m_setup.workDir;
     download::DownloadEnvironment env{
@@ -89,12 +66,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
         m_historySeen = history->records().size();
     }
     // Tiles and rows filled later get their marks as soon as they are there.
-    for (ControlRole role : {ControlRole::TileList, ControlRole::CheckList}) {
-        if (auto* view = control<QAbstractItemView>(role); view != nullptr && view->model() != nullptr) {
-            connect(view->model(), &QAbstractItemModel::rowsInserted, this,
-                    &DownloadController::scheduleMarksRefresh);
-        }
-    }
+    connect(&m_window.cataloguePage(), &CataloguePage::entriesAdded, this,
+            &DownloadController::scheduleMarksRefresh);
     showQueue();
 }
 
@@ -115,15 +88,7 @@ void DownloadController::markHistory() {
 }
 
 void DownloadController::StartBatchDownload() {
-    std::vector<std::string> names;
-    if (auto* list = control<QTreeWidget>(ControlRole::CheckList)) {
-        for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            const QTreeWidgetItem* item = list->topLevelItem(row);
-            if (item->checkState(0) == Qt::Checked) {
-                names.push_back(item->text(1).toStdString());
-            }
-        }
-    }
+    const std::vector<std::string> names = m_window.cataloguePage().tickedEntries();
     markHistory();
     m_queue->StartBatchDownload(names);
 }
@@ -172,8 +137,7 @@ void DownloadController::RemoveWaiting(int row) {
 
 void DownloadController::OfferUnfinished() {
     const download::UnfinishedJobs* unfinished = m_queue->unfinished();
-    auto* bar = control<ui::NoticeBar>(ControlRole::NoticeBar);
-    if (unfinished == nullptr || unfinished->jobs().empty() || bar == nullptr) {
+    if (unfinished == nullptr || unfinished->jobs().empty()) {
         return;
     }
     QStringList names;
@@ -183,10 +147,10 @@ void DownloadController::OfferUnfinished() {
     const QString text =
         QStringLiteral("有 %1 个未完成的下载：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
     // Stays until the user answers or closes it: said once, never again this run.
-    bar->showNotice(text,
-                    {{QStringLiteral("继续下载"), QStringLiteral("resumeUnfinishedButton"),
-                      [this] { ResumeUnfinished(); }}},
-                    0);
+    m_window.noticeBar()->showNotice(text,
+                                     {{QStringLiteral("继续下载"), QStringLiteral("resumeUnfinishedButton"),
+                                       [this] { ResumeUnfinished(); }}},
+                                     0);
 }
 
 void DownloadController::scheduleMarksRefresh() {
@@ -201,116 +165,40 @@ void DownloadController::scheduleMarksRefresh() {
 }
 
 void DownloadController::RefreshDownloadedMarks() {
-    if (auto* list = control<QListWidget>(ControlRole::TileList)) {
-        if (ui::IconGrid* grid = ui::IconGrid::ofListBox(list)) {
-            for (int i = 0; i < grid->tileCount(); ++i) {
-                const ui::TileItem tile = grid->GetTile(i);
-                grid->SetTileDownloaded(i, tile.kind == 4 && m_queue->isDownloaded(tile.title));
-            }
-        }
-    }
-    if (auto* rows = control<ui::EntryCheckList>(ControlRole::CheckList)) {
-        for (int row = 0; row < rows->topLevelItemCount(); ++row) {
-            const std::string entry =
-                rows->topLevelItem(row)->text(ui::EntryCheckList::kNameColumn).toStdString();
-            rows->setRowDownloaded(row, m_queue->isDownloaded(entry));
-        }
-    }
+    m_window.cataloguePage().showDownloadedMarks(
+        [this](const std::string& entry) { return m_queue->isDownloaded(entry); });
 }
 
 void DownloadController::showPauseState() {
-    if (auto* pause = control<QPushButton>(ControlRole::PauseButton)) {
-        const bool paused = m_queue->isPaused();
-        const QString text = paused ? QStringLiteral("继续") : QStringLiteral("暂停");
-        if (pause->text() != text) {
-            pause->setText(text);
-        }
-        // Offered only while aria2 downloads: the size check and the checksum check cannot pause.
-        pause->setEnabled(m_queue->isRunning() && (paused || m_queue->canPause()));
-    }
+    const bool paused = m_queue->isPaused();
+    // Offered only while aria2 downloads: the size check and the checksum check cannot pause.
+    m_page.setPauseState(paused, m_queue->isRunning() && (paused || m_queue->canPause()));
 }
 
 void DownloadController::showQueue() {
-    const bool running = m_queue->isRunning();
-    showLabel(ControlRole::QueuePosition, m_queue->positionText());
-    const std::vector<std::string> waiting = m_queue->waitingEntries();
-    if (auto* list = control<QListWidget>(ControlRole::WaitingList)) {
-        bool same = list->count() == static_cast<int>(waiting.size());
-        for (int i = 0; same && i < list->count(); ++i) {
-            same = list->item(i)->text().toStdString() == waiting[static_cast<std::size_t>(i)];
-        }
-        if (!same) {
-            const int current = list->currentRow();
-            list->clear();
-            for (const std::string& entry : waiting) {
-                list->addItem(QString::fromStdString(entry));
-            }
-            if (list->count() > 0) {
-                list->setCurrentRow(std::clamp(current, 0, list->count() - 1));
-            }
-        }
-    }
-    if (auto* remove = control<QPushButton>(ControlRole::RemoveWaitingButton)) {
-        remove->setEnabled(!waiting.empty());
-    }
+    m_page.setQueue(m_queue->positionText(), m_queue->waitingEntries());
     showPauseState();
-    if (auto* back = control<QPushButton>(ControlRole::BackToListButton)) {
-        back->setEnabled(running);
-    }
-}
-
-std::string DownloadController::labelText(download::ControlRole role) const {
-    const auto* label = control<QLabel>(role);
-    return label != nullptr ? label->text().toStdString() : std::string();
+    m_page.setRunning(m_queue->isRunning());
 }
 
 void DownloadController::OnProgressTimer() {
-    if (!m_window) {
-        return;
-    }
     // Only our own aria2 counts: another process of that name has nothing to show here. A checksum
     // check after aria2 has ended is part of the download.
     const bool aria2Running = m_verifier.isRunning() || m_runner.isRunning();
-    const auto* box = control<QPlainTextEdit>(ControlRole::OutputBox);
-    const std::string chunk = box != nullptr ? box->toPlainText().toStdString() : std::string();
-    download::ProgressLabels labels{
-        labelText(ControlRole::SpeedCaption),  labelText(ControlRole::SpeedValue),
-        labelText(ControlRole::AmountCaption), labelText(ControlRole::AmountValue),
-        labelText(ControlRole::TotalValue),    labelText(ControlRole::PercentCaption),
-        labelText(ControlRole::PercentValue),  labelText(ControlRole::PhaseCaption)};
-    const download::ProgressLabels before = labels;
-    const std::optional<int> bar = m_monitor.onProgressTimer(aria2Running, chunk, labels);
-    const std::pair<ControlRole, const std::string*> fields[] = {
-        {ControlRole::SpeedCaption, &labels.speedCaption},
-        {ControlRole::SpeedValue, &labels.speed},
-        {ControlRole::AmountCaption, &labels.amountCaption},
-        {ControlRole::AmountValue, &labels.done},
-        {ControlRole::TotalValue, &labels.total},
-        {ControlRole::PercentCaption, &labels.percentCaption},
-        {ControlRole::PercentValue, &labels.percent},
-        {ControlRole::PhaseCaption, &labels.phase}};
-    if (!(labels == before)) {
-        for (const auto& [role, text] : fields) {
-            showLabel(role, *text);
-        }
+    download::ProgressLabels figures = m_page.figures();
+    const download::ProgressLabels before = figures;
+    const std::optional<int> bar = m_monitor.onProgressTimer(aria2Running, m_page.outputChunk(), figures);
+    if (!(figures == before)) {
+        m_page.setFigures(figures);
     }
     showPauseState();
     const std::string timeLeft = download::TimeLeft::line(m_monitor.timeLeftSeconds());
-    if (labelText(ControlRole::TimeLeftValue) != timeLeft) {
-        showLabel(ControlRole::TimeLeftValue, timeLeft);
+    if (m_page.timeLeft() != timeLeft) {
+        m_page.setTimeLeft(timeLeft);
     }
     if (bar) {
-        SetProgressBar(*bar);
+        m_page.setProgressPercent(*bar);
     }
-}
-
-void DownloadController::SetProgressBar(int percent) {
-    auto* fill = control<QLabel>(ControlRole::ProgressFill);
-    const auto* frame = control<QWidget>(ControlRole::ProgressTrack);
-    if (fill == nullptr || frame == nullptr) {
-        return;
-    }
-    fill->resize(download::ProgressBarWidth(percent, frame->width()), fill->height());
 }
 
 void DownloadController::selectPage(int page) {
@@ -320,19 +208,32 @@ void DownloadController::selectPage(int page) {
         return;
     }
     m_pageShown = page == 1;
-    if (auto* tabs = control<QTabWidget>(ControlRole::TabControl)) {
-        tabs->setCurrentIndex(page);
-    }
+    m_window.showPage(page);
 }
 
 void DownloadController::setLabel(download::ControlRole role, const std::string& text) {
-    showLabel(role, text);
-}
-
-void DownloadController::showLabel(download::ControlRole role, const std::string& text) {
-    if (auto* label = control<QLabel>(role)) {
-        label->setText(QString::fromStdString(text));
+    download::ProgressLabels figures = m_page.figures();
+    switch (role) {
+        case download::ControlRole::EntryName:
+            m_page.setEntry(text);
+            return;
+        case download::ControlRole::FolderValue:
+            m_page.setFolder(text);
+            return;
+        case download::ControlRole::SpeedValue:
+            figures.speed = text;
+            break;
+        case download::ControlRole::AmountValue:
+            figures.done = text;
+            break;
+        case download::ControlRole::TotalValue:
+            figures.total = text;
+            break;
+        case download::ControlRole::PercentValue:
+            figures.percent = text;
+            break;
     }
+    m_page.setFigures(figures);
 }
 
 void DownloadController::showMessage(const std::string& text, download::MessageIcon icon, bool topMost,
@@ -347,19 +248,18 @@ void DownloadController::showMessage(const std::string& text, download::MessageI
     if (icon == download::MessageIcon::Warning && !m_failedEntry.empty()) {
         const std::string entry = std::exchange(m_failedEntry, std::string());
         QPointer<DownloadController> self(this);
-        m_messageBox.informWithRetry(m_window, text, icon, topMost,
+        m_messageBox.informWithRetry(&m_window, text, icon, topMost,
                                      [self, entry, closed = std::move(closed)](bool retry) {
                                          if (closed) closed();
                                          if (retry && self) self->m_queue->Retry(entry);
                                      });
         return;
     }
-    m_messageBox.inform(m_window, text, icon, topMost, std::move(closed));
+    m_messageBox.inform(&m_window, text, icon, topMost, std::move(closed));
 }
 
 bool DownloadController::showNotice(const std::string& text) {
-    auto* bar = control<ui::NoticeBar>(ControlRole::NoticeBar);
-    if (bar == nullptr || !m_window || !m_window->isActiveWindow()) {
+    if (!m_window.isActiveWindow()) {
         return false;
     }
     std::vector<ui::NoticeBar::Action> actions;
@@ -373,44 +273,39 @@ bool DownloadController::showNotice(const std::string& text) {
         actions.push_back({QStringLiteral("打开所在目录"), QStringLiteral("openFolderButton"),
                            [this, folder] { OpenPath(folder); }});
     }
-    bar->showNotice(QString::fromStdString(text), std::move(actions), kNoticeMs);
+    m_window.noticeBar()->showNotice(QString::fromStdString(text), std::move(actions), kNoticeMs);
     return true;
 }
 
 void DownloadController::OpenPath(const std::string& path) {
     if (path.empty() || !m_setup.fileSystem.exists(path)) {
-        m_messageBox.inform(m_window, "文件已不存在：" + path, download::MessageIcon::Warning, false, {});
+        m_messageBox.inform(&m_window, "文件已不存在：" + path, download::MessageIcon::Warning, false, {});
         return;
     }
     // A failure found once the opener has ended is told by the opener's own message.
     if (!m_opener.openWithDefaultApplication(path)) {
-        m_messageBox.inform(m_window, "无法打开：" + path, download::MessageIcon::Warning, false, {});
+        m_messageBox.inform(&m_window, "无法打开：" + path, download::MessageIcon::Warning, false, {});
     }
 }
 
 bool DownloadController::runAfterDownload() const {
-    const auto* box = control<QCheckBox>(ControlRole::RunAfterBox);
-    return box != nullptr && box->isChecked();
+    return m_window.runAfterDownload();
 }
 
 void DownloadController::progressStarted() {
-    SetProgressBar(0);
-    if (auto* box = control<QPlainTextEdit>(ControlRole::OutputBox)) {
-        box->clear();
-    }
-    m_timer->start(kProgressPeriodMs);
+    m_page.setProgressPercent(0);
+    m_page.setOutputChunk(std::string());
+    m_page.progressTimer()->start(kProgressPeriodMs);
     showQueue();
 }
 
 void DownloadController::showOutputChunk(const std::string& chunk) {
-    if (auto* box = control<QPlainTextEdit>(ControlRole::OutputBox)) {
-        box->setPlainText(QString::fromStdString(chunk));
-    }
+    m_page.setOutputChunk(chunk);
 }
 
 void DownloadController::progressStopped() {
-    m_timer->stop();
-    showLabel(ControlRole::TimeLeftValue, std::string());
+    m_page.progressTimer()->stop();
+    m_page.setTimeLeft(std::string());
     showQueue();
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/message_box.h"
-#include "download/control_role.h"
+#include "ui/control_role.h"
+#include "runtime/process_launcher.h"
+#include "runtime/qt_checksum_verifier.h"
+#include "runtime/qt_size_query.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
 #include "download/progress_monitor.h"
@@ -21,9 +22,10 @@
 #include "runtime/qt_checksum_verifier.h"
 #include "runtime/qt_size_query.h"
 
-class QTimer;
-
 namespace ovelin::app {
+
+class DownloadPage;
+class MainWindow;
 
 // What downloads need from the process-wide state.
 struct DownloadSetup {
@@ -41,19 +43,19 @@ struct DownloadSetup {
     download::UnfinishedJobs* unfinished = nullptr;
 };
 
-// Connects the download queue to the main window's controls, found by their object names, so it
-// needs no knowledge of the main window class.
+// Connects the download queue to the main window: the download page's figures, queue and pause
+// state, the page shown, the notice bar and the "已下载" marks of the catalogue page.
 class DownloadController : public QObject, private download::DownloadReporter {
     Q_OBJECT
   public:
     // With a `sizeProbe`, every job first learns its file's size (off the window thread) and fails
-    // at once when it cannot fit.
-    DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
+    // at once when it cannot fit. The window outlives the controller.
+    DownloadController(MainWindow& window, DownloadSetup setup, MessageBox& messageBox,
                        std::shared_ptr<platform::FileSizeProbe> sizeProbe = nullptr);
     ~DownloadController() override;
 
     void StartSingleDownload(const std::string& entryName);
-    // Downloads the ticked rows of "超级列表框1" (entry name in column 1), in row order.
+    // Downloads the ticked rows of the check list "超级列表框1", in row order.
     void StartBatchDownload();
     // Stops the running request: see DownloadQueue::Cancel.
     void CancelDownload();
@@ -125,17 +127,10 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void scheduleMarksRefresh();
     void markHistory();
 
-    void SetProgressBar(int percent);
-    // The main window's control of `role`, or null.
-    template <typename Control>
-    Control* control(download::ControlRole role) const;
-    std::string labelText(download::ControlRole role) const;
-    void showLabel(download::ControlRole role, const std::string& text);
-
-    QPointer<QWidget> m_window;
+    MainWindow& m_window;
+    DownloadPage& m_page;
     DownloadSetup m_setup;
     MessageBox& m_messageBox;
-    QTimer* m_timer = nullptr;
     Aria2ProcessRunner m_runner;
     QtChecksumVerifier m_verifier;
     std::unique_ptr<QtSizeQuery> m_sizeQuery;

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 #include "app/message_box.h"
+#include "download/aria2_command.h"
 #include "storage/path_utils.h"
 
 namespace ovelin::app {
@@ -34,6 +36,40 @@ QString localTime(const std::string& utc) {
     const QDateTime time = QDateTime::fromString(QString::fromStdString(utc), Qt::ISODate);
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                           : QString::fromStdString(utc);
+}
+
+bool isFinished(const download::HistoryRecord& record) {
+    return record.outcome == download::JobOutcome::Finished;
+}
+
+// What a failed or cancelled download leaves: aria2 writes NAME.part beside the target.
+std::string partialOf(const download::HistoryRecord& record) {
+    return record.filePath + std::string(download::kPartialSuffix);
+}
+
+// The record's time is written once the file is complete, to the second; a file written after
+// that (plus a little for the second cut off, FAT's two-second times and a share's clock) was
+// changed since.
+constexpr qint64 kModifiedAfterRecordSeconds = 60;
+
+enum class FileState { Unchanged, Changed, Missing };
+
+// The file of a finished record against the record: the size it had then, and no change since.
+// The file is not hashed again: the record keeps no digest, and hashing an image of gigabytes
+// would hold up the dialog. Size and time catch a later download of another size at that name,
+// a file cut short or added to, and one rewritten since.
+FileState stateOfFinishedFile(const download::HistoryRecord& record, const platform::FileSystem& fs) {
+    if (!fs.exists(record.filePath)) return FileState::Missing;
+    if (!record.size || fs.fileSize(record.filePath) != record.size) return FileState::Changed;
+    const QDateTime recorded = QDateTime::fromString(QString::fromStdString(record.time), Qt::ISODate);
+    const QDateTime modified = QFileInfo(QString::fromStdString(record.filePath)).lastModified();
+    // A time that cannot be read (an old record, a file the platform cannot tell) leaves the size
+    // to decide.
+    if (recorded.isValid() && modified.isValid() &&
+        modified > recorded.addSecs(kModifiedAfterRecordSeconds)) {
+        return FileState::Changed;
+    }
+    return FileState::Unchanged;
 }
 
 }  // namespace
@@ -92,8 +128,8 @@ class HistoryModel : public QAbstractTableModel {
 };
 
 HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs,
-                             MessageBox& messages, HistoryActions actions, QWidget* parent)
-    : QDialog(parent), m_history(history), m_fs(fs), m_messages(messages), m_actions(std::move(actions)) {
+                             MessageBox& messages, QWidget* parent)
+    : QDialog(parent), m_history(history), m_fs(fs), m_messages(messages) {
     setObjectName(QStringLiteral("historyDialog"));
     setWindowTitle(QStringLiteral("下载记录"));
     setAccessibleName(QStringLiteral("下载记录"));
@@ -133,16 +169,19 @@ HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileS
     m_openFolder = makeButton("打开所在目录", "openFolderButton", "在文件管理器中显示选中记录的文件");
     m_again = makeButton("重新下载", "downloadAgainButton", "再次下载选中记录的软件");
     m_delete = makeButton("删除文件", "deleteFileButton", "删除选中记录的文件和这条记录，先询问");
+    m_deletePartial = makeButton("删除未完成的文件", "deletePartialButton",
+                                 "删除失败或取消的下载留下的未完成文件，同名的完整文件不动，先询问");
     connect(m_open, &QPushButton::clicked, this, &HistoryDialog::openCurrent);
     connect(m_openFolder, &QPushButton::clicked, this, &HistoryDialog::openCurrentFolder);
     connect(m_again, &QPushButton::clicked, this, &HistoryDialog::downloadCurrentAgain);
     connect(m_delete, &QPushButton::clicked, this, &HistoryDialog::deleteCurrentFile);
+    connect(m_deletePartial, &QPushButton::clicked, this, &HistoryDialog::deleteCurrentPartial);
     connect(m_table, &QTableView::activated, this, &HistoryDialog::openCurrent);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &HistoryDialog::updateButtons);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {m_open, m_openFolder, m_again, m_delete}) {
+    for (QPushButton* button : {m_open, m_openFolder, m_again, m_delete, m_deletePartial}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -153,6 +192,7 @@ HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileS
     setTabOrder(m_open, m_openFolder);
     setTabOrder(m_openFolder, m_again);
     setTabOrder(m_again, m_delete);
+    setTabOrder(m_delete, m_deletePartial);
 
     if (m_model->rowCount() > 0) {
         m_table->setCurrentIndex(m_model->index(0, 0));
@@ -178,21 +218,37 @@ const download::HistoryRecord* HistoryDialog::current() const {
 void HistoryDialog::updateButtons() {
     const download::HistoryRecord* record = current();
     const bool hasFile = record != nullptr && !record->filePath.empty();
-    m_open->setEnabled(hasFile);
+    // A failed or cancelled download's NAME may be the complete file of an earlier download.
+    const bool finished = hasFile && isFinished(*record);
+    m_open->setEnabled(finished);
     m_openFolder->setEnabled(hasFile);
-    m_delete->setEnabled(hasFile);
+    m_delete->setEnabled(finished);
+    m_deletePartial->setEnabled(hasFile && !finished && m_fs.exists(partialOf(*record)));
     m_again->setEnabled(record != nullptr && !record->entryName.empty());
+}
+
+bool HistoryDialog::fileStillDownloaded(const download::HistoryRecord& record) {
+    switch (stateOfFinishedFile(record, m_fs)) {
+        case FileState::Unchanged:
+            return true;
+        case FileState::Missing:
+            m_messages.inform(this, "文件已不存在：" + record.filePath, download::MessageIcon::Warning, false,
+                              {});
+            return false;
+        case FileState::Changed:
+            m_messages.inform(this, "文件在下载后已被改动，不再是这条记录下载的文件：" + record.filePath,
+                              download::MessageIcon::Warning, false, {});
+            return false;
+    }
+    return false;
 }
 
 void HistoryDialog::openCurrent() {
     const download::HistoryRecord* record = current();
-    if (record == nullptr || record->filePath.empty()) return;
-    if (!m_fs.exists(record->filePath)) {
-        m_messages.inform(this, "文件已不存在：" + record->filePath, download::MessageIcon::Warning, false,
-                          {});
-        return;
-    }
-    if (m_actions.openFile) m_actions.openFile(record->filePath);
+    if (record == nullptr || record->filePath.empty() || !isFinished(*record)) return;
+    const std::string path = record->filePath;
+    if (!fileStillDownloaded(*record)) return;
+    emit openFileRequested(path);
 }
 
 void HistoryDialog::openCurrentFolder() {
@@ -203,7 +259,7 @@ void HistoryDialog::openCurrentFolder() {
         m_messages.inform(this, "目录已不存在：" + folder, download::MessageIcon::Warning, false, {});
         return;
     }
-    if (m_actions.openFolder) m_actions.openFolder(folder);
+    emit openFolderRequested(folder);
 }
 
 void HistoryDialog::downloadCurrentAgain() {
@@ -211,13 +267,14 @@ void HistoryDialog::downloadCurrentAgain() {
     if (record == nullptr || record->entryName.empty()) return;
     const std::string entry = record->entryName;
     accept();
-    if (m_actions.downloadAgain) m_actions.downloadAgain(entry);
+    emit downloadAgainRequested(entry);
 }
 
 void HistoryDialog::deleteCurrentFile() {
     const download::HistoryRecord* record = current();
-    if (record == nullptr || record->filePath.empty()) return;
+    if (record == nullptr || record->filePath.empty() || !isFinished(*record)) return;
     const download::HistoryRecord chosen = *record;
+    if (!fileStillDownloaded(chosen)) return;
     if (!m_messages.askYesNo(this, "是否删除文件 " + chosen.filePath + " ？")) return;
     if (m_fs.exists(chosen.filePath) && !m_fs.removeFile(chosen.filePath)) {
         m_messages.inform(this, "无法删除文件：" + chosen.filePath, download::MessageIcon::Error, false, {});
@@ -232,6 +289,27 @@ void HistoryDialog::deleteCurrentFile() {
     if (m_model->rowCount() > 0) {
         m_table->setCurrentIndex(m_model->index(std::min(row, m_model->rowCount() - 1), 0));
     }
+    updateButtons();
+}
+
+void HistoryDialog::deleteCurrentPartial() {
+    const download::HistoryRecord* record = current();
+    if (record == nullptr || record->filePath.empty() || isFinished(*record)) return;
+    const std::string target = record->filePath;
+    const std::string partial = partialOf(*record);
+    if (!m_fs.exists(partial)) {
+        m_messages.inform(this, "文件已不存在：" + partial, download::MessageIcon::Warning, false, {});
+        updateButtons();
+        return;
+    }
+    if (!m_messages.askYesNo(this, "是否删除未完成的文件 " + partial + " ？")) return;
+    // The partial with its control file and the note of what it began with.
+    download::RemoveJobFiles(partial, m_fs);
+    if (m_fs.exists(partial)) {
+        m_messages.inform(this, "无法删除文件：" + partial, download::MessageIcon::Error, false, {});
+        return;
+    }
+    emit partialDeleted(target);
     updateButtons();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <string>
 
 #include "download/download_history.h"
@@ -15,20 +14,16 @@ namespace ovelin::app {
 class MessageBox;
 class HistoryModel;
 
-// What the history's buttons do outside the dialog. Every member may be empty.
-struct HistoryActions {
-    std::function<void(const std::string& path)> openFile;      // the desktop's default application
-    std::function<void(const std::string& folder)> openFolder;  // the file manager
-    std::function<void(const std::string& entry)> downloadAgain;
-};
-
-// "下载记录": every ended download, newest first, with its time, entry, outcome, cause and file;
-// the chosen record's file can be opened, shown in its folder, downloaded again or deleted.
+// "下载记录": every ended download, newest first, with its time, entry, outcome, cause and file.
+// The file of a finished download can be opened or deleted while it is still the file that
+// download made; a failed or cancelled download offers to delete the partial it left (NAME.part
+// with its control file), never NAME, which may be the complete file of another download. Any
+// record's folder can be shown and its entry downloaded again.
 class HistoryDialog : public QDialog {
     Q_OBJECT
   public:
     HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs, MessageBox& messages,
-                  HistoryActions actions, QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
     ~HistoryDialog() override;
 
     QTableView* table() const { return m_table; }
@@ -40,23 +35,38 @@ class HistoryDialog : public QDialog {
     void openCurrent();
     void openCurrentFolder();
     void downloadCurrentAgain();
-    // Asks first; then removes the file and its record.
+    // A finished download's file, still as it was made: asks first, then removes the file and its
+    // record.
     void deleteCurrentFile();
+    // A failed or cancelled download's partial: asks first, then removes the partial and its
+    // control file; the record stays.
+    void deleteCurrentPartial();
+
+  signals:
+    // With the desktop's default application, and in the file manager.
+    void openFileRequested(const std::string& path);
+    void openFolderRequested(const std::string& folder);
+    void downloadAgainRequested(const std::string& entry);
+    // The partial that a failed or cancelled download of `target` left is deleted.
+    void partialDeleted(const std::string& target);
 
   private:
     const download::HistoryRecord* current() const;
     void updateButtons();
+    // The finished record's file is still the file its download made; otherwise the user is told
+    // why not.
+    bool fileStillDownloaded(const download::HistoryRecord& record);
 
     download::DownloadHistory& m_history;
     platform::FileSystem& m_fs;
     MessageBox& m_messages;
-    HistoryActions m_actions;
     HistoryModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QPushButton* m_open = nullptr;
     QPushButton* m_openFolder = nullptr;
     QPushButton* m_again = nullptr;
     QPushButton* m_delete = nullptr;
+    QPushButton* m_deletePartial = nullptr;
 };
 
 }  // namespace ovelin::app

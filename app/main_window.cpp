@@ -4,46 +4,40 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
-#include <algorithm>
 #include <functional>
-#include <type_traits>
 
 #include "app/about_window.h"
 #include "app/app_state.h"
 #include "app/desktop_integration.h"
-#include "download/control_role.h"
+#include "ui/control_role.h"
 #include "runtime/deployment_settings.h"
+#include "app/catalogue_page.h"
+#include "app/download_page.h"
+#include "ui/control_setup.h"
 #include "ui/entry_check_list.h"
 #include "ui/notice_bar.h"
 #include "ui/picture_button.h"
-#include "ui/progress_track.h"
 #include "ui/status_panel.h"
 
 namespace ovelin::app {
 
 namespace {
 
-using download::ControlRole;
+using ui::ControlRole;
 
 constexpr const char* kToMultiTask = "切换至多任务下载";
 constexpr const char* kToNormal = "切换至普通下载";
@@ -98,79 +92,16 @@ class AltTap : public QObject {
     bool m_armed = false;
 };
 
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The control's layout name, and its accessible name and description, from the role table.
-template <typename Object>
-Object* named(Object* object, ControlRole role) {
-    const download::ControlInfo& info = download::Control(role);
-    object->setObjectName(fromView(info.layoutName));
-    if constexpr (std::is_base_of_v<QWidget, Object>) {
-        if (!info.accessibleName.empty()) object->setAccessibleName(fromView(info.accessibleName));
-        if (!info.description.empty()) object->setAccessibleDescription(fromView(info.description));
-    }
-    return object;
-}
-
-QLabel* makeLabel(QWidget* parent, ControlRole role, const QString& text, const QRect& place) {
-    auto* label = named(new QLabel(text, parent), role);
-    label->setGeometry(place);
-    return label;
-}
+using ui::Named;
 
 QWidget* makeFrameLine(QWidget* parent, ControlRole role, const QRect& place) {
-    auto* line = named(new QWidget(parent), role);
+    auto* line = Named(new QWidget(parent), role);
     line->setGeometry(place);
     line->setAutoFillBackground(true);
     QPalette pal = line->palette();
     pal.setColor(QPalette::Window, QColor(26, 155, 249));
     line->setPalette(pal);
     return line;
-}
-
-// The check list's rows are as tall as its 32 x 32 image list, picture or not, so that the
-// check boxes of neighbouring rows do not touch.
-class ImageListRowDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (const auto* view = qobject_cast<const QAbstractItemView*>(parent())) {
-            size.setHeight(std::max(size.height(), view->iconSize().height()));
-        }
-        return size;
-    }
-    // The name column of a downloaded entry ends in a small green "已下载" mark.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index.column() != ui::EntryCheckList::kNameColumn ||
-            !index.data(ui::EntryCheckList::kDownloadedRole).toBool()) {
-            return;
-        }
-        const QString text = QStringLiteral("已下载");
-        QFont font = option.font;
-        font.setPixelSize(11);
-        const QFontMetrics metrics(font);
-        const int width = metrics.horizontalAdvance(text) + 8;
-        const QRect mark(option.rect.right() - width - 2, option.rect.center().y() - 8, width, 16);
-        painter->save();
-        painter->setFont(font);
-        painter->fillRect(mark, QColor(30, 120, 50));
-        painter->setPen(Qt::white);
-        painter->drawText(mark, Qt::AlignCenter, text);
-        painter->restore();
-    }
-};
-
-void setWhiteBackground(QWidget* widget) {
-    widget->setAutoFillBackground(true);
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::Base, Qt::white);
-    widget->setPalette(pal);
 }
 
 }  // namespace
@@ -182,7 +113,7 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     setObjectName(QStringLiteral("Razodudedoriz"));
     setWindowTitle(QStringLiteral("Razodudedoriz"));
     setFixedSize(kDesignSize);
-    setWhiteBackground(this);
+    ui::SetWhiteBackground(this);
     setWindowIcon(ApplicationIcon());
 
     // The controls sit at their design places on a content widget of the design size; on a
@@ -194,7 +125,7 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     m_scroll->setGeometry(rect());
     m_content = new QWidget;
     m_content->setFixedSize(kDesignSize);
-    setWhiteBackground(m_content);
+    ui::SetWhiteBackground(m_content);
     m_scroll->setWidget(m_content);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != nullptr && m_content->isAncestorOf(now)) {
@@ -205,7 +136,7 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
 
     buildTitleArea();
 
-    m_tree = named(new QTreeWidget(content), ControlRole::CategoryTree);
+    m_tree = Named(new QTreeWidget(content), ControlRole::CategoryTree);
     m_tree->setGeometry(1, 60, 200, 452);
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(false);
@@ -214,25 +145,24 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTreeSelectionChanged(current); });
 
-    m_runAfter = named(new QCheckBox(QStringLiteral("下载后运行软件"), content), ControlRole::RunAfterBox);
+    m_runAfter = Named(new QCheckBox(QStringLiteral("下载后运行软件"), content), ControlRole::RunAfterBox);
     m_runAfter->setGeometry(32, 504, 128, 24);
 
-    m_tabs = named(new QTabWidget(content), ControlRole::TabControl);
+    m_tabs = Named(new QTabWidget(content), ControlRole::TabControl);
     m_tabs->setGeometry(201, 60, 608, 490);
     m_tabs->installEventFilter(this);
     m_tabs->tabBar()->installEventFilter(this);
     // The tab headers take the focus so that a screen reader says which page shows; the keys
     // that would switch pages do nothing (the program alone switches them).
     m_tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
-    buildCatalogueViews();
-    buildDownloadPage();
+    buildPages();
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::onPageShown);
 
     m_panel = new ui::StatusPanel(content);
-    named(m_panel, ControlRole::StatusPanel);
-    named(m_panel->pictureBox(), ControlRole::StatusPicture);
-    named(m_panel->textLabel(), ControlRole::StatusText);
-    named(m_panel->retryButton(), ControlRole::RetryButton);
+    Named(m_panel, ControlRole::StatusPanel);
+    Named(m_panel->pictureBox(), ControlRole::StatusPicture);
+    Named(m_panel->textLabel(), ControlRole::StatusText);
+    Named(m_panel->retryButton(), ControlRole::RetryButton);
     connect(m_panel, &ui::StatusPanel::retryClicked, this, &MainWindow::OnRetryClicked);
     connect(m_panel, &ui::StatusPanel::leftPressed, this, &MainWindow::BeginWindowMove);
     // The panel belongs to the catalogue page: it never covers the download page, and comes back
@@ -247,8 +177,8 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     });
 
     // Outcomes that need no answer show here, over the bottom of the tab control.
-    m_noticeBar = named(new ui::NoticeBar(content), ControlRole::NoticeBar);
-    named(m_noticeBar->textLabel(), ControlRole::NoticeText);
+    m_noticeBar = Named(new ui::NoticeBar(content), ControlRole::NoticeBar);
+    Named(m_noticeBar->textLabel(), ControlRole::NoticeText);
     m_noticeBar->setGeometry(202, 500, 606, 36);
 
     // The frame lies over everything else.
@@ -257,7 +187,71 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     makeFrameLine(content, ControlRole::FrameTop, QRect(0, 0, 810, 1));
     makeFrameLine(content, ControlRole::FrameBottom, QRect(0, 539, 810, 1));
 
-    m_menu = named(new QMenu(this), ControlRole::Menu);
+    buildMenu();
+    setKeyboardOrder();
+}
+
+MainWindow::~MainWindow() {
+    reportClosedForGood();
+}
+
+void MainWindow::buildTitleArea() {
+    m_banner = ui::MakeNamedLabel(m_content, ControlRole::Banner, QStringLiteral("软件大全"),
+                                  QRect(14, 15, 698, 32));
+    QFont font = m_banner->font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    m_banner->setFont(font);
+    m_banner->installEventFilter(this);
+
+    m_menuButton = Named(new ui::PictureButton(m_content), ControlRole::MenuButton);
+    m_menuButton->setGeometry(731, 8, 16, 16);
+    m_menuButton->setBuiltInPictures("menu_button");
+    connect(m_menuButton, &QAbstractButton::clicked, this, &MainWindow::OnMenuButtonClicked);
+
+    m_minimiseButton = Named(new ui::PictureButton(m_content), ControlRole::MinimiseButton);
+    m_minimiseButton->setGeometry(755, 9, 18, 18);
+    m_minimiseButton->setBuiltInPictures("minimise_button");
+    connect(m_minimiseButton, &QAbstractButton::clicked, this, &MainWindow::OnMinimiseClicked);
+
+    m_closeButton = Named(new ui::PictureButton(m_content), ControlRole::CloseButton);
+    m_closeButton->setGeometry(779, 8, 18, 18);
+    m_closeButton->setBuiltInPictures("close_button");
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&MainWindow::closeButtonClicked))) {
+            emit closeButtonClicked();
+        } else {
+            close();
+        }
+    });
+}
+
+void MainWindow::buildPages() {
+    m_cataloguePage = new CataloguePage(m_tabs);
+    m_cataloguePage->installEventFilter(this);
+    connect(m_cataloguePage, &CataloguePage::downloadSelectedClicked, this,
+            &MainWindow::batchDownloadRequested);
+
+    m_downloadPage = new DownloadPage;
+    m_downloadPage->installEventFilter(this);
+    m_tabs->addTab(m_downloadPage, QStringLiteral("正在下载"));
+    connect(m_downloadPage, &DownloadPage::cancelClicked, this, &MainWindow::OnCancelDownloadClicked);
+    connect(m_downloadPage, &DownloadPage::pauseOrResumeClicked, this, &MainWindow::pauseOrResumeRequested);
+    connect(m_downloadPage, &DownloadPage::backToListClicked, this, &MainWindow::OnBackToListClicked);
+    connect(m_downloadPage, &DownloadPage::removeWaitingRequested, this, &MainWindow::removeWaitingRequested);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        // A notice showing goes first: Esc closes it and cancels nothing.
+        if (m_noticeBar->isVisible()) {
+            m_noticeBar->dismiss();
+        } else if (m_tabs->currentIndex() == 1) {
+            OnCancelDownloadClicked();
+        }
+    });
+}
+
+void MainWindow::buildMenu() {
+    m_menu = Named(new QMenu(this), ControlRole::Menu);
     m_switchMode = m_menu->addAction(QString::fromUtf8(kToMultiTask));
     m_menu->addSeparator();
     m_chooseFolder = m_menu->addAction(QStringLiteral("设置下载目录"));
@@ -267,21 +261,9 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     m_about = m_menu->addAction(QStringLiteral("关于程序"));
     connect(m_switchMode, &QAction::triggered, this, &MainWindow::OnSwitchModeSelected);
     connect(m_about, &QAction::triggered, this, &MainWindow::OnAboutSelected);
-    connect(m_chooseFolder, &QAction::triggered, this, [this] {
-        if (m_actions.chooseDownloadFolder) {
-            m_actions.chooseDownloadFolder();
-        }
-    });
-    connect(m_openFolder, &QAction::triggered, this, [this] {
-        if (m_actions.openDownloadFolder) {
-            m_actions.openDownloadFolder();
-        }
-    });
-    connect(m_history, &QAction::triggered, this, [this] {
-        if (m_actions.showHistory) {
-            m_actions.showHistory();
-        }
-    });
+    connect(m_chooseFolder, &QAction::triggered, this, &MainWindow::chooseFolderRequested);
+    connect(m_openFolder, &QAction::triggered, this, &MainWindow::openFolderRequested);
+    connect(m_history, &QAction::triggered, this, &MainWindow::historyRequested);
 
     // The menu from the keyboard: F10, Shift+F10, the menu key and Alt alone, wherever the focus is.
     const auto openMenuFromKeyboard = [this] {
@@ -295,7 +277,6 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
         connect(new QShortcut(keys, this), &QShortcut::activated, this, openMenuFromKeyboard);
     }
     new AltTap(this, openMenuFromKeyboard);
-    setKeyboardOrder();
 }
 
 // Tab and Shift+Tab follow the reading order: categories, the tab headers, the entries (or the
@@ -303,12 +284,25 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
 // button followed by pause, the way back and the queue, the notice bar, "下载后运行软件", then the
 // title-area buttons. Hidden controls are passed over.
 void MainWindow::setKeyboardOrder() {
-    const QList<QWidget*> order = {m_tree,           m_tabs->tabBar(), m_panel->retryButton(),
-                                   m_tileList,       m_checkList,      m_downloadButton,
-                                   m_selectAll,      m_cancelButton,   m_pauseButton,
-                                   m_backToList,     m_waitingList,    m_removeWaiting,
-                                   m_noticeBar,      m_runAfter,       m_menuButton,
-                                   m_minimiseButton, m_closeButton};
+    const CataloguePage& entries = *m_cataloguePage;
+    const DownloadPage& downloads = *m_downloadPage;
+    const QList<QWidget*> order = {m_tree,
+                                   m_tabs->tabBar(),
+                                   m_panel->retryButton(),
+                                   entries.tileList(),
+                                   entries.checkList(),
+                                   entries.downloadButton(),
+                                   entries.selectAllBox(),
+                                   downloads.cancelButton(),
+                                   downloads.pauseButton(),
+                                   downloads.backToListButton(),
+                                   downloads.waitingList(),
+                                   downloads.removeWaitingButton(),
+                                   m_noticeBar,
+                                   m_runAfter,
+                                   m_menuButton,
+                                   m_minimiseButton,
+                                   m_closeButton};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -325,11 +319,11 @@ void MainWindow::onPageShown(int page) {
         return;
     }
     if (page == 1) {
-        m_cancelButton->setFocus(Qt::OtherFocusReason);
+        m_downloadPage->cancelButton()->setFocus(Qt::OtherFocusReason);
     } else if (m_state.DownloadMode == 2) {
-        m_checkList->setFocus(Qt::OtherFocusReason);
+        m_cataloguePage->checkList()->setFocus(Qt::OtherFocusReason);
     } else {
-        m_tileList->setFocus(Qt::OtherFocusReason);
+        m_cataloguePage->tileList()->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -350,211 +344,17 @@ void MainWindow::fitToScreen() {
          available.top() + (available.height() - size.height()) / 2);
 }
 
-MainWindow::~MainWindow() {
-    if (!m_destroyedReported && m_actions.destroyed) {
-        m_destroyedReported = true;
-        m_actions.destroyed();
-    }
-}
-
-void MainWindow::setActions(MainWindowActions actions) {
-    m_actions = std::move(actions);
-}
-
-void MainWindow::buildTitleArea() {
-    m_banner = makeLabel(m_content, ControlRole::Banner, QStringLiteral("软件大全"), QRect(14, 15, 698, 32));
-    QFont font = m_banner->font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    m_banner->setFont(font);
-    m_banner->installEventFilter(this);
-
-    m_menuButton = named(new ui::PictureButton(m_content), ControlRole::MenuButton);
-    m_menuButton->setGeometry(731, 8, 16, 16);
-    m_menuButton->setBuiltInPictures("menu_button");
-    connect(m_menuButton, &QAbstractButton::clicked, this, &MainWindow::OnMenuButtonClicked);
-
-    m_minimiseButton = named(new ui::PictureButton(m_content), ControlRole::MinimiseButton);
-    m_minimiseButton->setGeometry(755, 9, 18, 18);
-    m_minimiseButton->setBuiltInPictures("minimise_button");
-    connect(m_minimiseButton, &QAbstractButton::clicked, this, &MainWindow::OnMinimiseClicked);
-
-    m_closeButton = named(new ui::PictureButton(m_content), ControlRole::CloseButton);
-    m_closeButton->setGeometry(779, 8, 18, 18);
-    m_closeButton->setBuiltInPictures("close_button");
-    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
-        if (m_actions.closeClicked) {
-            m_actions.closeClicked();
-        } else {
-            close();
-        }
-    });
-}
-
-void MainWindow::buildCatalogueViews() {
-    m_cataloguePage = new QWidget;
-    m_cataloguePage->setObjectName(QStringLiteral("系统选择"));
-    setWhiteBackground(m_cataloguePage);
-    m_cataloguePage->installEventFilter(this);
-    m_tabs->addTab(m_cataloguePage, QStringLiteral("系统选择"));
-
-    m_tileList = named(new QListWidget(m_cataloguePage), ControlRole::TileList);
-
-    auto* checkList = named(new ui::EntryCheckList(m_cataloguePage), ControlRole::CheckList);
-    connect(checkList, &ui::EntryCheckList::tickAllRequested, this, [this] {
-        m_selectAll->setChecked(true);
-        OnSelectAllClicked();
-    });
-    m_checkList = checkList;
-    m_checkList->setColumnCount(5);
-    m_checkList->setHeaderLabels({QString(), QStringLiteral("软件名称"), QStringLiteral("日期"),
-                                  QStringLiteral("大小"), QStringLiteral("描述")});
-    const int widths[] = {50, 190, 100, 60, 190};
-    for (int column = 0; column < 5; ++column) {
-        m_checkList->setColumnWidth(column, widths[column]);
-        m_checkList->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    m_checkList->header()->setStretchLastSection(false);
-    m_checkList->setRootIsDecorated(false);
-    m_checkList->setIconSize(QSize(32, 32));
-    m_checkList->setItemDelegate(new ImageListRowDelegate(m_checkList));
-    m_checkList->setUniformRowHeights(true);
-
-    m_selectAll = named(new QCheckBox(QStringLiteral("全选"), m_cataloguePage), ControlRole::SelectAllBox);
-    connect(m_selectAll, &QCheckBox::clicked, this, &MainWindow::OnSelectAllClicked);
-
-    m_downloadButton = named(new ui::PictureButton(m_cataloguePage), ControlRole::DownloadSelectedButton);
-    m_downloadButton->setBuiltInPictures("download_button");
-    connect(m_downloadButton, &QAbstractButton::clicked, this, [this] {
-        if (m_actions.startBatchDownload) {
-            m_actions.startBatchDownload();
-        }
-    });
-    layoutCataloguePage();
-}
-
-void MainWindow::layoutCataloguePage() {
-    // The page's controls are placed relative to the tab control, headers included: the part
-    // of a place that falls on the headers is cut off.
-    const int pageTop = m_cataloguePage->mapTo(m_tabs, QPoint(0, 0)).y();
-    auto place = [pageTop](QWidget* widget, const QRect& onTabControl) {
-        QRect onPage = onTabControl.translated(0, -pageTop);
-        if (onPage.top() < 0) {
-            onPage.setTop(0);
-        }
-        widget->setGeometry(onPage);
-    };
-    place(m_tileList, QRect(0, 0, 608, 490));
-    place(m_checkList, QRect(0, 0, 608, 410));
-    place(m_selectAll, QRect(0, 444, 80, 16));
-    place(m_downloadButton, QRect(192, 424, 192, 40));
-}
-
-void MainWindow::buildDownloadPage() {
-    m_downloadPage = new QWidget;
-    m_downloadPage->setObjectName(QStringLiteral("正在下载"));
-    setWhiteBackground(m_downloadPage);
-    m_downloadPage->installEventFilter(this);
-    m_tabs->addTab(m_downloadPage, QStringLiteral("正在下载"));
-
-    const QString pending = QStringLiteral("正在获取...");
-    QWidget* page = m_downloadPage;
-    // Each caption is the label of its value (buddy), so that a screen reader reads
-    // "下载速度: 7.6M/S" as one.
-    const struct {
-        ControlRole caption;
-        const char* captionText;
-        ControlRole value;
-        QString valueText;
-        int top;
-    } rows[] = {
-        {ControlRole::PhaseCaption, "正在下载:", ControlRole::EntryName, pending, 24},
-        {ControlRole::SpeedCaption, "下载速度:", ControlRole::SpeedValue, pending, 64},
-        {ControlRole::AmountCaption, "已经下载:", ControlRole::AmountValue, pending, 98},
-        {ControlRole::TotalCaption, "总共大小:", ControlRole::TotalValue, pending, 132},
-        {ControlRole::FolderCaption, "下载路径:", ControlRole::FolderValue, pending, 166},
-        {ControlRole::PercentCaption, "下载进度:", ControlRole::PercentValue, QStringLiteral("0%"), 200},
-    };
-    for (const auto& row : rows) {
-        QLabel* caption =
-            makeLabel(page, row.caption, QString::fromUtf8(row.captionText), QRect(24, row.top, 80, 24));
-        QLabel* value = makeLabel(page, row.value, row.valueText, QRect(104, row.top, 480, 24));
-        caption->setBuddy(value);
-    }
-
-    auto* track = named(new ui::ProgressTrack(page), ControlRole::ProgressTrack);
-    track->setGeometry(24, 240, 560, 16);
-    named(track->fill(), ControlRole::ProgressFill)->setGeometry(0, 0, 1, 16);
-
-    // Holds the progress timer; it has nothing to show.
-    auto* timerHolder = named(new QLabel(page), ControlRole::TimerHolder);
-    timerHolder->setGeometry(584, 0, 1, 1);
-    m_progressTimer = named(new QTimer(timerHolder), ControlRole::ProgressTimer);
-
-    // Below the progress bar, in a part of the page that holds nothing else.
-    m_cancelButton = named(new ui::PictureButton(page), ControlRole::CancelButton);
-    m_cancelButton->setGeometry(447, 288, 137, 32);
-    m_cancelButton->setBuiltInPictures("cancel_button");
-    connect(m_cancelButton, &QAbstractButton::clicked, this, &MainWindow::OnCancelDownloadClicked);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        // A notice showing goes first: Esc closes it and cancels nothing.
-        if (m_noticeBar->isVisible()) {
-            m_noticeBar->dismiss();
-        } else if (m_tabs->currentIndex() == 1) {
-            OnCancelDownloadClicked();
-        }
-    });
-
-    // Beside the page's own controls: the time left under the bar, pause beside cancel, the way
-    // back to the catalogue, and the queue.
-    m_timeLeft = makeLabel(page, ControlRole::TimeLeftValue, QString(), QRect(24, 260, 560, 22));
-    m_pauseButton = named(new QPushButton(QStringLiteral("暂停"), page), ControlRole::PauseButton);
-    m_pauseButton->setGeometry(300, 288, 137, 32);
-    m_pauseButton->setAutoDefault(false);
-    connect(m_pauseButton, &QPushButton::clicked, this, [this] {
-        if (m_actions.pauseOrResume) {
-            m_actions.pauseOrResume();
-        }
-    });
-    m_backToList = named(new QPushButton(QStringLiteral("返回列表"), page), ControlRole::BackToListButton);
-    m_backToList->setGeometry(24, 288, 137, 32);
-    m_backToList->setAutoDefault(false);
-    connect(m_backToList, &QPushButton::clicked, this, &MainWindow::OnBackToListClicked);
-    m_queuePosition = makeLabel(page, ControlRole::QueuePosition, QString(), QRect(24, 330, 560, 22));
-    auto* waitingCaption = new QLabel(QStringLiteral("等待下载:"), page);
-    waitingCaption->setGeometry(24, 354, 120, 20);
-    m_waitingList = named(new QListWidget(page), ControlRole::WaitingList);
-    m_waitingList->setGeometry(24, 376, 413, 84);
-    m_waitingList->installEventFilter(this);
-    waitingCaption->setBuddy(m_waitingList);
-    m_removeWaiting =
-        named(new QPushButton(QStringLiteral("移出队列"), page), ControlRole::RemoveWaitingButton);
-    m_removeWaiting->setGeometry(447, 376, 137, 32);
-    m_removeWaiting->setAutoDefault(false);
-    connect(m_removeWaiting, &QPushButton::clicked, this, [this] {
-        if (m_actions.removeWaiting && m_waitingList->currentRow() >= 0) {
-            m_actions.removeWaiting(m_waitingList->currentRow());
-        }
-    });
-
-    m_output = named(new QPlainTextEdit(page), ControlRole::OutputBox);
-    m_output->setGeometry(7, 521, 599, 224);
-    m_output->setReadOnly(true);
-    m_output->hide();
-}
-
 void MainWindow::OnMainWindowCreated() {
     m_state.Painter.Attach(m_tree);
     // Windows colour values: white text on RGB(26, 155, 249).
     m_state.Painter.SetSelectedColors(0x00FFFFFF, 0x00F99B1A);
-    m_state.Grid.Bind(this, m_tileList);
+    m_state.Grid.Bind(this, m_cataloguePage->tileList());
     m_state.Grid.SetFontName(m_state.GridFontName);
     m_state.Grid.SetButtonHandler([this](int index) {
-        if (index < 0 || index >= m_state.Grid.tileCount() || !m_actions.startSingleDownload) {
+        if (index < 0 || index >= m_state.Grid.tileCount()) {
             return;
         }
-        m_actions.startSingleDownload(m_state.Grid.GetTile(index).title);
+        emit singleDownloadRequested(m_state.Grid.GetTile(index).title);
     });
     m_state.Grid.SetLinkHandler([](int) {});
 
@@ -570,29 +370,20 @@ void MainWindow::OnMainWindowCreated() {
     setWindowTitle(title);
     m_banner->setText(title);
 
-    if (m_actions.prepareWorkDir) {
-        m_actions.prepareWorkDir();
-    }
-    if (m_actions.startLoader) {
-        m_actions.startLoader();
-    }
+    emit workDirNeeded();
+    emit loadRequested();
 }
 
 void MainWindow::ApplyMode(int mode) {
     const bool multiTask = mode == 2;
     m_switchMode->setText(QString::fromUtf8(multiTask ? kToNormal : kToMultiTask));
-    m_tileList->setVisible(!multiTask);
-    m_checkList->setVisible(multiTask);
-    m_selectAll->setVisible(multiTask);
-    m_downloadButton->setVisible(multiTask);
+    m_cataloguePage->showMode(multiTask);
 }
 
 void MainWindow::OnSwitchModeSelected() {
     m_state.DownloadMode = m_switchMode->text() == QString::fromUtf8(kToMultiTask) ? 2 : 1;
     ApplyMode(m_state.DownloadMode);
-    if (m_actions.reloadForModeSwitch) {
-        m_actions.reloadForModeSwitch();
-    }
+    emit modeSwitched();
 }
 
 void MainWindow::OnMenuButtonClicked() {
@@ -612,30 +403,64 @@ void MainWindow::OnMinimiseClicked() {
 }
 
 void MainWindow::OnRetryClicked() {
-    if (m_actions.startLoader) {
-        m_actions.startLoader();
-    }
-}
-
-void MainWindow::OnSelectAllClicked() {
-    const Qt::CheckState state = m_selectAll->isChecked() ? Qt::Checked : Qt::Unchecked;
-    for (int row = 0; row < m_checkList->topLevelItemCount(); ++row) {
-        m_checkList->topLevelItem(row)->setCheckState(0, state);
-    }
+    emit loadRequested();
 }
 
 void MainWindow::OnCancelDownloadClicked() {
-    if (m_actions.cancelDownload) {
-        m_actions.cancelDownload();
-    }
+    emit cancelRequested();
 }
 
 void MainWindow::OnBackToListClicked() {
     m_tabs->setCurrentIndex(0);
 }
 
+void MainWindow::showPage(int page) {
+    m_tabs->setCurrentIndex(page);
+}
+
+bool MainWindow::runAfterDownload() const {
+    return m_runAfter->isChecked();
+}
+
+QListWidget* MainWindow::tileList() const {
+    return m_cataloguePage->tileList();
+}
+
+QTreeWidget* MainWindow::checkList() const {
+    return m_cataloguePage->checkList();
+}
+
+QCheckBox* MainWindow::selectAllBox() const {
+    return m_cataloguePage->selectAllBox();
+}
+
+ui::PictureButton* MainWindow::cancelButton() const {
+    return m_downloadPage->cancelButton();
+}
+
+QPushButton* MainWindow::pauseButton() const {
+    return m_downloadPage->pauseButton();
+}
+
+QPushButton* MainWindow::backToListButton() const {
+    return m_downloadPage->backToListButton();
+}
+
+QListWidget* MainWindow::waitingList() const {
+    return m_downloadPage->waitingList();
+}
+
+QPushButton* MainWindow::removeWaitingButton() const {
+    return m_downloadPage->removeWaitingButton();
+}
+
+QLabel* MainWindow::timeLeftLabel() const {
+    return m_downloadPage->timeLeftLabel();
+}
+
+// The download page knows whether downloads run or wait: it offers the way back to the list then.
 bool MainWindow::downloadsActive() const {
-    return m_actions.downloadsActive && m_actions.downloadsActive();
+    return m_downloadPage->isRunning();
 }
 
 bool MainWindow::switchPageByHeader(QEvent* event) {
@@ -660,10 +485,10 @@ void MainWindow::OnTreeSelectionChanged(QTreeWidgetItem* current) {
     // Whatever made a category current (a click, the arrow keys, an assistive tool) shows it:
     // the highlighted category and the entries beside it never disagree. The load's own choice
     // of the first category does not come here (it shows that category itself).
-    if (current == nullptr || !m_actions.showCategory) {
+    if (current == nullptr) {
         return;
     }
-    m_actions.showCategory(current->text(0).toStdString());
+    emit categoryChosen(current->text(0).toStdString());
 }
 
 // A category is picked by a left click on it. The tree's own reaction to other buttons and to
@@ -680,31 +505,25 @@ bool MainWindow::filterTreeInput(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_actions.closeRequest && !m_actions.closeRequest()) {
-        event->ignore();
+    event->accept();
+    emit closeRequested(event);
+    if (!event->isAccepted()) {
         return;
     }
-    event->accept();
     // The window is gone for good: what still runs for it stops now.
-    if (!m_destroyedReported && m_actions.destroyed) {
-        m_destroyedReported = true;
-        m_actions.destroyed();
+    reportClosedForGood();
+}
+
+void MainWindow::reportClosedForGood() {
+    if (!m_closedReported) {
+        m_closedReported = true;
+        emit closedForGood();
     }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_cataloguePage && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        layoutCataloguePage();
-    }
     if (watched == m_tree->viewport()) {
         return filterTreeInput(event);
-    }
-    if (watched == m_waitingList && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        if (m_actions.removeWaiting && m_waitingList->currentRow() >= 0) {
-            m_actions.removeWaiting(m_waitingList->currentRow());
-        }
-        return true;
     }
     const bool tabControl = watched == m_tabs || watched == m_tabs->tabBar();
     if (event->type() == QEvent::MouseButtonPress &&

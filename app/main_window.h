@@ -1,19 +1,17 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -26,38 +24,19 @@ class StatusPanel;
 namespace ovelin::app {
 
 class AppState;
-
-// What the main window asks of the rest of the program. Every member may be empty.
-struct MainWindowActions {
-    std::function<void()> prepareWorkDir;
-    std::function<void()> startLoader;                     // start-up and the retry button
-    std::function<void()> reloadForModeSwitch;             // the catalogue again, in the new mode
-    std::function<void(const std::string&)> showCategory;  // a category clicked with the mouse
-    std::function<void(const std::string&)> startSingleDownload;
-    std::function<void()> startBatchDownload;  // the download button of the check list
-    std::function<void()> cancelDownload;      // "取消下载" on the download page, or Esc there
-    std::function<void()> pauseOrResume;       // "暂停" / "继续" beside it
-    std::function<void(int)> removeWaiting;    // a waiting entry of the queue, by its row
-    std::function<bool()> downloadsActive;     // a request runs or waits: the menu stays closed
-    std::function<void()> showHistory;         // "下载记录"
-    std::function<void()> chooseDownloadFolder;
-    std::function<void()> openDownloadFolder;  // "打开下载目录": the folder in the file manager
-    std::function<bool()> closeRequest;        // true allows the close
-    std::function<void()> closeClicked;
-    std::function<void()> destroyed;
-};
+class CataloguePage;
+class DownloadPage;
 
 // The frameless 810 x 540 main window: banner, title-area buttons, category tree, the tab
-// control with the entry views and the download page, and the status panel. Every control
-// has its layout name as objectName.
+// control with the catalogue page and the download page, the status panel and the notice bar.
+// Every control has its layout name as objectName. What the window asks of the rest of the
+// program it says through its signals, which the composition root connects.
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
     // `configFile` is the settings file that decides the view mode at creation.
     MainWindow(AppState& state, std::string configFile, QWidget* parent = nullptr);
     ~MainWindow() override;
-
-    void setActions(MainWindowActions actions);
 
     // The creation sequence: painter and grid bound, view mode read and applied, layout,
     // status panel in full geometry, caption, then the work folder and the first load.
@@ -68,29 +47,65 @@ class MainWindow : public QWidget {
     void OnAboutSelected();
     void OnMinimiseClicked();
     void OnRetryClicked();
-    void OnSelectAllClicked();
     // "取消下载" (and Esc while the download page is shown).
     void OnCancelDownloadClicked();
     // "返回列表": the catalogue page, while the downloads go on.
     void OnBackToListClicked();
     void BeginWindowMove();
 
+    // The page shown: 0 the catalogue page "系统选择", 1 the download page "正在下载".
+    void showPage(int page);
+    // "下载后运行软件".
+    bool runAfterDownload() const;
+
+    CataloguePage& cataloguePage() const { return *m_cataloguePage; }
+    DownloadPage& downloadPage() const { return *m_downloadPage; }
     QMenu* menu() const { return m_menu; }
     QAction* switchModeAction() const { return m_switchMode; }
     ui::StatusPanel* statusPanel() const { return m_panel; }
     QTreeWidget* categoryTree() const { return m_tree; }
-    QListWidget* tileList() const { return m_tileList; }
-    QTreeWidget* checkList() const { return m_checkList; }
+    QListWidget* tileList() const;
+    QTreeWidget* checkList() const;
     QTabWidget* tabs() const { return m_tabs; }
-    QCheckBox* selectAllBox() const { return m_selectAll; }
-    ui::PictureButton* cancelButton() const { return m_cancelButton; }
-    QPushButton* pauseButton() const { return m_pauseButton; }
-    QPushButton* backToListButton() const { return m_backToList; }
-    QListWidget* waitingList() const { return m_waitingList; }
-    QPushButton* removeWaitingButton() const { return m_removeWaiting; }
-    QLabel* timeLeftLabel() const { return m_timeLeft; }
+    QCheckBox* selectAllBox() const;
+    ui::PictureButton* cancelButton() const;
+    QPushButton* pauseButton() const;
+    QPushButton* backToListButton() const;
+    QListWidget* waitingList() const;
+    QPushButton* removeWaitingButton() const;
+    QLabel* timeLeftLabel() const;
     ui::NoticeBar* noticeBar() const { return m_noticeBar; }
     QAction* historyAction() const { return m_history; }
+
+  signals:
+    // The creation sequence: the work folder first, then the first load.
+    void workDirNeeded();
+    // The catalogue, at start-up and from the retry button.
+    void loadRequested();
+    // The view mode was switched: the catalogue again, in the new mode.
+    void modeSwitched();
+    // A category was made current (a click, the arrow keys, an assistive tool).
+    void categoryChosen(const std::string& category);
+    // A tile's "下载软件".
+    void singleDownloadRequested(const std::string& entry);
+    // "下载选中软件" of the check list.
+    void batchDownloadRequested();
+    // "取消下载" on the download page, or Esc there.
+    void cancelRequested();
+    // "暂停" / "继续".
+    void pauseOrResumeRequested();
+    // A waiting entry of the queue is to leave it, by its row.
+    void removeWaitingRequested(int row);
+    // The menu's "下载记录", "设置下载目录" and "打开下载目录".
+    void historyRequested();
+    void chooseFolderRequested();
+    void openFolderRequested();
+    // The close button "图形按钮14"; unconnected, the window closes at once.
+    void closeButtonClicked();
+    // The window is asked to close; a receiver that calls event->ignore() keeps it open.
+    void closeRequested(QCloseEvent* event);
+    // The window is gone for good (closed, or destroyed): what still runs for it stops.
+    void closedForGood();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,10 +117,10 @@ class MainWindow : public QWidget {
     // A press on the tab headers while downloads run or wait shows the page pressed.
     bool switchPageByHeader(QEvent* event);
     void buildTitleArea();
-    void buildCatalogueViews();
-    void buildDownloadPage();
-    void layoutCataloguePage();
+    void buildMenu();
+    void buildPages();
     void setKeyboardOrder();
+    void reportClosedForGood();
     void onPageShown(int page);
     // The window inside the screen's available area: the design size, or smaller with the
     // content scrolling.
@@ -114,8 +129,7 @@ class MainWindow : public QWidget {
 
     AppState& m_state;
     std::string m_configFile;
-    MainWindowActions m_actions;
-    bool m_destroyedReported = false;
+    bool m_closedReported = false;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;  // holds every control at its design place
@@ -125,20 +139,9 @@ class MainWindow : public QWidget {
     ui::PictureButton* m_closeButton = nullptr;
     QTreeWidget* m_tree = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QWidget* m_cataloguePage = nullptr;
-    QWidget* m_downloadPage = nullptr;
-    QListWidget* m_tileList = nullptr;
-    QTreeWidget* m_checkList = nullptr;
-    QCheckBox* m_selectAll = nullptr;
-    ui::PictureButton* m_downloadButton = nullptr;
+    CataloguePage* m_cataloguePage = nullptr;
+    DownloadPage* m_downloadPage = nullptr;
     QCheckBox* m_runAfter = nullptr;
-    ui::PictureButton* m_cancelButton = nullptr;
-    QPushButton* m_pauseButton = nullptr;
-    QPushButton* m_backToList = nullptr;
-    QLabel* m_timeLeft = nullptr;
-    QLabel* m_queuePosition = nullptr;
-    QListWidget* m_waitingList = nullptr;
-    QPushButton* m_removeWaiting = nullptr;
     ui::NoticeBar* m_noticeBar = nullptr;
     ui::StatusPanel* m_panel = nullptr;
     QMenu* m_menu = nullptr;
@@ -147,8 +150,6 @@ class MainWindow : public QWidget {
     QAction* m_openFolder = nullptr;
     QAction* m_history = nullptr;
     QAction* m_about = nullptr;
-    QTimer* m_progressTimer = nullptr;
-    QPlainTextEdit* m_output = nullptr;
 };
 
 }  // namespace ovelin::app

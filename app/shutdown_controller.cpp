@@ -2,14 +2,14 @@
 
 #include <QTimer>
 
-#include "download/control_role.h"
-
 namespace ovelin::app {
 
-ShutdownController::ShutdownController(QWidget* mainWindow, OwnAria2& aria2, MessageBox& messageBox,
-                                       std::uint32_t& abandonedProcessId, std::function<void()> stopLoader)
+ShutdownController::ShutdownController(QWidget* mainWindow, QTimer* progressTimer, OwnAria2& aria2,
+                                       MessageBox& messageBox, std::uint32_t& abandonedProcessId,
+                                       std::function<void()> stopLoader)
     : QObject(mainWindow),
       m_window(mainWindow),
+      m_progressTimer(progressTimer),
       m_aria2(aria2),
       m_messageBox(messageBox),
       m_stopLoader(std::move(stopLoader)),
@@ -20,12 +20,8 @@ void ShutdownController::abandonDownload() {
 }
 
 void ShutdownController::stopTimer() {
-    if (m_window) {
-        const std::string_view timerName = download::LayoutName(download::ControlRole::ProgressTimer);
-        if (auto* timer = m_window->findChild<QTimer*>(
-                QString::fromUtf8(timerName.data(), static_cast<qsizetype>(timerName.size())))) {
-            timer->stop();
-        }
+    if (m_progressTimer) {
+        m_progressTimer->stop();
     }
 }
 

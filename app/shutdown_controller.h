@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,8 @@ class ShutdownController : public QObject {
     // `aria2` is the download runner's child: only it counts as a running download and only it is
     // ended. `stopLoader` asks the catalogue loader to stop (cooperatively; it is never killed).
     // `abandonedProcessId` is the process-wide record of the aria2 process a close abandoned.
-    ShutdownController(QWidget* mainWindow, OwnAria2& aria2, MessageBox& messageBox,
+    // `progressTimer` is the download page's "时钟1", stopped with the window.
+    ShutdownController(QWidget* mainWindow, QTimer* progressTimer, OwnAria2& aria2, MessageBox& messageBox,
                        std::uint32_t& abandonedProcessId, std::function<void()> stopLoader);
 
     // The window's close request; false keeps the window open.
@@ -37,6 +39,7 @@ class ShutdownController : public QObject {
     void stopTimer();
 
     QPointer<QWidget> m_window;
+    QPointer<QTimer> m_progressTimer;
     OwnAria2& m_aria2;
     MessageBox& m_messageBox;
     std::function<void()> m_stopLoader;

@@ -24,14 +24,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QEventLoop>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
-#include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,7 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/download_controller.h"
+#include "app/main_window.h"
 #include "app/message_box.h"
 #include "download/aria2_command.h"
 #include "platform/linux/linux_file_system.h"
@@ -171,42 +169,6 @@ struct Setup {
 
 Setup* g_setup = nullptr;
 
-// The download page's named controls, as the main window has them.
-class DownloadWindow : public QWidget {
-  public:
-    DownloadWindow() {
-        resize(800, 560);
-        auto* tabs = new QTabWidget(this);
-        tabs->setObjectName("选择夹1");
-        tabs->addTab(new QWidget, "系统选择");
-        tabs->addTab(new QWidget, "正在下载");
-        tabs->setGeometry(0, 0, 800, 200);
-        int y = 210;
-        for (const char* name :
-             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
-              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
-            auto* label = new QLabel(this);
-            label->setObjectName(QString::fromUtf8(name));
-            label->setGeometry(10, y, 300, 20);
-            y += 22;
-        }
-        auto* frame = new QLabel(this);
-        frame->setObjectName("图片框9");
-        frame->setGeometry(10, 500, 560, 16);
-        auto* fill = new QLabel(frame);
-        fill->setObjectName("标签34");
-        fill->setAutoFillBackground(true);
-        fill->resize(1, 16);
-        auto* output = new QPlainTextEdit(this);
-        output->setObjectName("编辑框1");
-        output->hide();
-        (new QCheckBox(QStringLiteral("下载后运行软件"), this))->setObjectName("选择框2");
-        auto* list = new QTreeWidget(this);
-        list->setObjectName("超级列表框1");
-        list->hide();
-    }
-};
-
 // Ends the wait when the queue shows its closing message.
 class ClosingMessageBox : public ovelin::app::MessageBox {
   public:
@@ -243,14 +205,23 @@ EngineRun runEngine(const Setup& setup, const char* entry = kEntry) {
     ovelin::catalogue::IniFile ini;
     ovelin::download::JobQueue jobs;
     ClosingMessageBox boxes;
-    DownloadWindow window;
+    // The program's own window, on a process-wide state of its own.
+    ovelin::app::AppState state;
+    ovelin::app::MainWindow window(state, std::string());
     window.show();
-    DownloadController controller(&window,
+    DownloadController controller(window,
                                   DownloadSetup{setup.work, [&setup] { return setup.download; }, system,
                                                 fileSystem, volumes, processes, ini, jobs},
                                   boxes);
     QEventLoop loop;
     boxes.loop = &loop;
+    // The window may be the active one: then the outcome is a notice in it, not a box.
+    QObject::connect(&controller, &DownloadController::downloadRequestEnded,
+                     [&boxes](ovelin::download::RequestOutcome, const std::string& text) {
+                         boxes.last = text;
+                         boxes.shown = true;
+                         if (boxes.loop != nullptr) boxes.loop->quit();
+                     });
     QTimer::singleShot(std::chrono::minutes(10), &loop, &QEventLoop::quit);  // a stuck run ends too
     QCoreApplication::processEvents();  // the window is shown before the clock starts
 

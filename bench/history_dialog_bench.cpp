@@ -29,7 +29,7 @@ void BM_OpenHistoryDialog(benchmark::State& state) {
     for (auto _ : state) {
         DownloadHistory history(fs, path);
         if (history.open()) state.SkipWithError("the history could not be read");
-        ovelin::app::HistoryDialog dialog(history, fs, messages, {});
+        ovelin::app::HistoryDialog dialog(history, fs, messages);
         dialog.show();
         // One paint of the whole dialog, as the screen gets it.
         const QPixmap shown = dialog.grab();

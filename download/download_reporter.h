@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "download/control_role.h"
-
 namespace ovelin::download {
+
+// The values of the download page the queue sets itself (the window knows which control shows
+// each); the progress readout sets the others.
+enum class ControlRole { EntryName, SpeedValue, AmountValue, TotalValue, PercentValue, FolderValue };
 
 enum class MessageIcon { Error, Warning, Information };
 

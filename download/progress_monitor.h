@@ -8,14 +8,14 @@ namespace ovelin::download {
 
 // Texts of the download page's labels that the progress readout drives.
 struct ProgressLabels {
-    std::string speedCaption;    // ControlRole::SpeedCaption
-    std::string speed;           // ControlRole::SpeedValue
-    std::string amountCaption;   // ControlRole::AmountCaption
-    std::string done;            // ControlRole::AmountValue
-    std::string total;           // ControlRole::TotalValue
-    std::string percentCaption;  // ControlRole::PercentCaption
-    std::string percent;         // ControlRole::PercentValue
-    std::string phase;           // ControlRole::PhaseCaption
+    std::string speedCaption;    // "下载速度:"
+    std::string speed;           // the speed
+    std::string amountCaption;   // "已经下载:" or "已经校验:"
+    std::string done;            // the amount done
+    std::string total;           // the total size
+    std::string percentCaption;  // "下载进度:", "请求进度:" or "校验进度:"
+    std::string percent;         // the percentage
+    std::string phase;           // "正在下载:" or "正在校验:", before the entry's name
 
     bool operator==(const ProgressLabels&) const = default;
 };

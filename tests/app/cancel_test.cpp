@@ -31,7 +31,7 @@
 #include "platform/linux/linux_volumes.h"
 #include "runtime/aria2_process_runner.h"
 #include "runtime/work_dir.h"
-#include "tests/support/download_page_stand_in.h"
+#include "tests/support/test_window.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -78,7 +78,7 @@ class CancelTest : public ::testing::TestWithParam<CancelCase> {
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
     testing::AnsweringMessageBox m_boxes;
-    testing::DownloadPageStandIn m_window;
+    testing::TestWindow m_window;
 };
 
 TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
@@ -89,7 +89,7 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
         << "[Big]\nSoftUrl=" << m_server.url(std::string("big.bin") + c.query)
         << "\nFile=big.iso\nSHA256=" << sum << "\n[Small]\nSoftUrl=" << m_server.url("small.bin")
         << "\nFile=small.bin\n";
-    DownloadController controller(&m_window,
+    DownloadController controller(m_window,
                                   DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system,
                                                 m_fs, m_volumes, m_processes, m_ini, m_jobs},
                                   m_boxes, std::make_shared<platform::CurlFileSizeProbe>());

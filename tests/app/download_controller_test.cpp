@@ -24,10 +24,10 @@
 #include "platform/linux/linux_volumes.h"
 #include "platform/process_control.h"
 #include "runtime/work_dir.h"
-#include "tests/support/download_page_stand_in.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/test_window.h"
 
 namespace ovelin::app {
 namespace {
@@ -55,7 +55,7 @@ class DownloadControllerTest : public ::testing::Test {
     DownloadController& controller() {
         if (!m_controller) {
             m_controller = std::make_unique<DownloadController>(
-                &m_window,
+                m_window,
                 DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
                               m_processes, m_ini, m_jobs},
                 m_boxes, m_probe);
@@ -97,7 +97,7 @@ class DownloadControllerTest : public ::testing::Test {
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
     testing::AnsweringMessageBox m_boxes;
-    testing::DownloadPageStandIn m_window;
+    testing::TestWindow m_window;
     std::unique_ptr<DownloadController> m_controller;
 };
 
@@ -237,7 +237,8 @@ TEST_F(DownloadControllerTest, CloseDuringADownloadAsksAndEndsAria2SoTheNextTryC
     writeCatalogue("[Big]\nSoftUrl=" + m_server.url("big.bin?rate=1000000&validators=1") +
                    "\nFile=big.bin\n");
     std::uint32_t abandoned = 0;
-    ShutdownController shutdown(&m_window, controller().ownAria2(), m_boxes, abandoned, {});
+    ShutdownController shutdown(&m_window, m_window.downloadPage().progressTimer(), controller().ownAria2(),
+                                m_boxes, abandoned, {});
     controller().StartSingleDownload("Big");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return platform::IsProcessRunning(m_processes, "Kwuaria2c.exe"); }, 10000));

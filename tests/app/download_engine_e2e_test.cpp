@@ -39,7 +39,7 @@
 #include "platform/linux/linux_volumes.h"
 #include "runtime/aria2_process_runner.h"
 #include "runtime/work_dir.h"
-#include "tests/support/download_page_stand_in.h"
+#include "tests/support/test_window.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
@@ -100,7 +100,7 @@ class EngineTest : public ::testing::Test {
     DownloadController& controller() {
         if (!m_controller) {
             m_controller = std::make_unique<DownloadController>(
-                &m_window,
+                m_window,
                 DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
                               m_processes, m_ini, m_jobs},
                 m_boxes, m_sizeProbe);
@@ -170,7 +170,7 @@ class EngineTest : public ::testing::Test {
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
     testing::AnsweringMessageBox m_boxes;
-    testing::DownloadPageStandIn m_window;
+    testing::TestWindow m_window;
     std::shared_ptr<platform::FileSizeProbe> m_sizeProbe;  // set before the first controller() call
     int m_releases = 0;
     std::unique_ptr<DownloadController> m_controller;

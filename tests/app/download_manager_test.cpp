@@ -24,7 +24,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/work_dir.h"
-#include "tests/support/download_page_stand_in.h"
+#include "tests/support/test_window.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -72,7 +72,7 @@ class DownloadManagerTest : public ::testing::Test {
         if (!m_controller) {
             if (!m_history) openRecords();
             m_controller = std::make_unique<DownloadController>(
-                &m_window,
+                m_window,
                 DownloadSetup{m_workDir, [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
                               m_processes, m_ini, m_jobs, "xdg-open", m_history.get(), m_unfinished.get()},
                 m_boxes, std::make_shared<platform::CurlFileSizeProbe>());
@@ -121,7 +121,7 @@ class DownloadManagerTest : public ::testing::Test {
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
     testing::AnsweringMessageBox m_boxes;
-    testing::DownloadPageStandIn m_window;
+    testing::TestWindow m_window;
     std::unique_ptr<download::DownloadHistory> m_history;
     std::unique_ptr<download::UnfinishedJobs> m_unfinished;
     std::unique_ptr<DownloadController> m_controller;

@@ -23,12 +23,12 @@
 #include "app/app_state.h"
 #include "app/application.h"
 #include "app/main_window.h"
-#include "download/control_role.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_system_info.h"
 #include "tests/support/coreutils_digest.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "ui/control_role.h"
 #include "ui/icon_grid.h"
 #include "ui/notice_bar.h"
 
@@ -36,7 +36,7 @@ namespace ovelin::app {
 namespace {
 
 namespace fs = std::filesystem;
-using download::ControlRole;
+using ui::ControlRole;
 
 constexpr int kLong = 120000;  // generous: aria2 on a busy machine
 
@@ -324,7 +324,7 @@ TEST_F(DownloadWindowTest, EveryAddedControlIsNamedAndReachable) {
         {ControlRole::QueuePosition, QStringLiteral("队列位置"), false},
     };
     for (const auto& row : table) {
-        const std::string_view layout = download::LayoutName(row.role);
+        const std::string_view layout = ui::LayoutName(row.role);
         auto* widget = window().findChild<QWidget*>(
             QString::fromUtf8(layout.data(), static_cast<qsizetype>(layout.size())));
         ASSERT_NE(widget, nullptr) << layout;

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -38,11 +40,21 @@ class ScriptedMessages : public MessageBox {
     bool answerYes = false;
 };
 
+// Gives the file the modification time `seconds` after the UTC time `utc` ("2026-12-13T07:05:09Z").
+bool setModified(const std::string& path, const std::string& utc, qint64 seconds) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::fromString(QString::fromStdString(utc), Qt::ISODate).addSecs(seconds),
+                            QFileDevice::FileModificationTime);
+}
+
 class HistoryDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(m_dir.file("OSDownload"));
         std::ofstream(m_file) << "disk image";
+        // As its download left it: last written just before the record was.
+        ASSERT_TRUE(setModified(m_file, m_finished.time, -5));
         // Written by the program's own history, then read back as the window does at start.
         DownloadHistory writer(m_fs, m_path);
         ASSERT_FALSE(writer.open());
@@ -53,11 +65,12 @@ class HistoryDialogTest : public ::testing::Test {
 
     HistoryDialog& dialog() {
         if (!m_dialog) {
-            HistoryActions actions;
-            actions.openFile = [this](const std::string& path) { opened.push_back(path); };
-            actions.openFolder = [this](const std::string& folder) { opened.push_back(folder); };
-            actions.downloadAgain = [this](const std::string& entry) { again.push_back(entry); };
-            m_dialog = std::make_unique<HistoryDialog>(m_history, m_fs, m_messages, std::move(actions));
+            m_dialog = std::make_unique<HistoryDialog>(m_history, m_fs, m_messages);
+            const auto open = [this](const std::string& path) { opened.push_back(path); };
+            QObject::connect(m_dialog.get(), &HistoryDialog::openFileRequested, open);
+            QObject::connect(m_dialog.get(), &HistoryDialog::openFolderRequested, open);
+            QObject::connect(m_dialog.get(), &HistoryDialog::downloadAgainRequested,
+                             [this](const std::string& entry) { again.push_back(entry); });
             m_dialog->show();
         }
         return *m_dialog;
@@ -112,6 +125,7 @@ TEST_F(HistoryDialogTest, EveryButtonIsNamedAndFollowsTheTableWithTab) {
                                                            {"openFolderButton", "打开所在目录"},
                                                            {"downloadAgainButton", "重新下载"},
                                                            {"deleteFileButton", "删除文件"}};
+    selectRow(1);  // the finished download: every button but the partial's is offered
     dialog().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog()));
     dialog().table()->setFocus();
@@ -123,6 +137,18 @@ TEST_F(HistoryDialogTest, EveryButtonIsNamedAndFollowsTheTableWithTab) {
         EXPECT_EQ(QApplication::focusWidget(), button) << name;
     }
     EXPECT_EQ(dialog().table()->accessibleName(), QStringLiteral("下载记录"));
+    auto* partial = dialog().findChild<QPushButton*>(QStringLiteral("deletePartialButton"));
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(partial->accessibleName(), QStringLiteral("删除未完成的文件"));
+    EXPECT_FALSE(partial->accessibleDescription().isEmpty());
+    // It follows 删除文件 when it is offered: a failed download that left its partial.
+    std::ofstream(m_failed.filePath + ".part") << "part";
+    selectRow(0);
+    dialog().table()->setFocus();
+    for (const char* name : {"openFolderButton", "downloadAgainButton", "deletePartialButton"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), name);
+    }
 }
 
 TEST_F(HistoryDialogTest, OpenOpenFolderAndDownloadAgainActOnTheChosenRecord) {
@@ -136,7 +162,8 @@ TEST_F(HistoryDialogTest, OpenOpenFolderAndDownloadAgainActOnTheChosenRecord) {
 }
 
 TEST_F(HistoryDialogTest, OpeningAFileThatIsGoneSaysSo) {
-    selectRow(0);  // the failed download left no file
+    std::filesystem::remove(m_file);
+    selectRow(1);
     click("openFileButton");
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(m_messages.told.size(), 1u);
@@ -159,6 +186,126 @@ TEST_F(HistoryDialogTest, DeleteFileAsksFirstThenRemovesTheFileAndItsRecord) {
     DownloadHistory reread(m_fs, m_path);
     ASSERT_FALSE(reread.open());
     EXPECT_EQ(reread.records(), std::vector<HistoryRecord>{m_failed});
+}
+
+// What the dialog offers for each kind of record and what its deletes remove, on real files. Every
+// record names NAME; beside it lie NAME.part and its control file, as a failed or cancelled
+// attempt leaves them. For the failed and the cancelled record NAME is the complete file of an
+// earlier download: it must survive whatever is asked.
+TEST(HistoryDialogRecordsTest, OnlyWhatTheRecordedDownloadMadeIsOpenedOrDeleted) {
+    const std::string time = "2026-12-13T07:05:09Z";
+    const std::string complete = "complete disk image";  // 19 bytes
+    enum Told { Nothing, Changed, Gone };
+    const struct Case {
+        const char* name;
+        JobOutcome outcome;
+        std::optional<std::uint64_t> recordedSize;
+        std::optional<std::string> file;  // NAME's bytes; none: NAME is gone
+        qint64 writtenAfterRecord;        // seconds NAME was last written after the record
+        // Offered (enabled) for the record.
+        bool open, deleteFile, deletePartial;
+        Told told;  // what 打开 and 删除文件 say instead of acting
+        bool nameRemains, partialRemains;
+    } cases[] = {
+        {"failed", JobOutcome::Failed, 19, complete, -600, false, false, true, Nothing, true, false},
+        {"cancelled", JobOutcome::Cancelled, std::nullopt, complete, -600, false, false, true, Nothing, true,
+         false},
+        {"finished, unchanged", JobOutcome::Finished, 19, complete, -2, true, true, false, Nothing, false,
+         true},
+        {"finished, size changed", JobOutcome::Finished, 19, complete + " and more", -2, true, true, false,
+         Changed, true, true},
+        {"finished, rewritten since", JobOutcome::Finished, 19, complete, 3600, true, true, false, Changed,
+         true, true},
+        {"finished, file gone", JobOutcome::Finished, 19, std::nullopt, 0, true, true, false, Gone, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        platform::LinuxFileSystem fs;
+        const std::string name = dir.file("image.iso");
+        const std::string partial = name + ".part";
+        if (c.file) {
+            std::ofstream(name, std::ios::binary) << *c.file;
+            ASSERT_TRUE(setModified(name, time, c.writtenAfterRecord));
+        }
+        std::ofstream(partial, std::ios::binary) << "comple";
+        std::ofstream(partial + ".aria2", std::ios::binary) << "control";
+        const HistoryRecord record{"Image",
+                                   "http://127.0.0.1/image.iso",
+                                   name,
+                                   c.recordedSize,
+                                   ChecksumResult::NotChecked,
+                                   time,
+                                   c.outcome,
+                                   ""};
+        const std::string historyPath = dir.file("history.jsonl");
+        {
+            DownloadHistory writer(fs, historyPath);
+            ASSERT_FALSE(writer.open());
+            ASSERT_TRUE(writer.append(record));
+        }
+        DownloadHistory history(fs, historyPath);
+        ASSERT_FALSE(history.open());
+        ScriptedMessages messages;
+        messages.answerYes = true;
+        HistoryDialog dialog(history, fs, messages);
+        std::vector<std::string> opened;
+        std::vector<std::string> partialsDeleted;
+        QObject::connect(&dialog, &HistoryDialog::openFileRequested,
+                         [&](const std::string& path) { opened.push_back(path); });
+        QObject::connect(&dialog, &HistoryDialog::partialDeleted,
+                         [&](const std::string& target) { partialsDeleted.push_back(target); });
+        dialog.show();
+        const auto button = [&](const char* objectName) {
+            return dialog.findChild<QPushButton*>(QString::fromUtf8(objectName));
+        };
+        EXPECT_EQ(button("openFileButton")->isEnabled(), c.open);
+        EXPECT_EQ(button("deleteFileButton")->isEnabled(), c.deleteFile);
+        EXPECT_EQ(button("deletePartialButton")->isEnabled(), c.deletePartial);
+
+        // Each action as its button does it, also where the button is not offered (a key or an
+        // assistive tool could still reach it): nothing the record did not make is touched.
+        dialog.openCurrent();
+        dialog.deleteCurrentFile();
+        dialog.deleteCurrentPartial();
+
+        const bool nameUntouched = c.told != Nothing || c.outcome != JobOutcome::Finished;
+        EXPECT_EQ(opened,
+                  c.open && c.told == Nothing ? std::vector<std::string>{name} : std::vector<std::string>{});
+        const char* expectedWords = c.told == Changed ? "已被改动"
+                                    : c.told == Gone  ? "文件已不存在"
+                                                      : nullptr;
+        if (expectedWords != nullptr) {
+            ASSERT_EQ(messages.told.size(), 2u) << "打开 and 删除文件 each say why not";
+            for (const std::string& told : messages.told) {
+                EXPECT_NE(told.find(expectedWords), std::string::npos) << told;
+                EXPECT_NE(told.find(name), std::string::npos) << told;
+            }
+        } else {
+            EXPECT_TRUE(messages.told.empty()) << messages.told.front();
+        }
+        // Only an unchanged finished file, or a partial, is asked about, each by its own name.
+        std::vector<std::string> expectedQuestions;
+        if (c.deleteFile && c.told == Nothing) expectedQuestions.push_back("是否删除文件 " + name + " ？");
+        if (c.deletePartial) expectedQuestions.push_back("是否删除未完成的文件 " + partial + " ？");
+        EXPECT_EQ(messages.asked, expectedQuestions);
+
+        EXPECT_EQ(std::filesystem::exists(name), c.nameRemains);
+        if (c.nameRemains && nameUntouched && c.file) {
+            std::ifstream in(name, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), *c.file);
+        }
+        EXPECT_EQ(std::filesystem::exists(partial), c.partialRemains);
+        EXPECT_EQ(std::filesystem::exists(partial + ".aria2"), c.partialRemains);
+        EXPECT_EQ(partialsDeleted,
+                  c.partialRemains ? std::vector<std::string>{} : std::vector<std::string>{name});
+        // A deleted file takes its record with it; a deleted partial leaves the failure's record.
+        DownloadHistory reread(fs, historyPath);
+        ASSERT_FALSE(reread.open());
+        EXPECT_EQ(reread.records().size(),
+                  c.outcome == JobOutcome::Finished && !c.nameRemains && c.file ? 0u : 1u);
+    }
 }
 
 }  // namespace

@@ -37,11 +37,11 @@
 #include "app/application.h"
 #include "app/qt_catalogue_view.h"
 #include "assets/embedded_assets.h"
-#include "download/control_role.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_system_info.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "ui/control_role.h"
 #include "ui/notice_bar.h"
 #include "ui/picture_button.h"
 #include "ui/status_panel.h"
@@ -582,15 +582,15 @@ TEST_F(AppTest, ControlsSitAtTheirPlaces) {
     }
 }
 
-QWidget* control(MainWindow& window, download::ControlRole role) {
-    const std::string_view name = download::LayoutName(role);
+QWidget* control(MainWindow& window, ui::ControlRole role) {
+    const std::string_view name = ui::LayoutName(role);
     return window.findChild<QWidget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 // What a screen reader finds in the window: every control a user acts on or reads, with its
 // role, name, state and what it can do, named from the same table the layout names come from.
 TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
-    using download::ControlRole;
+    using ui::ControlRole;
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
     clickCategory(1);
@@ -622,7 +622,7 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
          false},
     };
     for (const Expected& e : table) {
-        const std::string_view layout = download::LayoutName(e.role);
+        const std::string_view layout = ui::LayoutName(e.role);
         QWidget* widget = control(window(), e.role);
         ASSERT_NE(widget, nullptr) << layout;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
@@ -657,8 +657,8 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
     for (const auto& [value, caption] : captions) {
         QAccessibleInterface* valueIface = QAccessible::queryAccessibleInterface(control(window(), value));
         const auto labels = valueIface->relations(QAccessible::Label);
-        ASSERT_EQ(labels.size(), 1) << download::LayoutName(value);
-        EXPECT_EQ(labels.first().first->object(), control(window(), caption)) << download::LayoutName(value);
+        ASSERT_EQ(labels.size(), 1) << ui::LayoutName(value);
+        EXPECT_EQ(labels.first().first->object(), control(window(), caption)) << ui::LayoutName(value);
     }
 
     // Categories are named, selectable items; the shown one is selected.
@@ -693,7 +693,7 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
 // Space on it cancels; F10 opens the menu, whose first item switches to the check list, where
 // Space and Ctrl+A tick rows and Tab reaches "下载选中软件" and "全选".
 TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl) {
-    using download::ControlRole;
+    using ui::ControlRole;
     const std::string downloads = useDownloadFolder();
     testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M"});
     serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=500000"));
@@ -815,7 +815,7 @@ TEST_F(AppTest, AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls) {
         auto* scroll = window().findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
-        QWidget* bottom = control(window(), download::ControlRole::RunAfterBox);
+        QWidget* bottom = control(window(), ui::ControlRole::RunAfterBox);
         bottom->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         const QRect shown = QRect(bottom->mapTo(scroll->viewport(), QPoint(0, 0)), bottom->size());

@@ -39,7 +39,6 @@ class ScriptedQuestions : public MessageBox {
 class ShutdownTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_timer->setObjectName("时钟1");
         m_timer->start(500);
         m_window.show();
         const std::string installed = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
@@ -99,7 +98,8 @@ class ShutdownTest : public ::testing::Test {
     QProcess m_foreign;
     int m_loaderStops = 0;
     std::uint32_t m_abandoned = 0;
-    ShutdownController m_shutdown{&m_window, m_runner, m_questions, m_abandoned, [this] { ++m_loaderStops; }};
+    ShutdownController m_shutdown{&m_window,   m_timer,     m_runner,
+                                  m_questions, m_abandoned, [this] { ++m_loaderStops; }};
 };
 
 TEST_F(ShutdownTest, AnIdleWindowClosesWithoutAskingAndLeavesAForeignAria2Alone) {

@@ -1,8 +1,8 @@
-#include "download/control_role.h"
+#include "ui/control_role.h"
 
 #include <array>
 
-namespace ovelin::download {
+namespace ovelin::ui {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::optional<ControlRole> RoleOfLayoutName(std::string_view layoutName) {
     return std::nullopt;
 }
 
-}  // namespace ovelin::download
+}  // namespace ovelin::ui

@@ -4,11 +4,11 @@
 #include <span>
 #include <string_view>
 
-namespace ovelin::download {
+namespace ovelin::ui {
 
-// What a control of the main window is for. Logic, the command line and the accessibility code
-// speak of controls by role; the window's layout name of each role (its objectName, for example
-// "透明标签35") is written down only in the table behind these functions.
+// What a control of the main window is for. The window and the accessibility code speak of
+// controls by role; the layout name of each role (its objectName, for example "透明标签35") is
+// written down only in the table behind these functions.
 enum class ControlRole {
     // Title area and frame.
     Banner,
@@ -79,4 +79,4 @@ const ControlInfo& Control(ControlRole role);
 std::string_view LayoutName(ControlRole role);
 std::optional<ControlRole> RoleOfLayoutName(std::string_view layoutName);
 
-}  // namespace ovelin::download
+}  // namespace ovelin::ui

@@ -1,11 +1,11 @@
-#include "download/control_role.h"
+#include "ui/control_role.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-namespace ovelin::download {
+namespace ovelin::ui {
 namespace {
 
 // One row per role, every layout name once, and each name leads back to its role: the logic, the
@@ -31,4 +31,4 @@ TEST(ControlRoleTest, EveryRoleHasItsOwnLayoutName) {
 }
 
 }  // namespace
-}  // namespace ovelin::download
+}  // namespace ovelin::ui

@@ -1,9 +1,9 @@
 #pragma once
 
-// Stand-ins for the window in tests of the download queue: the controls the download page uses,
-// under their layout names, and message boxes answered like a user who closes each at once.
+// The window for tests of the download queue: the program's own main window on a process-wide
+// state of its own, with a few handles on the download page, and message boxes answered like a
+// user who closes each at once.
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -13,45 +13,33 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/download_page.h"
+#include "app/main_window.h"
 #include "app/message_box.h"
+#include "ui/entry_check_list.h"
 
 namespace ovelin::testing {
 
-class DownloadPageStandIn : public QWidget {
+// The state comes first, so that it outlives the window built on it.
+struct WindowState {
+    app::AppState state;
+};
+
+class TestWindow : private WindowState, public app::MainWindow {
   public:
-    DownloadPageStandIn() {
-        tabs->setObjectName("选择夹1");
-        tabs->addTab(new QWidget, "系统选择");
-        tabs->addTab(new QWidget, "正在下载");
-        for (const char* name :
-             {"透明标签35", "透明标签33", "透明标签36", "透明标签32", "透明标签30", "透明标签31",
-              "透明标签29", "透明标签20", "透明标签21", "透明标签3", "透明标签4"}) {
-            (new QLabel(this))->setObjectName(QString::fromUtf8(name));
-        }
-        frame->setObjectName("图片框9");
-        frame->resize(560, 16);
-        fill->setObjectName("标签34");
-        fill->resize(1, 16);
-        output->setObjectName("编辑框1");
-        output->hide();
-        runAfter->setObjectName("选择框2");
-        list->setObjectName("超级列表框1");
-        list->setColumnCount(2);
-    }
+    TestWindow() : MainWindow(state, std::string()) {}
+
     QLabel* label(const char* name) { return findChild<QLabel*>(QString::fromUtf8(name)); }
-    // A row of the check list: ticked or not, the entry's name in the second column.
+    // A row of the check list: ticked or not, with the entry's name.
     void addRow(const std::string& entry, bool ticked) {
-        auto* item = new QTreeWidgetItem(list);
+        auto* item = new QTreeWidgetItem(checkList());
         item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
-        item->setText(1, QString::fromStdString(entry));
+        item->setText(ui::EntryCheckList::kNameColumn, QString::fromStdString(entry));
     }
 
-    QTabWidget* tabs = new QTabWidget(this);
-    QLabel* frame = new QLabel(this);
-    QLabel* fill = new QLabel(this);
-    QPlainTextEdit* output = new QPlainTextEdit(this);
-    QCheckBox* runAfter = new QCheckBox(QStringLiteral("下载后运行软件"), this);
-    QTreeWidget* list = new QTreeWidget(this);
+    QTabWidget* const tabs = MainWindow::tabs();
+    QPlainTextEdit* const output = findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
 };
 
 struct ShownMessage {

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "download/progress_monitor.h"
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace ovelin::ui {
+class PictureButton;
+class ProgressTrack;
+}  // namespace ovelin::ui
+
+namespace ovelin::app {
+
+// The page "正在下载" of the main window: the running entry, the readout's figures, the folder, the
+// progress bar and the time left, cancel, pause and the way back to the list, the queue, and the
+// hidden box that holds aria2's newest output for the progress timer "时钟1". Every control keeps
+// its layout name from the role table.
+class DownloadPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DownloadPage(QWidget* parent = nullptr);
+
+    // The entry that downloads now ("透明标签4", after "正在下载:").
+    void setEntry(const std::string& name);
+    std::string entry() const;
+    // The folder the files go to ("透明标签33").
+    void setFolder(const std::string& folder);
+    std::string folder() const;
+    // The readout's figures (speed, amount done, total, percent) with the captions that change
+    // while a checksum is checked.
+    void setFigures(const download::ProgressLabels& figures);
+    download::ProgressLabels figures() const;
+    // The bar's fill for `percent` of its width (not clamped, as the readout gives it).
+    void setProgressPercent(int percent);
+    int progressFillWidth() const;
+    // "剩余时间 ..." under the bar; empty hides the words.
+    void setTimeLeft(const std::string& line);
+    std::string timeLeft() const;
+    // "第 1 个,共 3 个" and the entries that wait behind the running one; the current row stays
+    // where it was when the list changes.
+    void setQueue(const std::string& position, const std::vector<std::string>& waiting);
+    // "暂停" or "继续", offered only when `enabled`.
+    void setPauseState(bool paused, bool enabled);
+    // Downloads run or wait: the way back to the list is offered.
+    void setRunning(bool running);
+    bool isRunning() const;
+    // aria2's newest output chunk, which the progress timer reads.
+    void setOutputChunk(const std::string& chunk);
+    std::string outputChunk() const;
+
+    // "时钟1": ticks while a job runs.
+    QTimer* progressTimer() const { return m_progressTimer; }
+    ui::PictureButton* cancelButton() const { return m_cancelButton; }
+    QPushButton* pauseButton() const { return m_pauseButton; }
+    QPushButton* backToListButton() const { return m_backToList; }
+    QListWidget* waitingList() const { return m_waitingList; }
+    QPushButton* removeWaitingButton() const { return m_removeWaiting; }
+    QLabel* timeLeftLabel() const { return m_timeLeft; }
+
+  signals:
+    void cancelClicked();
+    void pauseOrResumeClicked();
+    void backToListClicked();
+    // The waiting entry of row `row` is to leave the queue ("移出队列" or Delete on the list).
+    void removeWaitingRequested(int row);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void requestRemoveWaiting();
+
+    QLabel* m_phase = nullptr;
+    QLabel* m_entry = nullptr;
+    QLabel* m_speedCaption = nullptr;
+    QLabel* m_speed = nullptr;
+    QLabel* m_amountCaption = nullptr;
+    QLabel* m_amount = nullptr;
+    QLabel* m_total = nullptr;
+    QLabel* m_folder = nullptr;
+    QLabel* m_percentCaption = nullptr;
+    QLabel* m_percent = nullptr;
+    ui::ProgressTrack* m_track = nullptr;
+    QLabel* m_fill = nullptr;
+    QTimer* m_progressTimer = nullptr;
+    ui::PictureButton* m_cancelButton = nullptr;
+    QPushButton* m_pauseButton = nullptr;
+    QPushButton* m_backToList = nullptr;
+    QLabel* m_timeLeft = nullptr;
+    QLabel* m_queuePosition = nullptr;
+    QListWidget* m_waitingList = nullptr;
+    QPushButton* m_removeWaiting = nullptr;
+    QPlainTextEdit* m_output = nullptr;
+    bool m_running = false;
+};
+
+}  // namespace ovelin::app
