@@ -15,6 +15,7 @@
 
 #include "app/aria2_process_runner.h"
 #include "download/aria2_command.h"
+#include "download/aria2_summary.h"
 #include "platform/linux/linux_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -81,7 +82,7 @@ TEST_F(RpcStopTest, AStoppedRunIsContinuedWithARangeRequest) {
     start(second, m_server.url("image.bin"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.finished; }, 120000));
     EXPECT_EQ(second.result.exitStatus, 0) << second.result.output;
-    EXPECT_NE(second.result.output.find(download::kCompletionMarker), std::string::npos);
+    EXPECT_TRUE(download::IsDownloadCompleted(second.result));
     EXPECT_TRUE(readAll(m_target) == readAll(m_server.root() + "/image.bin"));
     EXPECT_FALSE(fs::exists(m_target + ".aria2"));
     bool ranged = false;
@@ -98,7 +99,7 @@ TEST_F(RpcStopTest, ARunEndsByItselfWhenItsDownloadIsOverOrFailed) {
     struct Case {
         const char* path;
         int status;
-        bool marker;
+        bool done;
     };
     for (const Case& c : {Case{"image.bin", 0, true}, Case{"image.bin?status=404", 3, false}}) {
         SCOPED_TRACE(c.path);
@@ -106,7 +107,7 @@ TEST_F(RpcStopTest, ARunEndsByItselfWhenItsDownloadIsOverOrFailed) {
         start(run, m_server.url(c.path));
         ASSERT_TRUE(QTest::qWaitFor([&] { return run.finished; }, 120000));
         EXPECT_EQ(run.result.exitStatus, c.status) << run.result.output;
-        EXPECT_EQ(run.result.output.find(download::kCompletionMarker) != std::string::npos, c.marker);
+        EXPECT_EQ(download::IsDownloadCompleted(run.result), c.done);
     }
 }
 
