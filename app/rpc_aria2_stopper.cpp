@@ -116,7 +116,11 @@ void watch(std::stop_token stop, Interface aria2, QString configuration, std::fu
             stopAsked = shared->stopRequested;
         }
         if (stopAsked) {
-            if (callOk(aria2, *shared, "aria2.shutdown")) return;
+            // A download still paused would end without a row of its own (and status 0): it goes
+            // on first, so that aria2 ends it as stopped (status 7, its control file kept), as at
+            // any other moment.
+            if (!resumed) resumed = callOk(aria2, *shared, "aria2.unpauseAll");
+            if (resumed && callOk(aria2, *shared, "aria2.shutdown")) return;
         } else if (!resumed) {
             resumed = callOk(aria2, *shared, "aria2.unpauseAll");
         } else {

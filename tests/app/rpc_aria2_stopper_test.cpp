@@ -176,6 +176,23 @@ TEST_F(RpcStopTest, AStoppedRunIsContinuedWithARangeRequest) {
     EXPECT_TRUE(ranged) << "the second run did not continue the partial";
 }
 
+// A stop asked at once, while aria2 still waits for the stopper to let its download go on, ends
+// the run as a stop at any other moment does: aria2's status 7, its download's own row.
+TEST_F(RpcStopTest, AStopAskedBeforeTheDownloadBeganEndsItAsStopped) {
+    if (!fs::exists(m_aria2)) GTEST_SKIP() << "no aria2c at " << m_aria2;
+    Run run;
+    start(run, m_server.url("image.bin?rate=1M"));
+    run.runner.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.finished; }, 60000));
+    EXPECT_EQ(run.result.ending, download::JobResult::Ending::Exited);
+    EXPECT_EQ(run.result.exitStatus, download::kAria2StoppedStatus) << run.result.output;
+    const std::optional<std::vector<download::Aria2ResultRow>> rows =
+        download::ReadDownloadResults(run.result.output);
+    ASSERT_TRUE(rows) << run.result.output;
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().stat, download::Aria2Stat::InProgress);
+}
+
 // With its interface open aria2 would wait for further work for ever: the stopper ends it once
 // nothing is left, also when the download failed.
 TEST_F(RpcStopTest, ARunEndsByItselfWhenItsDownloadIsOverOrFailed) {
