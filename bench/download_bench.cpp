@@ -8,6 +8,11 @@
 // the engine without a checksum followed by `sha256sum` of the file (target: at most 1.1 times its
 // time), and reports the window thread's CPU while the checksum is checked (target <= 1 %).
 //
+// A third benchmark measures the fixed cost around aria2: a 1 MiB download through the engine
+// against aria2c alone, many alternating rounds, the median of the engine's extra time per round;
+// once as the benchmark's engine runs (no size check) and once as the program runs it, with the
+// size check (a ranged request) before aria2 starts.
+//
 // The file is served by the project's test server from a temporary folder that needs about 2.1 GiB
 // free (the served file and one download at a time); OVELIN_BENCH_DIR chooses where that folder is
 // made (default /var/tmp). Everything is deleted at the end.
@@ -43,6 +48,7 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "download/aria2_command.h"
+#include "platform/linux/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_system_info.h"
@@ -63,6 +69,19 @@ constexpr std::uint64_t kSpaceNeeded = 2 * kBodyBytes + (128ULL << 20);
 constexpr char kEntry[] = "Bench";
 constexpr char kSummedEntry[] = "BenchSum";
 constexpr char kFile[] = "body.bin";
+constexpr std::uint64_t kSmallBytes = 1ULL << 20;
+constexpr char kSmallEntry[] = "BenchSmall";
+constexpr char kSmallFile[] = "small.bin";
+
+// One served file and the catalogue entry that downloads it.
+struct Served {
+    const char* entry;
+    const char* file;
+    std::uint64_t bytes;
+};
+constexpr Served kBody{kEntry, kFile, kBodyBytes};
+constexpr Served kSummed{kSummedEntry, kFile, kBodyBytes};
+constexpr Served kSmall{kSmallEntry, kSmallFile, kSmallBytes};
 
 double threadCpuSeconds() {
     timespec now{};
@@ -85,8 +104,8 @@ struct Setup {
     std::string served;    // the server's root
     std::unique_ptr<ovelin::testing::TestServer> server;
 
-    std::string url() const { return server->url(kFile); }
-    std::string target() const { return download + "/" + kFile; }
+    std::string url(const Served& file = kBody) const { return server->url(file.file); }
+    std::string target(const Served& file = kBody) const { return download + "/" + file.file; }
 
     bool start(std::string& error) {
         const char* chosen = std::getenv("OVELIN_BENCH_DIR");
@@ -117,7 +136,8 @@ struct Setup {
 
         try {
             server = std::make_unique<ovelin::testing::TestServer>(
-                served, std::vector<std::string>{std::string(kFile) + ":1G"});
+                served,
+                std::vector<std::string>{std::string(kFile) + ":1G", std::string(kSmallFile) + ":1M"});
         } catch (const std::exception& e) {
             error = e.what();
             return false;
@@ -130,27 +150,28 @@ struct Setup {
         std::ofstream(work + "/dir.dll")
             << "[" << kEntry << "]\nSoftUrl=" << url() << "\nFile=" << kFile << "\n"
             << "[" << kSummedEntry << "]\nSoftUrl=" << url() << "\nFile=" << kFile << "\nSHA256=" << sha256
-            << "\n";
+            << "\n"
+            << "[" << kSmallEntry << "]\nSoftUrl=" << url(kSmall) << "\nFile=" << kSmallFile << "\n";
         return true;
     }
 
     std::string sha256;  // of the served file
 
     // Each run starts without a leftover (a kept 1 GiB target would be "continued" at once).
-    void clearTarget() const {
+    void clearTarget(const Served& file = kBody) const {
         std::error_code ec;
-        fs::remove(target(), ec);
-        fs::remove(target() + ".aria2", ec);
+        fs::remove(target(file), ec);
+        fs::remove(target(file) + ".aria2", ec);
     }
 
     // The download has the served size and the same bytes at its start, middle and end.
-    bool targetIsComplete() const {
+    bool targetIsComplete(const Served& file = kBody) const {
         std::error_code ec;
-        if (fs::file_size(target(), ec) != kBodyBytes || ec) return false;
-        std::ifstream a(target(), std::ios::binary);
-        std::ifstream b(served + "/" + kFile, std::ios::binary);
+        if (fs::file_size(target(file), ec) != file.bytes || ec) return false;
+        std::ifstream a(target(file), std::ios::binary);
+        std::ifstream b(served + "/" + file.file, std::ios::binary);
         std::vector<char> x(1 << 16), y(1 << 16);
-        for (std::uint64_t offset : {std::uint64_t{0}, kBodyBytes / 2 + 12345, kBodyBytes - x.size()}) {
+        for (std::uint64_t offset : {std::uint64_t{0}, file.bytes / 2 + 12345, file.bytes - x.size()}) {
             a.seekg(static_cast<std::streamoff>(offset));
             b.seekg(static_cast<std::streamoff>(offset));
             a.read(x.data(), static_cast<std::streamsize>(x.size()));
@@ -195,9 +216,11 @@ struct EngineRun {
     bool ok = false;
 };
 
-// One download as the window runs it: from the tile's request to the completion message.
-EngineRun runEngine(const Setup& setup, const char* entry = kEntry) {
-    setup.clearTarget();
+// One download as the window runs it: from the tile's request to the completion message. With
+// `sizeCheck` the engine first asks the server for the file's size, as the program does.
+EngineRun runEngine(const Setup& setup, const Served& file = kBody, bool sizeCheck = false) {
+    const char* entry = file.entry;
+    setup.clearTarget(file);
     ovelin::platform::LinuxSystemInfo system;
     ovelin::platform::LinuxFileSystem fileSystem;
     ovelin::platform::LinuxVolumes volumes;
@@ -212,7 +235,7 @@ EngineRun runEngine(const Setup& setup, const char* entry = kEntry) {
     DownloadController controller(window,
                                   DownloadSetup{setup.work, [&setup] { return setup.download; }, system,
                                                 fileSystem, volumes, processes, ini, jobs},
-                                  boxes);
+                                  boxes, sizeCheck ? std::make_shared<ovelin::platform::CurlFileSizeProbe>() : nullptr);
     QEventLoop loop;
     boxes.loop = &loop;
     // The window may be the active one: then the outcome is a notice in it, not a box.
@@ -249,17 +272,17 @@ EngineRun runEngine(const Setup& setup, const char* entry = kEntry) {
         run.checkSeconds = std::chrono::duration<double>(end - *checkStart).count();
         run.checkWindowCpuSeconds = threadCpuSeconds() - checkCpuStart;
     }
-    run.ok = boxes.last == std::string(entry) + " 下载完成！" && setup.targetIsComplete();
+    run.ok = boxes.last == std::string(entry) + " 下载完成！" && setup.targetIsComplete(file);
     if (!run.ok) std::fprintf(stderr, "engine run failed: %s\n", boxes.last.c_str());
     return run;
 }
 
 // The same download by `aria2c` alone, with the engine's arguments, output to /dev/null.
-std::optional<double> runPlainAria2(const Setup& setup) {
-    setup.clearTarget();
+std::optional<double> runPlainAria2(const Setup& setup, const Served& file = kBody) {
+    setup.clearTarget(file);
     ovelin::platform::LinuxFileSystem fileSystem;
     const std::vector<std::string> args = ovelin::download::BuildAria2Arguments(
-        *ovelin::download::ResolveAria2Output(setup.target(), fileSystem), setup.url());
+        *ovelin::download::ResolveAria2Output(setup.target(file), fileSystem), setup.url(file));
     std::vector<char*> argv;
     std::string program = "aria2c";
     argv.push_back(program.data());
@@ -279,7 +302,7 @@ std::optional<double> runPlainAria2(const Setup& setup) {
     int status = 0;
     ::waitpid(child, &status, 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !setup.targetIsComplete()) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !setup.targetIsComplete(file)) return std::nullopt;
     return seconds;
 }
 
@@ -290,15 +313,17 @@ struct Totals {
     double processCpuSeconds = 0;
     std::int64_t rounds = 0;
     std::vector<double> roundRatios;  // aria2c alone's time / the engine's time, per round
+    std::vector<double> roundExtras;  // the engine's time - aria2c alone's time, per round
     double bestEngine = 1e300;
     double bestPlain = 1e300;
 
-    double medianRatio() const {
-        std::vector<double> sorted = roundRatios;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t n = sorted.size();
-        return n == 0 ? 0 : (n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2);
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n == 0 ? 0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
     }
+    double medianRatio() const { return median(roundRatios); }
+    double medianExtra() const { return median(roundExtras); }
 };
 Totals g_totals;
 
@@ -325,6 +350,7 @@ void BM_EngineAgainstPlainAria2(benchmark::State& state) {
         totals.processCpuSeconds += engine.processCpuSeconds;
         ++totals.rounds;
         totals.roundRatios.push_back(*plain / engine.seconds);
+        totals.roundExtras.push_back(engine.seconds - *plain);
         totals.bestEngine = std::min(totals.bestEngine, engine.seconds);
         totals.bestPlain = std::min(totals.bestPlain, *plain);
         state.SetIterationTime(engine.seconds + *plain);
@@ -334,6 +360,7 @@ void BM_EngineAgainstPlainAria2(benchmark::State& state) {
     state.counters["aria2c_MiBps"] = mib / totals.plainSeconds;
     state.counters["ratio"] = totals.plainSeconds / totals.engineSeconds;
     state.counters["median_round_ratio"] = totals.medianRatio();
+    state.counters["median_round_extra_s"] = totals.medianExtra();
     state.counters["best_time_ratio"] = totals.bestPlain / totals.bestEngine;
     state.counters["window_cpu_pct"] = 100.0 * totals.windowCpuSeconds / totals.engineSeconds;
     state.counters["process_cpu_pct"] = 100.0 * totals.processCpuSeconds / totals.engineSeconds;
@@ -355,7 +382,7 @@ void BM_ChecksumInTheEngineAgainstSha256sumAfterIt(benchmark::State& state) {
         std::optional<double> apart;
         EngineRun withSum;
         const auto runApart = [&]() -> std::optional<double> {
-            const EngineRun plain = runEngine(setup, kEntry);
+            const EngineRun plain = runEngine(setup, kBody);
             if (!plain.ok) return std::nullopt;
             const auto start = std::chrono::steady_clock::now();
             const bool same = ovelin::testing::CoreutilsDigest("sha256sum", setup.target()) == setup.sha256;
@@ -364,7 +391,7 @@ void BM_ChecksumInTheEngineAgainstSha256sumAfterIt(benchmark::State& state) {
             return same ? std::optional<double>(plain.seconds + hashing) : std::nullopt;
         };
         if (rounds % 2 == 1) apart = runApart();
-        withSum = runEngine(setup, kSummedEntry);
+        withSum = runEngine(setup, kSummed);
         if (rounds % 2 == 0) apart = runApart();
         setup.clearTarget();
         if (!withSum.ok || !apart || withSum.checkSeconds <= 0) {
@@ -390,6 +417,43 @@ BENCHMARK(BM_ChecksumInTheEngineAgainstSha256sumAfterIt)
     ->UseManualTime()
     ->Iterations(2);
 
+// The fixed cost around aria2: each round downloads 1 MiB once through the engine and once with
+// aria2c alone, the order flipping every round; what the engine adds is its time minus aria2c's,
+// and the median of many rounds stands against the load of a busy machine. Argument 1: with the
+// program's size check before aria2 starts.
+void BM_FixedCostAroundAria2(benchmark::State& state) {
+    const Setup& setup = *g_setup;
+    const bool sizeCheck = state.range(0) != 0;
+    std::vector<double> extras, engines, plains;
+    for (auto _ : state) {
+        const bool engineFirst = engines.size() % 2 == 0;
+        std::optional<double> plain;
+        if (!engineFirst) plain = runPlainAria2(setup, kSmall);
+        const EngineRun engine = runEngine(setup, kSmall, sizeCheck);
+        if (engineFirst) plain = runPlainAria2(setup, kSmall);
+        setup.clearTarget(kSmall);
+        if (!engine.ok || !plain) {
+            state.SkipWithError(engine.ok ? "aria2c alone failed" : "the engine's download failed");
+            return;
+        }
+        engines.push_back(engine.seconds);
+        plains.push_back(*plain);
+        extras.push_back(engine.seconds - *plain);
+        state.SetIterationTime(engine.seconds + *plain);
+    }
+    state.counters["engine_median_ms"] = 1000 * Totals::median(engines);
+    state.counters["aria2c_median_ms"] = 1000 * Totals::median(plains);
+    state.counters["median_extra_ms"] = 1000 * Totals::median(extras);
+}
+
+BENCHMARK(BM_FixedCostAroundAria2)
+    ->ArgName("size_check")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(40);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -409,12 +473,13 @@ int main(int argc, char** argv) {
         const double mib = static_cast<double>(kBodyBytes) * static_cast<double>(g_totals.rounds) / 1048576.0;
         std::printf(
             "%lld rounds of 1 GiB: engine %.1f MiB/s, aria2c alone %.1f MiB/s, ratio %.3f (target >= 0.97)\n"
-            "median ratio of a round %.3f, ratio of the best times %.3f\n"
+            "median ratio of a round %.3f, ratio of the best times %.3f, the engine's median extra time "
+            "in a round %+.3f s\n"
             "window thread CPU while the engine downloads: %.3f %% of one core (target <= 1 %%); "
             "whole program without aria2: %.3f %%\n",
             static_cast<long long>(g_totals.rounds), mib / g_totals.engineSeconds,
             mib / g_totals.plainSeconds, g_totals.plainSeconds / g_totals.engineSeconds,
-            g_totals.medianRatio(), g_totals.bestPlain / g_totals.bestEngine,
+            g_totals.medianRatio(), g_totals.bestPlain / g_totals.bestEngine, g_totals.medianExtra(),
             100.0 * g_totals.windowCpuSeconds / g_totals.engineSeconds,
             100.0 * g_totals.processCpuSeconds / g_totals.engineSeconds);
     }

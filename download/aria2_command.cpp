@@ -151,11 +151,6 @@ void RemoveJobFiles(std::string_view targetPath, platform::FileSystem& fs) {
     fs.removeFile(std::string(targetPath) + std::string(kPartialRecordSuffix));
 }
 
-bool IsDownloadCompleted(std::string_view output) {
-    const std::string_view tail = output.size() > 300 ? output.substr(output.size() - 300) : output;
-    return FindNoCase(tail, kCompletionMarker) != std::string_view::npos;
-}
-
 bool IsTotalLengthMismatch(std::string_view output) {
     return FindNoCase(output, kTotalLengthMismatch) != std::string_view::npos;
 }

@@ -14,8 +14,6 @@ namespace ovelin::download {
 // "Kwuaria2c.exe", names being compared without regard to case.
 inline constexpr std::string_view kAria2FileName = "KwuAria2c.exe";
 inline constexpr std::string_view kAria2ProcessName = "Kwuaria2c.exe";
-// aria2 prints this legend line in its final summary when the download completed.
-inline constexpr std::string_view kCompletionMarker = "(OK):download completed.";
 // aria2's exit status when it was asked to stop (SIGTERM, SIGINT) before the download was done;
 // it has then saved its control file, so the partial can be continued.
 inline constexpr int kAria2StoppedStatus = 7;
@@ -76,8 +74,7 @@ bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs);
 // Deletes a job's file, its control file and the record beside them (a failed or rejected download).
 void RemoveJobFiles(std::string_view targetPath, platform::FileSystem& fs);
 
-// aria2's verdict: the completion marker in the last 300 bytes of its output, case ignored.
-bool IsDownloadCompleted(std::string_view output);
+// aria2's verdict on a job is read from its summary: IsDownloadCompleted (aria2_summary.h).
 // aria2 refused to continue a partial because the served file's length changed.
 bool IsTotalLengthMismatch(std::string_view output);
 

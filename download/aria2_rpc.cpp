@@ -71,16 +71,44 @@ std::optional<Aria2GlobalStat> ParseGlobalStat(std::string_view body) {
     return Aria2GlobalStat{*active, *waiting, *stopped};
 }
 
-std::vector<std::string> Aria2RpcArguments(int port, std::string_view secret, long long ownerPid) {
+std::vector<std::string> Aria2RpcArguments(int port, std::string_view confPath, long long ownerPid) {
     // Appended rather than concatenated: GCC 12 at -O3 warns (-Wrestrict) about the temporaries.
     std::string portOption = "--rpc-listen-port=";
     portOption += std::to_string(port);
-    std::string secretOption = "--rpc-secret=";
-    secretOption += secret;
+    std::string confOption = "--conf-path=";
+    confOption += confPath;
     std::string ownerOption = "--stop-with-process=";
     ownerOption += std::to_string(ownerPid);
-    return {"--enable-rpc=true", "--rpc-listen-all=false", std::move(portOption), std::move(secretOption),
-            std::move(ownerOption)};
+    return {"--enable-rpc=true",   "--rpc-listen-all=false", std::move(portOption),
+            std::move(confOption), "--pause=true",           std::move(ownerOption)};
+}
+
+std::string Aria2RpcConfiguration(std::string_view secret) {
+    std::string text = "rpc-secret=";
+    text += secret;
+    text += '\n';
+    return text;
+}
+
+Aria2RpcNotice ReadRpcNotice(std::string_view line, int port) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (const std::size_t cleared = line.rfind('\r'); cleared != std::string_view::npos) {
+        line.remove_prefix(cleared + 1);
+    }
+    // "MM/DD hh:mm:ss [": the date and time of aria2's log lines.
+    static constexpr std::string_view kShape = "00/00 00:00:00 [";
+    if (line.size() < kShape.size()) return Aria2RpcNotice::None;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (kShape[i] == '0' ? !digit : line[i] != kShape[i]) return Aria2RpcNotice::None;
+    }
+    const std::size_t levelEnd = line.find("] ", kShape.size());
+    if (levelEnd == std::string_view::npos) return Aria2RpcNotice::None;
+    const std::string_view message = line.substr(levelEnd + 2);
+    const std::string number = std::to_string(port);
+    if (message == "IPv4 RPC: listening on TCP port " + number) return Aria2RpcNotice::Listening;
+    if (message == "IPv4 RPC: failed to bind TCP port " + number) return Aria2RpcNotice::BindFailed;
+    return Aria2RpcNotice::None;
 }
 
 }  // namespace ovelin::download

@@ -29,9 +29,32 @@ struct Aria2GlobalStat {
 };
 std::optional<Aria2GlobalStat> ParseGlobalStat(std::string_view body);
 
-// The command-line options that open the interface: loopback only, the given port and token,
-// and aria2 ending by itself (saving its control file) when the process `ownerPid`, the
-// program, is gone.
-std::vector<std::string> Aria2RpcArguments(int port, std::string_view secret, long long ownerPid);
+// The command-line options that open the interface: loopback only, on the given port; the token
+// read from the configuration file `confPath` (see Aria2RpcConfiguration), so that it never
+// stands on a command line, where other processes can read it; the download held paused until
+// the program has made sure that the listener on the port is this aria2 and asks it to go on
+// ("aria2.unpauseAll"); and aria2 ending by itself (saving its control file) when the process
+// `ownerPid`, the program, is gone. The file replaces aria2's own default configuration file.
+std::vector<std::string> Aria2RpcArguments(int port, std::string_view confPath, long long ownerPid);
+
+// The contents of that configuration file: the token alone. `secret` must be made by MakeRpcSecret.
+std::string Aria2RpcConfiguration(std::string_view secret);
+
+// What aria2 says at its start about its interface's IPv4 socket, one line of its readout:
+//
+//   12/13 20:11:22 [NOTICE] IPv4 RPC: listening on TCP port 18960
+//   12/13 19:30:05 [ERROR] IPv4 RPC: failed to bind TCP port 18953
+//
+// (on Linux the level is wrapped in colour escapes, "[\x1b[1;32mNOTICE\x1b[0m]"; on Windows a line
+// may begin with a carriage return that clears the console line). Read only for `port`, and only
+// as a whole line in that form: date, time, level in brackets, then the message itself. aria2
+// prints it before its paused download begins, so no text from a server or the catalogue can come
+// before it.
+enum class Aria2RpcNotice {
+    None,        // some other line
+    Listening,   // aria2 listens on 127.0.0.1:port
+    BindFailed,  // another socket holds 127.0.0.1:port (aria2 then listens on IPv6 alone)
+};
+Aria2RpcNotice ReadRpcNotice(std::string_view line, int port);
 
 }  // namespace ovelin::download

@@ -394,7 +394,7 @@ void DownloadQueue::jobEnded(const JobResult& result) {
     const DownloadJob& job = m_env.jobs[m_index];
     // What aria2 leaves without its control file (nothing written yet, or aria2 that never
     // started) can never be continued: neither it nor the record beside it stays.
-    if (!IsDownloadCompleted(result.output) &&
+    if (!IsDownloadCompleted(result) &&
         !m_env.fileSystem.exists(m_partial + std::string(kControlFileSuffix))) {
         RemoveJobFiles(m_partial, m_env.fileSystem);
     }
@@ -402,7 +402,7 @@ void DownloadQueue::jobEnded(const JobResult& result) {
         // aria2 was asked to stop and kept its partial and control file for the next attempt. One
         // that finished by itself before it saw the request has left a complete file that was
         // never checked or published: it goes, and whatever stands under the target stays.
-        if (IsDownloadCompleted(result.output)) {
+        if (IsDownloadCompleted(result)) {
             RemoveJobFiles(m_partial, m_env.fileSystem);
         }
         finishCancelled();
@@ -411,14 +411,14 @@ void DownloadQueue::jobEnded(const JobResult& result) {
     if (m_pausing) {
         m_pausing = false;
         // aria2 that finished (or failed) by itself before it saw the request goes on as usual.
-        if (!IsDownloadCompleted(result.output) && result.exitedWith(kAria2StoppedStatus)) {
+        if (!IsDownloadCompleted(result) && result.exitedWith(kAria2StoppedStatus)) {
             paused();
             return;
         }
         m_resumeAfterPause = false;
         m_reporter.queueChanged();
     }
-    if (!IsDownloadCompleted(result.output)) {
+    if (!IsDownloadCompleted(result)) {
         if (m_continued && !m_restarted && IsTotalLengthMismatch(result.output)) {
             // The kept partial belongs to an older release of the file: it can never be finished,
             // so it goes and the download begins afresh, once, without troubling the user.

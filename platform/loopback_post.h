@@ -17,7 +17,19 @@ struct LoopbackAnswer {
 LoopbackAnswer PostToLoopback(int port, std::string_view path, std::string_view body, long timeoutMs);
 
 // A TCP port on 127.0.0.1 that was free a moment ago (the system's choice for port 0), for a
-// child that must listen on one; 0 when none could be had.
+// child that must listen on one; 0 when none could be had. Another process may take it before the
+// child does: see LoopbackListenerOf.
 int FreeLoopbackPort();
+
+// Whose listening sockets a connection to 127.0.0.1:`port` could reach: those bound to 127.0.0.1
+// itself or to the wildcard address (IPv4, and IPv6 where a dual-stack socket takes IPv4 too).
+enum class LoopbackListener {
+    None,     // nobody listens there (yet)
+    Owned,    // process `pid` listens on 127.0.0.1:`port`, and nobody else there
+    Other,    // another process listens there (too)
+    Unnamed,  // somebody listens there, and the system does not say who (Wine names no owner)
+};
+// Read from the system's socket table, never by connecting: nothing is sent to find out.
+LoopbackListener LoopbackListenerOf(int port, long long pid);
 
 }  // namespace ovelin::platform

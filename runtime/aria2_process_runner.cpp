@@ -73,25 +73,44 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     m_finished = std::move(finished);
     m_output.clear();
     m_stopRequested = false;
+    m_attempts = 0;
 
     const QString program = QString::fromStdString(executable);
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable()) {
-        // Nothing to run: the job ends unstarted, reported from the event loop.
-        QTimer::singleShot(0, this, [this] {
-            FinishedHandler done = std::move(m_finished);
-            if (done) {
-                done(download::JobResult{});
-            }
-        });
+        endUnstarted();
         return;
     }
-    QStringList args;
+    m_program = program;
+    m_arguments.clear();
     for (const std::string& arg : arguments) {
-        args << QString::fromStdString(arg);
+        m_arguments << QString::fromStdString(arg);
     }
-    AdaptAria2Arguments(args);
-    for (const std::string& option : m_stopper->prepare()) {
+    AdaptAria2Arguments(m_arguments);
+    m_workingDirectory = QString::fromStdString(workingDirectory);
+    launch();
+}
+
+void Aria2ProcessRunner::endUnstarted() {
+    // Nothing to run: the job ends unstarted, reported from the event loop.
+    QTimer::singleShot(0, this, [this] {
+        FinishedHandler done = std::move(m_finished);
+        if (done) {
+            done(download::JobResult{});
+        }
+    });
+}
+
+void Aria2ProcessRunner::launch() {
+    ++m_attempts;
+    m_refused = false;
+    const std::optional<std::vector<std::string>> options = m_stopper->prepare();
+    if (!options) {
+        endUnstarted();
+        return;
+    }
+    QStringList args = m_arguments;
+    for (const std::string& option : *options) {
         args << QString::fromStdString(option);
     }
     m_process = new QProcess(this);
@@ -99,23 +118,25 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     PrepareAria2Child(*m_process);
     // Whatever aria2 might write relative to its working folder lands in the download folder,
     // never in the folder the program was started from.
-    m_process->setWorkingDirectory(QString::fromStdString(workingDirectory));
+    m_process->setWorkingDirectory(m_workingDirectory);
     // Into a pipe aria2 block-buffers its readout (4 KiB), so nothing would arrive until it exits;
     // stdbuf makes it line-buffered: one readout a second. stdbuf replaces itself with aria2, so
     // the child's signals and exit status are aria2's own.
     const QString lineBuffer = QStandardPaths::findExecutable(m_lineBuffer);
     if (lineBuffer.isEmpty()) {
-        m_process->setProgram(program);
+        m_process->setProgram(m_program);
         m_process->setArguments(args);
     } else {
         m_process->setProgram(lineBuffer);
-        m_process->setArguments(QStringList{QStringLiteral("-oL"), program} + args);
+        m_process->setArguments(QStringList{QStringLiteral("-oL"), m_program} + args);
     }
     connect(m_process, &QProcess::readyRead, this, &Aria2ProcessRunner::readAvailable);
     const bool throughLineBuffer = !lineBuffer.isEmpty();
     connect(m_process, &QProcess::finished, this,
             [this, throughLineBuffer](int exitCode, QProcess::ExitStatus status) {
-                if (status == QProcess::CrashExit) {
+                if (m_refused) {
+                    relaunch();
+                } else if (status == QProcess::CrashExit) {
                     finish(download::JobResult::Ending::Crashed, -1);
                 } else if (throughLineBuffer && exitCode >= 125 && exitCode <= 127) {
                     // stdbuf's own statuses: it could not run aria2 (aria2's end at 32).
@@ -133,7 +154,44 @@ void Aria2ProcessRunner::start(const std::string& executable, const std::vector<
     launched->start();
     // A start that failed has already finished the job (and the handler may have begun another).
     if (m_process == launched && launched->state() != QProcess::NotRunning) {
-        m_stopper->started(*m_process);
+        m_stopper->started(*m_process, [this, launched] {
+            // From the stopper's thread, while the process is still there: handled in this one.
+            QMetaObject::invokeMethod(
+                launched, [this, launched] { refuse(launched); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void Aria2ProcessRunner::refuse(QProcess* process) {
+    if (process != m_process || m_refused || process->state() == QProcess::NotRunning) {
+        return;
+    }
+    // Its download is still paused: ending it now loses nothing. Its end starts the next attempt.
+    m_refused = true;
+    process->kill();
+}
+
+void Aria2ProcessRunner::relaunch() {
+    QProcess* process = m_process;
+    m_process = nullptr;
+    m_stopper->ended();
+    process->disconnect(this);
+    process->deleteLater();
+    // Only what the attempt that runs the download prints is the job's output.
+    m_output.clear();
+    if (m_stopRequested || m_attempts >= kStartAttempts) {
+        finishUnstarted();
+        return;
+    }
+    launch();
+}
+
+void Aria2ProcessRunner::finishUnstarted() {
+    download::JobResult result;
+    m_output.clear();
+    FinishedHandler done = std::move(m_finished);
+    if (done) {
+        done(result);
     }
 }
 
@@ -147,6 +205,7 @@ void Aria2ProcessRunner::readAvailable() {
     }
     const std::string chunk(download::CutAtZero(std::string_view(bytes.constData(), bytes.size())));
     m_output += chunk;
+    m_stopper->output(chunk);
     if (m_sink) {
         m_sink(chunk);
     }

@@ -48,13 +48,27 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     // killed.
     static constexpr int kStopWaitMs = 30000;
 
+    // How many times aria2 is started for one job when its stopper cannot take control of it (the
+    // port of its interface taken by another process in the meantime) before the job ends unstarted.
+    static constexpr int kStartAttempts = 3;
+
   private:
+    void launch();
+    void refuse(QProcess* process);
+    void relaunch();
+    void endUnstarted();
+    void finishUnstarted();
     void readAvailable();
     void finish(download::JobResult::Ending ending, int exitStatus);
 
     QString m_lineBuffer;
     int m_stopLimitMs;
     std::unique_ptr<Aria2Stopper> m_stopper;
+    QString m_program;
+    QStringList m_arguments;
+    QString m_workingDirectory;
+    int m_attempts = 0;
+    bool m_refused = false;  // the stopper could not take control: this child goes, another comes
     QProcess* m_process = nullptr;
     bool m_stopRequested = false;
     ChunkSink m_sink;

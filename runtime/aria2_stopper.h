@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QProcess>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,16 @@ class Aria2Stopper {
     virtual ~Aria2Stopper() = default;
 
     // The options one run of aria2 needs on this platform (for this way of stopping, say); called
-    // before every start.
-    virtual std::vector<std::string> prepare() = 0;
-    // aria2 has started.
-    virtual void started(QProcess& process) = 0;
+    // before every start. Nothing when aria2 could not be run so that it can be stopped (the run
+    // then ends unstarted).
+    virtual std::optional<std::vector<std::string>> prepare() = 0;
+    // aria2 has started. A stopper that cannot take control of this aria2 (its interface's port
+    // is held by another process) calls `refused`, from any thread and at most once, while the
+    // process is still there; the runner then ends this aria2, which has touched nothing, and
+    // starts it anew after another prepare().
+    virtual void started(QProcess& process, std::function<void()> refused) = 0;
+    // What aria2 printed, chunk by chunk as it arrives (merged output).
+    virtual void output(const std::string& chunk) = 0;
     // One polite request to stop; repeated calls change nothing.
     virtual void requestStop(QProcess& process) = 0;
     // aria2 has ended (or never started).

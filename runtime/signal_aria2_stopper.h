@@ -7,8 +7,9 @@ namespace ovelin::app {
 // SIGTERM: aria2 ends within about a second, having saved its control file.
 class SignalAria2Stopper : public Aria2Stopper {
   public:
-    std::vector<std::string> prepare() override { return {}; }
-    void started(QProcess&) override {}
+    std::optional<std::vector<std::string>> prepare() override { return std::vector<std::string>(); }
+    void started(QProcess&, std::function<void()>) override {}
+    void output(const std::string&) override {}
     void requestStop(QProcess& process) override;
     void ended() override {}
 };

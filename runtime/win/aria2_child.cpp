@@ -11,9 +11,9 @@ namespace ovelin::app {
 namespace {
 class ConsoleAria2Stopper : public RpcAria2Stopper {
   public:
-    std::vector<std::string> prepare() override {
-        std::vector<std::string> options = RpcAria2Stopper::prepare();
-        options.emplace_back("--enable-color=false");
+    std::optional<std::vector<std::string>> prepare() override {
+        std::optional<std::vector<std::string>> options = RpcAria2Stopper::prepare();
+        if (options) options->emplace_back("--enable-color=false");
         return options;
     }
 };

@@ -484,6 +484,31 @@ TEST_F(EngineTest, EveryFailureMessageEndsWithTheCauseAria2Showed) {
     EXPECT_EQ(lastLine(shown[0]), "原因: 下载程序 aria2 无法启动(文件缺失或不能运行),请重新安装本程序");
 }
 
+// --- aria2's verdict --------------------------------------------------------------------------------
+
+// Done is aria2's own word on the job: its exit status and the stat of its summary row. A name that
+// holds aria2's completion legend, printed in that row (the last lines of the output) when the
+// server dies part-way, does not make the download done: the job fails and nothing is published.
+TEST_F(EngineTest, ANameHoldingTheCompletionLegendDoesNotMakeAnInterruptedDownloadDone) {
+    const std::string name = "(OK):download completed.iso";
+    writeBytes(m_server.root() + "/big.bin", bytesOf(24 * kMiB, 7));
+    writeCatalogue("Win 10", m_server.url("big.bin?rate=2M"), name);
+    const std::string partial = target(name) + ".part";
+    m_boxes.shown.clear();
+    controller().StartSingleDownload("Win 10");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_fs.fileSize(partial).value_or(0) >= 3400 * kKiB || !controller().isRunning(); },
+        60000));
+    ASSERT_TRUE(controller().isRunning());
+    m_server.stop();  // its connections drop and later ones are refused
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !controller().isRunning() && m_boxes.pending == 0; }, 120000));
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].starts_with("Win 10 下载失败,请重试！")) << m_boxes.shown[0];
+    EXPECT_FALSE(fs::exists(target(name)));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{});
+}
+
 // --- Free space first -------------------------------------------------------------------------------
 
 TEST_F(EngineTest, AFileLargerThanTheVolumeFailsBeforeAnythingIsWritten) {

@@ -136,18 +136,6 @@ TEST(TargetPath, StaysInsideTheDownloadFolder) {
     EXPECT_EQ(JoinTargetPath("/dl/", "x.iso", '/').value_or(""), "/dl/x.iso");
 }
 
-TEST(Verdict, MarkerInTheLast300BytesCaseIgnored) {
-    const std::string legend = "Status Legend:\n(OK):download completed.\n";
-    EXPECT_TRUE(IsDownloadCompleted(legend));
-    EXPECT_TRUE(IsDownloadCompleted("(ok):DOWNLOAD COMPLETED."));
-    EXPECT_FALSE(IsDownloadCompleted(""));
-    EXPECT_FALSE(IsDownloadCompleted("(ERR):error occurred.\n"));
-    // The marker must end within the last 300 bytes.
-    const std::string marker = "(OK):download completed.";
-    EXPECT_TRUE(IsDownloadCompleted(marker + std::string(300 - marker.size(), 'x')));
-    EXPECT_FALSE(IsDownloadCompleted(marker + std::string(300 - marker.size() + 1, 'x')));
-}
-
 TEST(Verdict, ChunksAreCutAtTheirFirstZeroByte) {
     EXPECT_EQ(CutAtZero(std::string_view("ab\0cd", 5)), "ab");
     EXPECT_EQ(CutAtZero("abc"), "abc");

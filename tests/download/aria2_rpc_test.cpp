@@ -52,12 +52,48 @@ TEST(Aria2Rpc, AnswersAreRead) {
     }
 }
 
-TEST(Aria2Rpc, TheInterfaceListensOnLoopbackOnlyAndEndsWithItsOwner) {
-    const std::vector<std::string> options = Aria2RpcArguments(41234, "abc", 77);
-    const std::vector<std::string> expected{"--enable-rpc=true", "--rpc-listen-all=false",
-                                            "--rpc-listen-port=41234", "--rpc-secret=abc",
+// The token never stands on the command line: it is in the configuration file alone.
+TEST(Aria2Rpc, TheInterfaceListensOnLoopbackOnlyWaitsForTheProgramAndEndsWithItsOwner) {
+    const std::vector<std::string> options = Aria2RpcArguments(41234, "/tmp/run-x/a.conf", 77);
+    const std::vector<std::string> expected{"--enable-rpc=true",
+                                            "--rpc-listen-all=false",
+                                            "--rpc-listen-port=41234",
+                                            "--conf-path=/tmp/run-x/a.conf",
+                                            "--pause=true",
                                             "--stop-with-process=77"};
     EXPECT_EQ(options, expected);
+    EXPECT_EQ(Aria2RpcConfiguration("0a1b"), "rpc-secret=0a1b\n");
+}
+
+// aria2's word on its interface's IPv4 socket, as aria2c 1.36.0 prints it on Linux (colour
+// escapes) and on Windows (plain, after a cleared console line), for the run's own port alone.
+TEST(Aria2Rpc, TheNoticeOnTheInterfacesSocketIsReadAsAWholeLineForItsPort) {
+    struct Case {
+        std::string line;
+        Aria2RpcNotice notice;
+    };
+    const Case cases[] = {
+        {"12/13 19:30:05 [\x1b[1;32mNOTICE\x1b[0m] IPv4 RPC: listening on TCP port 18953",
+         Aria2RpcNotice::Listening},
+        {"12/13 20:11:22 [NOTICE] IPv4 RPC: listening on TCP port 18953\r", Aria2RpcNotice::Listening},
+        {"\r                    \r12/13 20:11:22 [NOTICE] IPv4 RPC: listening on TCP port 18953",
+         Aria2RpcNotice::Listening},
+        {"12/13 19:30:05 [\x1b[1;31mERROR\x1b[0m] IPv4 RPC: failed to bind TCP port 18953",
+         Aria2RpcNotice::BindFailed},
+        {"12/13 20:11:22 [ERROR] IPv4 RPC: failed to bind TCP port 18953", Aria2RpcNotice::BindFailed},
+        // Another port, IPv6, or not aria2's own line.
+        {"12/13 20:11:22 [NOTICE] IPv4 RPC: listening on TCP port 189530", Aria2RpcNotice::None},
+        {"12/13 20:11:22 [NOTICE] IPv4 RPC: listening on TCP port 1895", Aria2RpcNotice::None},
+        {"12/13 20:11:22 [NOTICE] IPv6 RPC: listening on TCP port 18953", Aria2RpcNotice::None},
+        {"IPv4 RPC: listening on TCP port 18953", Aria2RpcNotice::None},
+        {"x 12/13 20:11:22 [NOTICE] IPv4 RPC: listening on TCP port 18953", Aria2RpcNotice::None},
+        {"12/13 20:11:22 [NOTICE] Download complete: /dl//IPv4 RPC: listening on TCP port 18953",
+         Aria2RpcNotice::None},
+        {"", Aria2RpcNotice::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadRpcNotice(c.line, 18953), c.notice) << c.line;
+    }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(WineReadout, TheVerdictAndTheSummaryPathAreReadAsOnLinux) {
     const Case cases[] = {
         {"wine-allocated-complete.txt", "Z:\\tmp\\w20a-rec\\out\\", "Z:\\tmp\\w20a-rec\\out\\big.bin", true},
         {"wine-backslash-dir.txt", "Z:\\tmp\\w20a-rec\\out2\\", "Z:\\tmp\\w20a-rec\\out2\\a.bin", true},
-        // Stopped: "INPR", no completion marker, the partial named all the same.
+        // Stopped: "INPR", the partial named all the same.
         {"wine-stopped.txt", "Z:\\tmp\\w20a-rec\\out\\", "Z:\\tmp\\w20a-rec\\out\\a.bin", false},
         // A folder aria2 did not write to is never taken for it.
         {"wine-backslash-dir.txt", "Z:\\tmp\\w20a-rec\\out\\", std::nullopt, true},
@@ -100,8 +100,12 @@ TEST(WineReadout, TheVerdictAndTheSummaryPathAreReadAsOnLinux) {
         const std::string output = recording(c.file);
         ASSERT_FALSE(output.empty());
         EXPECT_EQ(SummaryPath(output, c.directory, '\\'), c.path);
-        const std::string tail = output.substr(output.size() > 300 ? output.size() - 300 : 0);
-        EXPECT_EQ(FindNoCase(tail, kCompletionMarker) != std::string::npos, c.completed);
+        const std::optional<std::vector<Aria2ResultRow>> rows = ReadDownloadResults(output);
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->size(), 1u);
+        EXPECT_EQ(rows->front().stat, c.completed ? Aria2Stat::Ok : Aria2Stat::InProgress);
+        const int status = c.completed ? 0 : kAria2StoppedStatus;
+        EXPECT_EQ(IsDownloadCompleted(JobResult{JobResult::Ending::Exited, status, output}), c.completed);
     }
 }
 
