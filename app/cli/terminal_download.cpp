@@ -21,6 +21,7 @@
 #include "app/qt_size_query.h"
 #include "app/termination_watch.h"
 #include "app/work_dir.h"
+#include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
@@ -210,8 +211,7 @@ class EndingRunner : public download::JobRunner {
 };
 
 bool isEntrySection(const std::vector<std::string>& sections, const std::string& name) {
-    if (catalogue::equalsIgnoringCase(name, "Config") || catalogue::equalsIgnoringCase(name, "Type"))
-        return false;
+    if (!catalogue::IsEntrySectionName(name)) return false;
     for (const std::string& section : sections) {
         if (catalogue::equalsIgnoringCase(section, name)) return true;
     }
