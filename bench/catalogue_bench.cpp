@@ -1,5 +1,6 @@
-// From catalogue bytes in memory to the first category handed to the view: a catalogue of
-// 10,000 entries, 1,000 of them in the first category, with built-in icons.
+// From catalogue bytes in memory to the first category handed to the view, and the fill of one
+// category alone: a catalogue of 10,000 entries, 1,000 of them in each category, with built-in
+// icons.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -89,6 +90,40 @@ void BM_LoadToFirstCategoryRows(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadToFirstCategoryTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadToFirstCategoryRows)->Unit(benchmark::kMillisecond);
+
+// The per-category part alone, on a catalogue already loaded: what a click on a category costs
+// (every section's category compared, the 1,000 entries of one read into tiles or rows).
+void runFill(benchmark::State& state, int mode) {
+    const fs::path work =
+        fs::temp_directory_path() / ("ovelin-catalogue-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(work);
+    MemoryHttp http(makeCatalogue());
+    CountingView view;
+    IniFile ini;
+    CatalogueLoader loader(
+        work, http, [] {}, [] { return std::string("http://127.0.0.1/Softv2.html"); },
+        [mode] { return mode; }, view, ini);
+    const LoadResult loaded = loader.LoadCatalogue();
+    const std::string category = loaded.categories.size() > 3 ? loaded.categories[3] : std::string();
+    for (auto _ : state) {
+        const CategoryFill fill = loader.FillCategory(category);
+        if (fill.tiles.size() + fill.rows.size() != 1000) {
+            state.SkipWithError(
+                ("wrong fill: " + std::to_string(fill.tiles.size() + fill.rows.size())).c_str());
+            break;
+        }
+    }
+    fs::remove_all(work);
+}
+
+void BM_FillCategoryTiles(benchmark::State& state) {
+    runFill(state, 1);
+}
+void BM_FillCategoryRows(benchmark::State& state) {
+    runFill(state, 2);
+}
+BENCHMARK(BM_FillCategoryTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillCategoryRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

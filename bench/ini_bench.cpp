@@ -1,5 +1,6 @@
 // Reading every key of a 10,000-entry catalogue through ReadIniValue (a file parsed once into
-// an index) against a reader that re-reads and re-scans the file at every lookup.
+// an index) against a reader that re-reads and re-scans the file at every lookup, and the same
+// entries read whole into catalogue entries.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/catalogue_entry.h"
 #include "catalogue/ini_file.h"
 
 namespace {
@@ -72,6 +74,30 @@ void BM_ReadIniValueEveryKey(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEntries * static_cast<int64_t>(kKeys.size()));
 }
 BENCHMARK(BM_ReadIniValueEveryKey)->Unit(benchmark::kMillisecond);
+
+// The same entries read whole, as the download queue and the loader read them: the file and the
+// section looked up once per entry, every key of the section in one pass (items: the keys read).
+void BM_ReadCatalogueEntryEveryEntry(benchmark::State& state) {
+    const std::string& file = cataloguePath();
+    std::vector<std::string> names;
+    for (int i = 0; i < kEntries; ++i) names.push_back(entryName(i));
+    ovelin::catalogue::IniFile ini;
+    if (ovelin::catalogue::ReadCatalogueEntry(ini, file, names[7]).file != "value of File for entry 7 说明") {
+        state.SkipWithError("the entry was not read");
+        return;
+    }
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const std::string& n : names) {
+            const ovelin::catalogue::CatalogueEntry entry =
+                ovelin::catalogue::ReadCatalogueEntry(ini, file, n);
+            bytes += entry.category.size() + entry.file.size() + entry.describe.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries * static_cast<int64_t>(kKeys.size()));
+}
+BENCHMARK(BM_ReadCatalogueEntryEveryEntry)->Unit(benchmark::kMillisecond);
 
 // Parsing the whole catalogue once (what a changed file costs).
 void BM_ParseCatalogue(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ovelin::catalogue {
@@ -12,6 +13,14 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Without spaces, tabs, vertical tabs, CR and LF at both ends.
 std::string_view trimBlanks(std::string_view text);
+
+// Empty, or only half-width spaces and ideographic spaces (U+3000).
+bool IsBlank(std::string_view text);
+
+// Makes blanks and control bytes visible: bytes below 0x20, 0x7F and the backslash become C
+// escapes (\t, \r, \n, \\, \xHH); every other byte is kept. For catalogue values shown on a
+// line of text.
+std::string escapeBytes(std::string_view text);
 
 // Replaces the whole file: the bytes go to a temporary file beside it that is then renamed
 // over it, so a reader never sees half a file. False when the file could not be written.

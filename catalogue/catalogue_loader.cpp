@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "assets/embedded_assets.h"
+#include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/fetch_failure_cause.h"
 
@@ -58,10 +59,10 @@ bool isOneLine(std::string_view text) {
     return text.find_first_of("\r\n") == std::string_view::npos;
 }
 
-// "state" of section "Config": "1" available, "0" maintenance, "2" withdrawn. Anything else
-// (an error page, a cut document) is no catalogue.
+// The service state: "1" available, "0" maintenance, "2" withdrawn. Anything else (an error
+// page, a cut document) is no catalogue.
 bool isCatalogue(const IniDocument& doc) {
-    const std::string state = doc.value("Config", "state");
+    const std::string state = ReadServiceState(doc);
     return state == "0" || state == "1" || state == "2";
 }
 
@@ -266,12 +267,10 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
     // into the same work folder meanwhile.
     m_ini.pin(copyPath().string(), catalogue);
 
-    // Section "Config", key "state": "1" available, "0" maintenance, "2" withdrawn.
-    result.serviceState = catalogue->value("Config", "state");
+    // "1" available, "0" maintenance, "2" withdrawn.
+    result.serviceState = ReadServiceState(*catalogue);
     if (result.serviceState == "1") {
-        // Section "Type": each line's value is one category, in display order.
-        std::vector<std::string> keys;
-        m_ini.SectionPairs(copyPath().string(), "Type", keys, result.categories);
+        result.categories = ReadCategories(*catalogue);
         if (stop.stop_requested()) return result;
         m_view.setCategories(result.categories);
         const std::string first = result.categories.empty() ? std::string() : result.categories.front();
@@ -332,7 +331,7 @@ CategoryFill CatalogueLoader::FillCategory(const std::string& category, std::sto
 void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIcon>& pending,
                                  const std::function<void(std::size_t)>& onArrived, std::stop_token stop) {
     if (pending.empty()) return;
-    // One fetch per entry name: sections of the same name read the same "ICONUrl" and share
+    // One fetch per entry name: sections of the same name read the same icon address and share
     // one cache file.
     std::vector<platform::HttpRequest> requests;
     std::vector<std::vector<const PendingIcon*>> waiting;
@@ -380,8 +379,7 @@ void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIc
     if (stop.stop_requested()) fill.stopped = true;  // an aborted fetch is not an empty one
 }
 
-// Keys of an entry section read here: "Type" (its category), "SoftUrl" (downloadable when not
-// blank), "Icon"/"ICONUrl" (its picture), "Time", "Bit", "describe" and "describe1" (texts).
+// Every section's category is compared; only the entries of the category are read whole.
 CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vector<PendingIcon>& pending,
                                            std::stop_token stop) {
     CategoryFill fill;
@@ -392,14 +390,15 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
             fill.stopped = true;
             return fill;
         }
-        if (equalsIgnoringCase(name, "Config") || equalsIgnoringCase(name, "Type")) continue;
-        if (!equalsIgnoringCase(catalogue->value(name, "Type"), category)) continue;
-        const int kind = trimBlanks(catalogue->value(name, "SoftUrl")).empty() ? 3 : 4;
+        if (!IsEntrySectionName(name)) continue;
+        if (!equalsIgnoringCase(EntryCategory(*catalogue, name), category)) continue;
+        const CatalogueEntry entry = ReadCatalogueEntry(*catalogue, name);
+        const int kind = entry.tileKind();
         fill.found = true;
         std::string url;
         std::optional<std::string> picture;
         std::optional<platform::HttpRequest> refresh;
-        if (m_iconsWanted) picture = m_icons.knownIcon(*catalogue, name, &url, &refresh);
+        if (m_iconsWanted) picture = m_icons.knownIcon(entry, &url, &refresh);
 
         if (fill.mode == 1) {
             EntryTile tile;
@@ -414,17 +413,14 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
             }
             tile.title = name;
             tile.kind = kind;
-            tile.detail =
-                kind == 4
-                    ? catalogue->value(name, "describe") + "\r\n更新日期:" + catalogue->value(name, "Time") +
-                          "  大小:" + catalogue->value(name, "Bit")
-                    : catalogue->value(name, "describe") + "\r\n" + catalogue->value(name, "describe1");
+            tile.detail = kind == 4 ? entry.describe + "\r\n更新日期:" + entry.time + "  大小:" + entry.size
+                                    : entry.describe + "\r\n" + entry.describe1;
             fill.tiles.push_back(std::move(tile));
             continue;
         }
         // The check list leaves announcements out, and shows the icon from the cache file,
         // which gets the default icon when there is none yet.
-        if (equalsIgnoringCase(catalogue->value(name, "Icon"), "Info")) continue;
+        if (entry.isAnnouncement()) continue;
         EntryRow row;
         if (const auto cache = m_iconsWanted ? m_icons.cacheFile(name) : std::nullopt) {
             if (!picture) {
@@ -441,9 +437,9 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
             }
         }
         row.name = name;
-        row.time = catalogue->value(name, "Time");
-        row.size = catalogue->value(name, "Bit");
-        row.describe = catalogue->value(name, "describe");
+        row.time = entry.time;
+        row.size = entry.size;
+        row.describe = entry.describe;
         fill.rows.push_back(std::move(row));
     }
     return fill;

@@ -30,7 +30,7 @@ struct CategoryFill {
 // What one load ended with.
 struct LoadResult {
     PanelState state = PanelState::Failed;  // the panel's last state
-    std::string serviceState;               // "state" of section "Config"
+    std::string serviceState;               // the catalogue's service state (ReadServiceState)
     std::vector<std::string> categories;    // the tree
     CategoryFill firstCategory;             // when the service state is "1"
     std::string failureCause;               // "原因: ..." of a failed load

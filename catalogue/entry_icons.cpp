@@ -111,15 +111,12 @@ void EntryIcons::recordCheck(const std::string& name, const std::string& url, co
         std::filesystem::remove(file, ec);
 }
 
-// Keys read here: "Icon" picks a built-in picture; when it is empty, "ICONUrl" names a
-// remote picture, fetched and then kept in the cache file.
-std::optional<std::string> EntryIcons::knownIcon(const IniDocument& catalogue, const std::string& name,
-                                                 std::string* url,
+std::optional<std::string> EntryIcons::knownIcon(const CatalogueEntry& entry, std::string* url,
                                                  std::optional<platform::HttpRequest>* refresh) const {
-    const std::string icon = catalogue.value(name, "Icon");
-    if (!trimBlanks(icon).empty()) return std::string(builtInIcon(icon));
+    if (!trimBlanks(entry.icon).empty()) return std::string(builtInIcon(entry.icon));
 
-    std::string address = catalogue.value(name, "ICONUrl");
+    const std::string& name = entry.name;
+    std::string address = entry.iconUrl;
     if (trimBlanks(address).empty()) return std::string(assets::assetBytes("default_icon.png"));
 
     const auto cache = cacheFile(name);
@@ -180,13 +177,12 @@ std::optional<std::string> EntryIcons::refreshedIcon(const std::string& name, co
     return std::nullopt;
 }
 
-std::string EntryIcons::ResolveEntryIcon(const IniDocument& catalogue, const std::string& name, int kind,
-                                         std::stop_token stop) {
+std::string EntryIcons::ResolveEntryIcon(const CatalogueEntry& entry, int kind, std::stop_token stop) {
     std::string url;
-    if (auto known = knownIcon(catalogue, name, &url)) return std::move(*known);
+    if (auto known = knownIcon(entry, &url)) return std::move(*known);
     const platform::HttpResponse response = m_http.fetch({url, kMaxIconBytes, {}, {}}, stop);
     if (stop.stop_requested()) return {};
-    return fetchedIcon(name, kind, url, response);
+    return fetchedIcon(entry.name, kind, url, response);
 }
 
 }  // namespace ovelin::catalogue

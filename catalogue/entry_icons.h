@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/ini_document.h"
+#include "catalogue/catalogue_entry.h"
 #include "platform/http_client.h"
 
 namespace ovelin::catalogue {
 
-// The picture of an entry: a built-in one chosen by its "Icon" key, or the remote picture
-// named by "ICONUrl", cached in the work folder as the entry name followed by ".ico". Only a
-// successful answer whose bytes are a picture is cached; anything else gives the fallback
-// icon and caches nothing. A cached icon is checked again with a conditional request at most
-// once a day (kRefreshInterval): an unchanged answer keeps it, a new picture replaces it, a
+// The picture of an entry: a built-in one chosen by its icon key, or, when that is empty, the
+// remote picture its icon address names, cached in the work folder as the entry name followed by
+// ".ico". Only a successful answer whose bytes are a picture is cached; anything else gives the
+// fallback icon and caches nothing. A cached icon is checked again with a conditional request at
+// most once a day (kRefreshInterval): an unchanged answer keeps it, a new picture replaces it, a
 // failure keeps it. The validators and the time of that check are kept in a small record per
 // entry beside the cache file, and sent only to the address they came from.
 class EntryIcons {
@@ -29,16 +29,14 @@ class EntryIcons {
     // How long a cached icon is used before it is checked with the server again.
     static constexpr std::chrono::hours kRefreshInterval{24};
 
-    // Picture bytes for an entry of `kind` (4 downloadable, 3 information) of `catalogue`,
-    // fetched on this thread when it is not cached yet (no refresh of a cached one).
-    std::string ResolveEntryIcon(const IniDocument& catalogue, const std::string& name, int kind,
-                                 std::stop_token stop = {});
+    // Picture bytes for an entry of `kind` (4 downloadable, 3 information), fetched on this
+    // thread when it is not cached yet (no refresh of a cached one).
+    std::string ResolveEntryIcon(const CatalogueEntry& entry, int kind, std::stop_token stop = {});
 
     // The picture known without the network: a built-in one, the default one, or the cache
     // file's picture. Nothing when the entry's remote icon has to be fetched from `*url`.
     // When a cached picture is due for its check, `*refresh` gets the conditional request.
-    std::optional<std::string> knownIcon(const IniDocument& catalogue, const std::string& name,
-                                         std::string* url = nullptr,
+    std::optional<std::string> knownIcon(const CatalogueEntry& entry, std::string* url = nullptr,
                                          std::optional<platform::HttpRequest>* refresh = nullptr) const;
     // The picture after the remote icon's first fetch ended: the fetched picture, then also in
     // the cache file; or, for a failed fetch or bytes that are no picture, the fallback of

@@ -139,11 +139,15 @@ IniDocument IniDocument::parse(std::string_view bytes) {
 }
 
 std::string IniDocument::value(std::string_view section, std::string_view key) const {
+    return std::string(valueView(section, key));
+}
+
+std::string_view IniDocument::valueView(std::string_view section, std::string_view key) const {
     const auto s = m_index.find(section);
     if (s == m_index.end()) return {};
     const auto& values = m_sections[s->second].values;
     const auto v = values.find(key);
-    return v == values.end() ? std::string() : v->second;
+    return v == values.end() ? std::string_view() : std::string_view(v->second);
 }
 
 std::vector<std::string> IniDocument::sectionLines(std::string_view section) const {

@@ -41,6 +41,18 @@ class IniDocument {
 
     // The names are taken as they are (the caller trims them); empty when not found.
     std::string value(std::string_view section, std::string_view key) const;
+    // The same value without a copy; valid as long as the document.
+    std::string_view valueView(std::string_view section, std::string_view key) const;
+    // Calls `visit(key, value)` once for every key of the first section of that name (the first of
+    // duplicate keys; keys with their ASCII letters in lower case, in no particular order), for a
+    // reader of many keys of one section: the section is found once. False when there is none.
+    template <typename Visit>
+    bool forEachValue(std::string_view section, Visit&& visit) const {
+        const auto s = m_index.find(section);
+        if (s == m_index.end()) return false;
+        for (const auto& [key, value] : m_sections[s->second].values) visit(std::string_view(key), value);
+        return true;
+    }
     // Every section header in file order, duplicates included, however many there are.
     const std::vector<std::string>& sectionNames() const { return m_names; }
     // Bytes a list takes in a buffer of zero-terminated entries, in the file's encoding.

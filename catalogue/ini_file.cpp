@@ -9,14 +9,6 @@ namespace ovelin::catalogue {
 
 namespace {
 
-// Leading characters with a code of 32 or less are skipped in every queried name; trailing
-// blanks cannot match a trimmed name either, so they go too.
-std::string_view trimName(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\v')) s.remove_suffix(1);
-    return s;
-}
-
 const std::shared_ptr<const IniDocument>& emptyDocument() {
     static const auto empty = std::make_shared<const IniDocument>();
     return empty;
@@ -26,6 +18,14 @@ const std::shared_ptr<const IniDocument>& emptyDocument() {
 constexpr std::chrono::milliseconds kTimeTick{20};
 
 }  // namespace
+
+// Leading characters with a code of 32 or less are skipped in every queried name; trailing
+// blanks cannot match a trimmed name either, so they go too.
+std::string_view IniFile::trimName(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\v')) s.remove_suffix(1);
+    return s;
+}
 
 std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) {
     const std::string_view file = trimName(fileName);

@@ -48,6 +48,10 @@ class IniFile {
 
     static constexpr std::chrono::milliseconds kRecheckInterval{1};
 
+    // A file, section or key name as the lookups take it: leading characters with a code of 32 or
+    // less and trailing blanks are left out.
+    static std::string_view trimName(std::string_view name);
+
   private:
     struct Stamp {
         std::uintmax_t size = 0;

@@ -15,21 +15,24 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/data_folder.h"
+#include "runtime/deployment_settings.h"
+#include "runtime/work_dir.h"
+#include "catalogue/catalogue_entry.h"
+#include "catalogue/catalogue_helpers.h"
+#include "catalogue/catalogue_lint.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
-#include "cli/catalogue_check.h"
-#include "cli/escape.h"
 #include "cli/silent_view.h"
 #include "cli/terminal_download.h"
 #include "download/download_history.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
 #include "platform/http_get.h"
-#include "runtime/data_folder.h"
-#include "runtime/deployment_settings.h"
-#include "runtime/work_dir.h"
 
 namespace ovelin::cli {
 namespace {
+
+using catalogue::escapeBytes;
 
 constexpr std::string_view kCommands[] = {"list", "download", "query", "check", "history"};
 
@@ -202,10 +205,9 @@ int runList(const Arguments& args) {
         const catalogue::CategoryFill fill = loader.FillCategory(category);
         if (fill.tiles.empty()) std::cout << catalogue::kEmptyText << "\n";
         for (const catalogue::EntryTile& tile : fill.tiles) {
-            std::cout << escapeBytes(tile.title) << '\t' << tile.kind << '\t'
-                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "Time")) << '\t'
-                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "Bit")) << '\t'
-                      << escapeBytes(ini.ReadIniValue(copy, tile.title, "describe")) << "\n";
+            const catalogue::CatalogueEntry entry = catalogue::ReadCatalogueEntry(ini, copy, tile.title);
+            std::cout << escapeBytes(tile.title) << '\t' << tile.kind << '\t' << escapeBytes(entry.time)
+                      << '\t' << escapeBytes(entry.size) << '\t' << escapeBytes(entry.describe) << "\n";
         }
     }
     return 0;
@@ -260,8 +262,9 @@ int runCheck(const Arguments& args) {
     } else {
         return usageError("cannot read " + source);
     }
-    const std::vector<Finding> findings = CheckCatalogue(bytes);
-    for (const Finding& finding : findings) std::cout << FormatFinding(finding) << "\n";
+    const std::vector<catalogue::LintFinding> findings = catalogue::LintCatalogue(bytes);
+    for (const catalogue::LintFinding& finding : findings)
+        std::cout << catalogue::FormatFinding(finding) << "\n";
     return findings.empty() ? 0 : 1;
 }
 

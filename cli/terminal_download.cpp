@@ -13,6 +13,14 @@
 #include <optional>
 #include <string>
 
+#include "runtime/aria2_process_runner.h"
+#include "runtime/data_folder.h"
+#include "runtime/process_launcher.h"
+#include "runtime/qt_checksum_verifier.h"
+#include "runtime/qt_size_query.h"
+#include "runtime/termination_watch.h"
+#include "runtime/work_dir.h"
+#include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
@@ -25,13 +33,6 @@
 #include "download/time_left.h"
 #include "download/unfinished_jobs.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
-#include "runtime/aria2_process_runner.h"
-#include "runtime/data_folder.h"
-#include "runtime/process_launcher.h"
-#include "runtime/qt_checksum_verifier.h"
-#include "runtime/qt_size_query.h"
-#include "runtime/termination_watch.h"
-#include "runtime/work_dir.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 #include "storage/path_utils.h"
@@ -210,8 +211,7 @@ class EndingRunner : public download::JobRunner {
 };
 
 bool isEntrySection(const std::vector<std::string>& sections, const std::string& name) {
-    if (catalogue::equalsIgnoringCase(name, "Config") || catalogue::equalsIgnoringCase(name, "Type"))
-        return false;
+    if (!catalogue::IsEntrySectionName(name)) return false;
     for (const std::string& section : sections) {
         if (catalogue::equalsIgnoringCase(section, name)) return true;
     }

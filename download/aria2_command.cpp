@@ -3,18 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "download/url_resolver.h"
+#include "catalogue/entry_file.h"
 #include "platform/ascii_case.h"
 
 namespace ovelin::download {
-
-namespace {
-
-bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-}  // namespace
 
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty()) {
@@ -38,59 +30,6 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
     return std::string_view::npos;
 }
 
-bool IsDownloadableAddress(std::string_view url) {
-    static constexpr std::array<std::string_view, 4> schemes = {"http://", "https://", "ftp://", "sftp://"};
-    for (std::string_view scheme : schemes) {
-        if (FindNoCase(url.substr(0, scheme.size()), scheme) == 0 && url.size() > scheme.size()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::optional<std::string> JoinTargetPath(std::string_view downloadDir, std::string_view file,
-                                          char separator) {
-    if (file.empty() || isSeparator(file.front()) || (file.size() >= 2 && file[1] == ':')) {
-        return std::nullopt;
-    }
-    std::string relative;
-    std::size_t start = 0;
-    while (start <= file.size()) {
-        std::size_t end = start;
-        while (end < file.size() && !isSeparator(file[end])) {
-            ++end;
-        }
-        const std::string_view part = file.substr(start, end - start);
-        if (part == "..") {
-            return std::nullopt;
-        }
-        if (!part.empty() && part != ".") {
-            if (!relative.empty()) {
-                relative += separator;
-            }
-            relative += part;
-        }
-        start = end + 1;
-    }
-    // "File" must name a file, not a folder.
-    if (relative.empty() || isSeparator(file.back())) {
-        return std::nullopt;
-    }
-    std::string target(downloadDir);
-    if (target.empty() || target.back() != separator) {
-        target += separator;
-    }
-    return target + relative;
-}
-
-std::string OutputFileName(std::string_view targetPath, char separator) {
-    std::string path;
-    std::copy_if(targetPath.begin(), targetPath.end(), std::back_inserter(path),
-                 [](char c) { return c != '"'; });
-    const std::size_t last = path.rfind(separator);
-    return last == std::string::npos ? path : path.substr(last + 1);
-}
-
 std::string OutputDirectory(std::string_view targetPath, const platform::FileSystem& fs) {
     const char separator = fs.separator();
     std::string qualified = fs.qualify(targetPath);
@@ -102,7 +41,7 @@ std::string OutputDirectory(std::string_view targetPath, const platform::FileSys
 }
 
 std::optional<Aria2Output> ResolveAria2Output(std::string_view targetPath, const platform::FileSystem& fs) {
-    Aria2Output output{OutputDirectory(targetPath, fs), OutputFileName(targetPath, fs.separator())};
+    Aria2Output output{OutputDirectory(targetPath, fs), catalogue::SavedFileName(targetPath, fs.separator())};
     if (output.directory.empty() || output.name.empty() || output.name == "." || output.name == "..") {
         return std::nullopt;
     }

@@ -29,18 +29,6 @@ inline constexpr std::string_view kPartialSuffix = ".part";
 // The record of what the server said about the file when a partial began, beside its control file.
 inline constexpr std::string_view kPartialRecordSuffix = ".aria2.source";
 
-// True for addresses aria2 downloads (http, https, ftp, sftp; scheme case ignored). Anything
-// else is refused before aria2 starts, so a catalogue value can never be read as an option.
-bool IsDownloadableAddress(std::string_view url);
-
-// Joins the download folder and an entry's "File". Backslashes in "File" (the catalogue is written
-// for Windows) are folder separators. Nothing when "File" is empty, absolute, names no file, or
-// has a ".." step: the target must stay inside the download folder.
-std::optional<std::string> JoinTargetPath(std::string_view downloadDir, std::string_view file,
-                                          char separator);
-
-// Name given to aria2 with -o: the last component of the target, double quotes removed.
-std::string OutputFileName(std::string_view targetPath, char separator);
 // Folder given with --dir: the qualified target cut after its last separator (which stays).
 // Empty when the target cannot be qualified (longer than the platform's path limit).
 std::string OutputDirectory(std::string_view targetPath, const platform::FileSystem& fs);

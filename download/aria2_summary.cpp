@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "catalogue/entry_file.h"
+
 namespace ovelin::download {
 
 namespace {
@@ -72,7 +74,7 @@ std::optional<Aria2Output> ResolveJobOutput(std::string_view downloadDir, std::s
         if (directory.back() != separator) directory += separator;
         return Aria2Output{directory, std::string()};
     }
-    const std::optional<std::string> target = JoinTargetPath(downloadDir, file, separator);
+    const std::optional<std::string> target = catalogue::JoinTargetPath(downloadDir, file, separator);
     if (!target) return std::nullopt;
     return ResolveAria2Output(*target, fs);
 }

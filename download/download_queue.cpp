@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "catalogue/catalogue_helpers.h"
 #include "catalogue/ini_file.h"
+#include "catalogue/url_resolver.h"
 #include "download/address_name.h"
 #include "download/aria2_command.h"
 #include "download/aria2_summary.h"
+#include "download/checksum.h"
 #include "download/failure_cause.h"
 #include "download/partial_record.h"
-#include "download/url_resolver.h"
 #include "platform/ascii_case.h"
 #include "storage/path_utils.h"
 
@@ -32,32 +34,31 @@ DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner,
       m_sizeQuery(sizeQuery),
       m_memory(memory) {}
 
-std::string DownloadQueue::readEntry(const std::string& entryName, std::string_view key) const {
-    return m_env.ini.ReadIniValue(m_env.catalogueCopy, entryName, key);
+catalogue::CatalogueEntry DownloadQueue::readEntry(const std::string& entryName) const {
+    return catalogue::ReadCatalogueEntry(m_env.ini, m_env.catalogueCopy, entryName);
 }
 
-DownloadJob DownloadQueue::makeJob(const std::string& entryName, const EntrySource& source) const {
+DownloadJob DownloadQueue::makeJob(const catalogue::CatalogueEntry& entry,
+                                   const catalogue::EntrySource& source) const {
     // The checksum that goes with the address chosen for this machine, never another one's.
-    return DownloadJob{source.url, readEntry(entryName, "File"), entryName,
-                       ChooseChecksum(readEntry(entryName, source.checksumKey(kSha256Key)),
-                                      readEntry(entryName, source.checksumKey(kMd5Key))),
-                       1};
+    return DownloadJob{source.url, entry.file, entry.name, source.checksum, 1};
 }
 
 void DownloadQueue::StartSingleDownload(const std::string& entryName) {
-    const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, entryName, m_env.system);
-    if (IsBlank(source.url)) {
+    const catalogue::CatalogueEntry entry = readEntry(entryName);
+    const catalogue::EntrySource source = catalogue::ResolveEntrySource(entry, m_env.system);
+    if (catalogue::IsBlank(source.url)) {
         m_reporter.showMessage("下载地址为空！", MessageIcon::Error, true, {});
         return;
     }
     // A request made while another runs waits behind it; it never replaces it.
     if (m_running) {
-        defer({makeJob(entryName, source)});
+        defer({makeJob(entry, source)});
         return;
     }
     m_singleName = entryName;
-    m_singleParameter = readEntry(entryName, "parameter");
-    startRequest(Finishing::Single, {makeJob(entryName, source)});
+    m_singleParameter = entry.parameter;
+    startRequest(Finishing::Single, {makeJob(entry, source)});
 }
 
 void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEntryNames) {
@@ -67,9 +68,10 @@ void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEnt
     }
     std::vector<DownloadJob> jobs;
     for (const std::string& name : tickedEntryNames) {
-        const EntrySource source = ResolveEntrySource(m_env.ini, m_env.catalogueCopy, name, m_env.system);
-        if (!IsBlank(source.url)) {
-            jobs.push_back(makeJob(name, source));
+        const catalogue::CatalogueEntry entry = readEntry(name);
+        const catalogue::EntrySource source = catalogue::ResolveEntrySource(entry, m_env.system);
+        if (!catalogue::IsBlank(source.url)) {
+            jobs.push_back(makeJob(entry, source));
         }
     }
     if (m_running) {
@@ -85,12 +87,12 @@ std::size_t DownloadQueue::ResumeUnfinished() {
     }
     std::vector<DownloadJob> jobs;
     for (const UnfinishedJob& unfinished : m_memory.unfinished->jobs()) {
-        const EntrySource source =
-            ResolveEntrySource(m_env.ini, m_env.catalogueCopy, unfinished.entryName, m_env.system);
+        const catalogue::CatalogueEntry entry = readEntry(unfinished.entryName);
+        const catalogue::EntrySource source = catalogue::ResolveEntrySource(entry, m_env.system);
         // An entry gone from the catalogue keeps its place and fails clearly when its turn comes.
-        DownloadJob job = IsBlank(source.url)
+        DownloadJob job = catalogue::IsBlank(source.url)
                               ? DownloadJob{unfinished.address, {}, unfinished.entryName, {}, 1, {}}
-                              : makeJob(unfinished.entryName, source);
+                              : makeJob(entry, source);
         job.folder = unfinished.folder;
         jobs.push_back(std::move(job));
     }
@@ -124,7 +126,7 @@ void DownloadQueue::Retry(const std::string& entryName) {
         return;
     }
     m_singleName = entryName;
-    m_singleParameter = readEntry(entryName, "parameter");
+    m_singleParameter = readEntry(entryName).parameter;
     startRequest(Finishing::Single, {std::move(job)});
 }
 
@@ -198,7 +200,7 @@ void DownloadQueue::runNext() {
     m_partial.clear();
     m_alreadyThere = false;
     // The catalogue may have been loaded again since the job was queued.
-    if (IsBlank(ResolveEntrySource(m_env.ini, m_env.catalogueCopy, job.entryName, m_env.system).url)) {
+    if (catalogue::IsBlank(catalogue::ResolveEntrySource(readEntry(job.entryName), m_env.system).url)) {
         if (m_memory.unfinished != nullptr) {
             std::vector<std::string> targets;
             for (const UnfinishedJob& known : m_memory.unfinished->jobs()) {
@@ -248,7 +250,7 @@ void DownloadQueue::runNext() {
     m_reporter.progressStarted();
     // An address that is not a download address is never handed to aria2 (it could be read as an
     // option); the job fails like one whose link is dead, and nothing is deleted.
-    if (!IsDownloadableAddress(job.url)) {
+    if (!catalogue::IsDownloadableAddress(job.url)) {
         m_reporter.progressStopped();
         ReportFailedJob(failureText(job, false) + "\r\n原因: 下载地址不是 http、https、ftp 或 sftp 地址");
         return;
@@ -510,7 +512,7 @@ void DownloadQueue::jobSucceeded() {
     }
     recordJob(JobOutcome::Finished, {}, job.checksum ? ChecksumResult::Passed : ChecksumResult::NotChecked);
     if (m_finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
-        LaunchDownloaded(m_env.launcher, m_target, readEntry(job.entryName, "parameter"));
+        LaunchDownloaded(m_env.launcher, m_target, readEntry(job.entryName).parameter);
     }
     ++m_index;
     runNext();

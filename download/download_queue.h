@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue_entry.h"
 #include "catalogue/ini_file.h"
+#include "catalogue/url_resolver.h"
 #include "download/aria2_command.h"
 #include "download/checksum_verifier.h"
 #include "download/download_history.h"
@@ -17,7 +19,6 @@
 #include "download/progress_monitor.h"
 #include "download/size_query.h"
 #include "download/unfinished_jobs.h"
-#include "download/url_resolver.h"
 #include "platform/file_system.h"
 #include "platform/system_info.h"
 #include "platform/volumes.h"
@@ -167,8 +168,10 @@ class DownloadQueue {
     UnfinishedJob unfinishedRecord(UnfinishedReason reason) const;
     void finishQueue();
     void reportEnd(RequestOutcome outcome, const std::string& text);
-    DownloadJob makeJob(const std::string& entryName, const EntrySource& source) const;
-    std::string readEntry(const std::string& entryName, std::string_view key) const;
+    // The entry as the catalogue copy has it now: read when a job is made and again when it
+    // starts, so that a catalogue loaded meanwhile wins.
+    catalogue::CatalogueEntry readEntry(const std::string& entryName) const;
+    DownloadJob makeJob(const catalogue::CatalogueEntry& entry, const catalogue::EntrySource& source) const;
 
     DownloadEnvironment m_env;
     JobRunner& m_runner;

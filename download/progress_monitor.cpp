@@ -3,9 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "catalogue/catalogue_helpers.h"
 #include "download/aria2_command.h"
 #include "download/time_left.h"
-#include "download/url_resolver.h"
 
 namespace ovelin::download {
 
@@ -136,7 +136,7 @@ std::optional<int> ProgressMonitor::onProgressTimer(bool aria2Running, std::stri
     const std::size_t lastOpen = text.rfind('[');
     const std::string_view block =
         lastOpen == std::string::npos ? std::string_view(text) : std::string_view(text).substr(lastOpen);
-    if (IsBlank(block)) {
+    if (catalogue::IsBlank(block)) {
         return std::nullopt;
     }
     const std::string inner = ExtractBetween(block, "[", "]");
@@ -166,7 +166,7 @@ std::optional<int> ProgressMonitor::onProgressTimer(bool aria2Running, std::stri
 
     std::string phase;
     const std::string check = ExtractBetween(inner, "Checksum:", "iB");
-    if (!IsBlank(check)) {
+    if (!catalogue::IsBlank(check)) {
         labels.speedCaption = "下载速度:";
         speed = "完成";
         m_checksumPhase = 1;
@@ -184,19 +184,19 @@ std::optional<int> ProgressMonitor::onProgressTimer(bool aria2Running, std::stri
     done = std::string(trimBlanks(done));
 
     std::optional<int> bar;
-    if (!IsBlank(percent) && trimBlanks(speed) != "正在请求下载..") {
+    if (!catalogue::IsBlank(percent) && trimBlanks(speed) != "正在请求下载..") {
         bar = parsePercent(percent);
     }
-    if (!IsBlank(total)) {
+    if (!catalogue::IsBlank(total)) {
         labels.total = total;
     }
-    if (!IsBlank(done)) {
+    if (!catalogue::IsBlank(done)) {
         labels.done = done;
     }
-    if (!IsBlank(speed)) {
+    if (!catalogue::IsBlank(speed)) {
         labels.speed = speed;
     }
-    if (!IsBlank(percent)) {
+    if (!catalogue::IsBlank(percent)) {
         labels.percent = percent + "%";
     }
     return bar;

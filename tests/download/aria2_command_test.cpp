@@ -42,10 +42,8 @@ TEST(Aria2Arguments, NeverSwitchesCertificateChecksOff) {
     }
 }
 
-TEST(Aria2Arguments, OutputNameDropsQuotesAndDirectoryKeepsItsSeparator) {
+TEST(Aria2Arguments, DirectoryKeepsItsSeparator) {
     platform::LinuxFileSystem fs;
-    EXPECT_EQ(OutputFileName("/d/\"q\"uoted.iso", '/'), "quoted.iso");
-    EXPECT_EQ(OutputFileName("/d/sub/", '/'), "");
     EXPECT_EQ(OutputDirectory("/d/sub/x.iso", fs), "/d/sub/");
     EXPECT_EQ(OutputDirectory("/x.iso", fs), "/");
 }
@@ -77,63 +75,6 @@ TEST(Aria2Output, OnlyARealNameInsideTheFolder) {
             EXPECT_EQ(output->name, c.name);
         }
     }
-}
-
-struct AddressCase {
-    const char* url;
-    bool accepted;
-};
-
-TEST(DownloadableAddress, OnlySchemesAria2Downloads) {
-    const AddressCase cases[] = {
-        {"http://h/x", true},
-        {"HTTPS://h/x", true},
-        {"ftp://h/x", true},
-        {"sftp://h/x", true},
-        {"--dir=/etc", false},
-        {"-o/etc/passwd", false},
-        {"file:///etc/passwd", false},
-        {"magnet:?xt=urn:btih:00", false},
-        {" http://h/x", false},
-        {"http://", false},
-        {"", false},
-        {"h/x.iso", false},
-    };
-    for (const AddressCase& c : cases) {
-        EXPECT_EQ(IsDownloadableAddress(c.url), c.accepted) << c.url;
-    }
-}
-
-struct TargetCase {
-    const char* file;
-    const char* expected;  // nullptr: refused
-};
-
-TEST(TargetPath, StaysInsideTheDownloadFolder) {
-    const TargetCase cases[] = {
-        {"x.iso", "/dl/x.iso"},
-        {"sub/x.iso", "/dl/sub/x.iso"},
-        {"sub\\x.iso", "/dl/sub/x.iso"},
-        {"./x.iso", "/dl/x.iso"},
-        {"", nullptr},
-        {"../x", nullptr},
-        {"sub/../../x", nullptr},
-        {"..\\x", nullptr},
-        {"/etc/passwd", nullptr},
-        {"\\x.iso", nullptr},
-        {"C:\\x.iso", nullptr},
-        {"sub/", nullptr},
-        {"..", nullptr},
-    };
-    for (const TargetCase& c : cases) {
-        const auto target = JoinTargetPath("/dl", c.file, '/');
-        if (c.expected == nullptr) {
-            EXPECT_FALSE(target.has_value()) << c.file;
-        } else {
-            EXPECT_EQ(target.value_or("<refused>"), c.expected) << c.file;
-        }
-    }
-    EXPECT_EQ(JoinTargetPath("/dl/", "x.iso", '/').value_or(""), "/dl/x.iso");
 }
 
 TEST(Verdict, ChunksAreCutAtTheirFirstZeroByte) {

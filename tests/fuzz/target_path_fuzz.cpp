@@ -15,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue_entry.h"
+#include "catalogue/entry_file.h"
 #include "catalogue/ini_file.h"
+#include "catalogue/url_resolver.h"
 #include "download/address_name.h"
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
-#include "download/url_resolver.h"
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_system_info.h"
 #include "platform/fake/fake_volumes.h"
@@ -123,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string dir = linuxRules ? "/home/user/OS Download" : "C:\\Users\\user\\OS Download";
     for (int i = 0; i < (data[1] & 0x0F); ++i) dir += separator + std::string(linuxRules ? 255 : 20, 'd');
 
-    if (const auto target = download::JoinTargetPath(dir, file, separator)) {
+    if (const auto target = catalogue::JoinTargetPath(dir, file, separator)) {
         require(target->starts_with(dir + separator));
         if (const auto output = download::ResolveAria2Output(*target, fs)) {
             require(!output->directory.empty() && output->directory.back() == separator);
@@ -150,12 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool nameFromAddress = ini.ReadIniValue(catalogueFile(), "E", "File").empty();
     // The address the queue chose, as the catalogue reader hands it on (a file that is not UTF-8
     // is read as GB18030).
-    const std::string readUrl = download::ResolveEntrySource(ini, catalogueFile(), "E", system).url;
+    const std::string readUrl =
+        catalogue::ResolveEntrySource(catalogue::ReadCatalogueEntry(ini, catalogueFile(), "E"), system).url;
     const std::optional<std::string> addressName = download::AddressFileName(readUrl, fs.nameLimit());
     // That name as a file in the folder: where aria2 really writes it (quotes dropped, and so on).
     std::optional<std::string> expectedName;
     if (addressName) {
-        if (const auto target = download::JoinTargetPath(dir, *addressName, separator)) {
+        if (const auto target = catalogue::JoinTargetPath(dir, *addressName, separator)) {
             if (const auto output = download::ResolveAria2Output(*target, fs)) expectedName = output->name;
         }
     }
@@ -177,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (args[i].starts_with("--dir=")) outDir = args[i].substr(6);
         }
         require(nameSeen);
-        require(download::IsDownloadableAddress(address));
+        require(catalogue::IsDownloadableAddress(address));
         require(name.ends_with(download::kPartialSuffix));
         const std::string published = name.substr(0, name.size() - download::kPartialSuffix.size());
         require(!published.empty() && published != "." && published != "..");

@@ -2,7 +2,7 @@
 // copies the prefix made for that release): the system facts come back as that release gives
 // them, and the 64-bit program takes the 64-bit address with its fallback whatever the release.
 // The 32-bit branches (x86 and NT5 addresses) cannot be shown by a 64-bit program under a 64-bit
-// Wine; the fakes prove them in tests/download/url_resolver_test.cpp.
+// Wine; the fakes prove them in tests/catalogue/url_resolver_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "catalogue/ini_file.h"
-#include "download/url_resolver.h"
+#include "catalogue/url_resolver.h"
 #include "platform/registry.h"
 #include "platform/win/registry_settings_store.h"
 #include "platform/win/win_system_info.h"
@@ -52,8 +52,8 @@ TEST(WindowsRelease, FactsAsTheReleaseReportsThem) {
     EXPECT_EQ(system.windowsCurrentBuild(), release->currentBuild);
     EXPECT_EQ(system.commandInterpreterVersion(), release->commandInterpreter);
     EXPECT_TRUE(system.is64BitOs());
-    EXPECT_EQ(download::IsModernWindows(system), release->modern);
-    EXPECT_TRUE(download::IsWindows64(system));
+    EXPECT_EQ(catalogue::IsModernWindows(system), release->modern);
+    EXPECT_TRUE(catalogue::IsWindows64(system));
 
     // The same values through the settings store, as the Windows 7 RTM test reads them.
     RegistrySettingsStore store;
@@ -73,10 +73,12 @@ TEST(WindowsRelease, The64BitProgramTakesThe64BitAddressAndItsFallback) {
            "SoftUrl=http://h/any\r\n";
     catalogue::IniFile ini;
     WinSystemInfo system;
-    const download::EntrySource all = download::ResolveEntrySource(ini, copy, "All", system);
+    const catalogue::EntrySource all =
+        catalogue::ResolveEntrySource(catalogue::ReadCatalogueEntry(ini, copy, "All"), system);
     EXPECT_EQ(all.url, "http://h/x64");
     EXPECT_EQ(all.key, "x64SoftUrl");
-    const download::EntrySource fallback = download::ResolveEntrySource(ini, copy, "NoX64", system);
+    const catalogue::EntrySource fallback =
+        catalogue::ResolveEntrySource(catalogue::ReadCatalogueEntry(ini, copy, "NoX64"), system);
     EXPECT_EQ(fallback.url, "http://h/any");
     EXPECT_EQ(fallback.key, "SoftUrl");
 }

@@ -1,31 +1,23 @@
-#include "cli/catalogue_check.h"
+#include "catalogue/catalogue_lint.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_helpers.h"
+#include "catalogue/entry_file.h"
 #include "catalogue/entry_icons.h"
+#include "catalogue/expected_checksum.h"
 #include "catalogue/ini_document.h"
-#include "cli/escape.h"
-#include "download/aria2_command.h"
-#include "download/checksum.h"
-#include "download/url_resolver.h"
+#include "catalogue/url_resolver.h"
 #include "platform/ascii_case.h"
 
-namespace ovelin::cli {
+namespace ovelin::catalogue {
 namespace {
-
-using catalogue::equalsIgnoringCase;
-using catalogue::IniDocument;
-using catalogue::trimBlanks;
 
 std::string folded(std::string_view text) {
     return platform::AsciiUpper(text);
-}
-
-bool isSpecialSection(std::string_view name) {
-    return equalsIgnoringCase(name, "Config") || equalsIgnoringCase(name, "Type");
 }
 
 // A "File" beyond these cannot be saved in any download folder: Windows paths end at 259
@@ -45,14 +37,11 @@ std::size_t longestPart(std::string_view path) {
     return longest;
 }
 
-// The catalogue's address keys, in the order the download request considers them.
-constexpr std::string_view kAddressKeys[] = {"x64SoftUrl", "x86SoftUrl", "NT5SoftUrl", "SoftUrl"};
-
-class Checker {
+class Lint {
   public:
-    explicit Checker(std::string_view bytes) : m_doc(IniDocument::parse(bytes)) {}
+    explicit Lint(std::string_view bytes) : m_doc(IniDocument::parse(bytes)) {}
 
-    std::vector<Finding> run() {
+    std::vector<LintFinding> run() {
         checkNameList();
         checkDuplicates();
         checkConfig();
@@ -60,19 +49,19 @@ class Checker {
         std::set<std::string> used;
         std::set<std::string> seen;
         for (const std::string& name : m_doc.sectionNames()) {
-            if (isSpecialSection(name) || !seen.insert(folded(name)).second) continue;
-            checkEntry(name, categories, used);
+            if (!IsEntrySectionName(name) || !seen.insert(folded(name)).second) continue;
+            checkEntry(ReadCatalogueEntry(m_doc, name), categories, used);
         }
         for (const std::string& category : categories) {
             if (!used.contains(folded(category)))
-                add("Type", "", "category \"" + category + "\" has no entries");
+                add(kCategoriesSection, "", "category \"" + category + "\" has no entries");
         }
         return std::move(m_findings);
     }
 
   private:
-    void add(std::string section, std::string key, std::string message) {
-        m_findings.push_back({std::move(section), std::move(key), std::move(message)});
+    void add(std::string_view section, std::string_view key, std::string message) {
+        m_findings.push_back({std::string(section), std::string(key), std::move(message)});
     }
 
     // Readers that take the section names through a 32,767-byte buffer miss the entries beyond.
@@ -114,11 +103,11 @@ class Checker {
     }
 
     void checkConfig() {
-        const std::string state = m_doc.value("Config", "state");
+        const std::string state = ReadServiceState(m_doc);
         if (state.empty()) {
-            add("Config", "state", "missing: the catalogue counts as not obtained");
+            add(kConfigSection, kStateKey, "missing: the catalogue counts as not obtained");
         } else if (state != "0" && state != "1" && state != "2") {
-            add("Config", "state",
+            add(kConfigSection, kStateKey,
                 "\"" + state + "\" is not 0, 1 or 2: the catalogue counts as not obtained");
         }
     }
@@ -126,87 +115,87 @@ class Checker {
     std::vector<std::string> checkTypeSection() {
         bool hasType = false;
         for (const std::string& name : m_doc.sectionNames())
-            hasType = hasType || equalsIgnoringCase(name, "Type");
-        std::vector<std::string> categories;
+            hasType = hasType || equalsIgnoringCase(name, kCategoriesSection);
         if (!hasType) {
-            add("Type", "", "missing: the category tree stays empty");
-            return categories;
+            add(kCategoriesSection, "", "missing: the category tree stays empty");
+            return {};
         }
-        for (const std::string& line : m_doc.sectionLines("Type")) {
-            const std::size_t eq = line.find('=');
-            categories.push_back(eq == std::string::npos ? line : line.substr(eq + 1));
-        }
-        return categories;
+        return ReadCategories(m_doc);
     }
 
-    void checkEntry(const std::string& name, const std::vector<std::string>& categories,
+    void checkEntry(const CatalogueEntry& entry, const std::vector<std::string>& categories,
                     std::set<std::string>& used) {
-        const std::string type = m_doc.value(name, "Type");
+        const std::string& name = entry.name;
         bool listed = false;
         for (const std::string& category : categories) {
-            if (equalsIgnoringCase(category, type)) {
+            if (equalsIgnoringCase(category, entry.category)) {
                 listed = true;
                 used.insert(folded(category));
             }
         }
-        if (!listed) add(name, "Type", "\"" + type + "\" names no category: the entry is never shown");
+        if (!listed)
+            add(name, kCategoryKey, "\"" + entry.category + "\" names no category: the entry is never shown");
 
-        const std::string icon = m_doc.value(name, "Icon");
+        const std::string& icon = entry.icon;
         const bool known = icon.empty() || icon == "7" || icon == "10" || icon == "11" ||
                            equalsIgnoringCase(icon, "XP") || equalsIgnoringCase(icon, "Info");
-        if (!known) add(name, "Icon", "unknown value \"" + icon + "\": the default icon is shown");
+        if (!known) add(name, kIconKey, "unknown value \"" + icon + "\": the default icon is shown");
 
-        if (!catalogue::EntryIcons::isPlainFileName(name)) {
+        if (!EntryIcons::isPlainFileName(name)) {
             add(name, "", "the name is not a plain file name: its icon is never cached");
         }
 
         bool anyAddress = false;
-        for (std::string_view key : kAddressKeys) {
-            const std::string url = m_doc.value(name, key);
-            if (download::IsBlank(url)) continue;
+        for (std::size_t kind = 0; kind < kAddressKeys.size(); ++kind) {
+            const std::string& url = entry.addresses[kind].url;
+            if (IsBlank(url)) continue;
             anyAddress = true;
-            if (!download::IsDownloadableAddress(trimBlanks(url))) {
-                add(name, std::string(key), "\"" + url + "\" is not an http, https, ftp or sftp address");
+            if (!IsDownloadableAddress(trimBlanks(url))) {
+                add(name, kAddressKeys[kind].address,
+                    "\"" + url + "\" is not an http, https, ftp or sftp address");
             }
         }
-        if (equalsIgnoringCase(icon, "Info")) return;  // announcements carry no download
-        checkChecksums(name);
+        if (entry.isAnnouncement()) return;  // announcements carry no download
+        checkChecksums(entry);
         if (!anyAddress) {
-            // Without any address key and without "File" the entry is an information tile,
-            // which is fine; a "File" or a blank address key says a download was meant.
-            if (looksDownloadable(name)) add(name, "SoftUrl", "no download address");
+            // Without any address key and without a file the entry is an information tile,
+            // which is fine; a file or a blank address key says a download was meant.
+            if (looksDownloadable(entry))
+                add(name, addressKeys(AddressKind::General).address, "no download address");
             return;
         }
-        const std::string file = m_doc.value(name, "File");
-        const std::optional<std::string> target = download::JoinTargetPath("/downloads/", file, '/');
+        const std::string& file = entry.file;
+        const std::optional<std::string> target = JoinTargetPath("/downloads/", file, '/');
         if (!target) {
-            add(name, "File",
+            add(name, kFileKey,
                 file.empty() ? std::string("empty: nothing can be saved")
                              : "\"" + file + "\" is absolute or leaves the download folder");
             return;
         }
-        const std::string saved = download::OutputFileName(*target, '/');
+        const std::string saved = SavedFileName(*target, '/');
         if (saved.empty() || saved == "." || saved == "..") {
-            add(name, "File", "\"" + file + "\" leaves no file name once its double quotes are removed");
+            add(name, kFileKey, "\"" + file + "\" leaves no file name once its double quotes are removed");
         } else if (file.size() > kMaxFileLength || longestPart(file) > kMaxNameLength) {
-            add(name, "File", "value of " + std::to_string(file.size()) + " bytes is too long to be saved");
+            add(name, kFileKey, "value of " + std::to_string(file.size()) + " bytes is too long to be saved");
         }
     }
 
     // A checksum key that is there but not hex of the right length is ignored by downloads.
-    void checkChecksums(const std::string& name) {
-        for (std::string_view addressKey : kAddressKeys) {
-            const download::EntrySource source{std::string(), std::string(addressKey)};
-            for (const auto& [algorithm, digits] : {std::pair{platform::DigestAlgorithm::Sha256, 64},
-                                                    std::pair{platform::DigestAlgorithm::Md5, 32}}) {
-                const std::string key =
-                    source.checksumKey(algorithm == platform::DigestAlgorithm::Sha256 ? download::kSha256Key
-                                                                                      : download::kMd5Key);
-                if (!hasKey(name, key)) continue;
-                const std::string value = m_doc.value(name, key);
-                if (!download::ParseChecksumValue(value, algorithm)) {
-                    add(name, key,
-                        "\"" + escapeBytes(value) + "\" is not " + std::to_string(digits) +
+    void checkChecksums(const CatalogueEntry& entry) {
+        for (std::size_t kind = 0; kind < kAddressKeys.size(); ++kind) {
+            const EntryAddress& address = entry.addresses[kind];
+            const struct {
+                std::string_view key;
+                const std::string& value;
+                platform::DigestAlgorithm algorithm;
+                int digits;
+            } sums[] = {{kAddressKeys[kind].sha256, address.sha256, platform::DigestAlgorithm::Sha256, 64},
+                        {kAddressKeys[kind].md5, address.md5, platform::DigestAlgorithm::Md5, 32}};
+            for (const auto& sum : sums) {
+                if (!hasKey(entry.name, sum.key)) continue;
+                if (!ParseChecksumValue(sum.value, sum.algorithm)) {
+                    add(entry.name, sum.key,
+                        "\"" + escapeBytes(sum.value) + "\" is not " + std::to_string(sum.digits) +
                             " hexadecimal digits: no checksum is checked");
                 }
             }
@@ -223,29 +212,29 @@ class Checker {
         return false;
     }
 
-    bool looksDownloadable(const std::string& name) const {
-        if (!download::IsBlank(m_doc.value(name, "File"))) return true;
-        for (std::string_view key : kAddressKeys) {
-            if (hasKey(name, key)) return true;
+    bool looksDownloadable(const CatalogueEntry& entry) const {
+        if (!IsBlank(entry.file)) return true;
+        for (const AddressKeys& keys : kAddressKeys) {
+            if (hasKey(entry.name, keys.address)) return true;
         }
         return false;
     }
 
     IniDocument m_doc;
-    std::vector<Finding> m_findings;
+    std::vector<LintFinding> m_findings;
 };
 
 }  // namespace
 
-std::vector<Finding> CheckCatalogue(std::string_view bytes) {
-    return Checker(bytes).run();
+std::vector<LintFinding> LintCatalogue(std::string_view bytes) {
+    return Lint(bytes).run();
 }
 
-std::string FormatFinding(const Finding& finding) {
+std::string FormatFinding(const LintFinding& finding) {
     if (finding.section.empty()) return finding.message;  // about the whole document
     std::string out = "[" + finding.section + "]";
     if (!finding.key.empty()) out += " " + finding.key;
     return out + ": " + finding.message;
 }
 
-}  // namespace ovelin::cli
+}  // namespace ovelin::catalogue
