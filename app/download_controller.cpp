@@ -14,6 +14,7 @@
 
 #include "download/aria2_command.h"
 #include "download/control_role.h"
+#include "download/download_messages.h"
 #include "download/time_left.h"
 #include "storage/path_utils.h"
 #include "ui/entry_check_list.h"
@@ -313,20 +314,46 @@ void DownloadController::SetProgressBar(int percent) {
     fill->resize(download::ProgressBarWidth(percent, frame->width()), fill->height());
 }
 
-void DownloadController::selectPage(int page) {
+void DownloadController::requestStarted(const std::string& folder) {
     // The download page shows once per request: a user who went back to the list to browse stays
     // there while later jobs of the request start.
-    if (page == 1 && m_pageShown) {
-        return;
+    if (!m_pageShown) {
+        m_pageShown = true;
+        if (auto* tabs = control<QTabWidget>(ControlRole::TabControl)) {
+            tabs->setCurrentIndex(1);
+        }
     }
-    m_pageShown = page == 1;
+    showLabel(ControlRole::SpeedValue, std::string(download::kPendingFigureText));
+    showLabel(ControlRole::FolderValue, folder);
+}
+
+void DownloadController::requestStopped() {
+    m_pageShown = false;
     if (auto* tabs = control<QTabWidget>(ControlRole::TabControl)) {
-        tabs->setCurrentIndex(page);
+        tabs->setCurrentIndex(0);
     }
 }
 
-void DownloadController::setLabel(download::ControlRole role, const std::string& text) {
-    showLabel(role, text);
+void DownloadController::jobStarted(const std::string& entryName) {
+    showLabel(ControlRole::EntryName, entryName);
+    showPendingFigures();
+}
+
+void DownloadController::jobPaused() {
+    progressStopped();
+}
+
+void DownloadController::jobResumed() {
+    progressStarted();
+    showPendingFigures();
+}
+
+void DownloadController::showPendingFigures() {
+    // The previous readout's figures would otherwise stand until aria2's first readout.
+    for (ControlRole role : {ControlRole::SpeedValue, ControlRole::AmountValue, ControlRole::TotalValue}) {
+        showLabel(role, std::string(download::kPendingFigureText));
+    }
+    showLabel(ControlRole::PercentValue, std::string(download::kPendingPercentText));
 }
 
 void DownloadController::showLabel(download::ControlRole role, const std::string& text) {

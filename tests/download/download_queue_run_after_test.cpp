@@ -110,7 +110,7 @@ TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEach
         reporter.ticked = c.tickedWhenCEnds;
         runner.finish(true);
 
-        Log expected = {"page 1", "aria2 http://127.0.0.1:9/a.exe"};
+        Log expected = {"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/a.exe"};
         if (c.tickedWhenAEnds) {
             expected.push_back("start D:\\OSDownload\\a.exe [/S]");
         }
@@ -120,7 +120,7 @@ TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEach
         if (c.tickedWhenCEnds) {
             expected.push_back("start D:\\OSDownload\\c.exe [/D=C:\\Program Files\\c|-q]");
         }
-        expected.push_back("page 0");
+        expected.push_back("requestStopped");
         EXPECT_EQ(log, expected);
         EXPECT_FALSE(reporter.messageOpen());
         EXPECT_FALSE(queue->isRunning());
@@ -139,8 +139,9 @@ TEST_F(RunAfterDownload, BatchOfSuccessesOpensDiskImagesAndIgnoresWhatCannotBeOp
         queue->StartBatchDownload({"Win 11", "A"});
         runner.finish(true);
         runner.finish(true);
-        EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/win.iso", "open D:\\OSDownload\\win.iso",
-                            "aria2 http://127.0.0.1:9/a.exe", "start D:\\OSDownload\\a.exe [/S]", "page 0",
+        EXPECT_EQ(log, (Log{"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/win.iso",
+                            "open D:\\OSDownload\\win.iso", "aria2 http://127.0.0.1:9/a.exe",
+                            "start D:\\OSDownload\\a.exe [/S]", "requestStopped",
                             "message[information,top] 下载完成！"}));
         reporter.closeMessage();
         EXPECT_FALSE(queue->isRunning());
@@ -179,10 +180,10 @@ TEST_F(RunAfterDownload, SingleSuccessStartsOrOpensTheFileBeforeTheCompletionMes
         reporter.ticked = c.tickedWhenItEnds;
         runner.finish(true);
 
-        Log expected = {"page 1",
+        Log expected = {"requestStarted D:\\OSDownload",
                         std::string("aria2 http://127.0.0.1:9/") +
                             (std::string(c.entry) == "Win 11" ? "win.iso" : "tool.exe"),
-                        "page 0"};
+                        "requestStopped"};
         if (c.launch) {
             expected.push_back(c.launch);
         }
@@ -200,9 +201,11 @@ TEST_F(RunAfterDownload, SingleFailureStartsNothingAndShowsNoCompletion) {
     reporter.ticked = true;
     queue->StartSingleDownload("系统工具");
     runner.finish(false);
-    EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/tool.exe", brokenLink("系统工具")}));
+    EXPECT_EQ(log, (Log{"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/tool.exe",
+                        brokenLink("系统工具")}));
     reporter.closeMessage();
-    EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/tool.exe", brokenLink("系统工具"), "page 0"}));
+    EXPECT_EQ(log, (Log{"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/tool.exe",
+                        brokenLink("系统工具"), "requestStopped"}));
     EXPECT_FALSE(reporter.messageOpen());
     EXPECT_FALSE(queue->isRunning());
     EXPECT_EQ(runner.starts(), 1);
@@ -226,24 +229,25 @@ TEST_F(RunAfterDownload, AFileWithAChecksumIsStartedOnlyAfterItMatched) {
             }
             runner.finish(true);
             // The downloaded file is checked under its temporary name.
-            EXPECT_EQ(log,
-                      (Log{"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"}));
+            EXPECT_EQ(log, (Log{"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/s.exe",
+                                "sha256 D:\\OSDownload\\s.exe.part"}));
             EXPECT_TRUE(queue->isRunning());
             verifier.finish(matches ? std::string(64, 'a') : std::string(64, 'b'));
-            Log expected = {"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"};
+            Log expected = {"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/s.exe",
+                            "sha256 D:\\OSDownload\\s.exe.part"};
             if (!matches) {
                 expected.push_back(
                     "message[warning,top] Summed 文件损坏,校验失败,请重试！\r\n原因: "
                     "下载的文件与给出的校验值不一致,文件已损坏");
                 EXPECT_EQ(log, expected);
                 reporter.closeMessage();
-                expected.push_back("page 0");
+                expected.push_back("requestStopped");
             } else if (finishing == Finishing::Single) {
-                expected.insert(expected.end(), {"page 0", "start D:\\OSDownload\\s.exe [/S]",
+                expected.insert(expected.end(), {"requestStopped", "start D:\\OSDownload\\s.exe [/S]",
                                                  "message[information,top] Summed 下载完成！"});
                 reporter.closeMessage();
             } else {
-                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "page 0",
+                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "requestStopped",
                                                  "message[information,top] 下载完成！"});
                 reporter.closeMessage();
             }
@@ -274,7 +278,7 @@ TEST_F(RunAfterDownload, AFileThatAlreadyMatchesIsNotDownloadedAgain) {
             } else {
                 queue->StartBatchDownload({"Summed"});
             }
-            Log expected = {"page 1", "sha256 D:\\OSDownload\\s.exe"};
+            Log expected = {"requestStarted D:\\OSDownload", "sha256 D:\\OSDownload\\s.exe"};
             EXPECT_EQ(log, expected);
             verifier.finish(matches ? std::string(64, 'a') : std::string(64, 'b'));
             if (!matches) {
@@ -285,11 +289,11 @@ TEST_F(RunAfterDownload, AFileThatAlreadyMatchesIsNotDownloadedAgain) {
                                 {"aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"});
             }
             if (finishing == Finishing::Single) {
-                expected.insert(expected.end(), {"page 0", "start D:\\OSDownload\\s.exe [/S]",
+                expected.insert(expected.end(), {"requestStopped", "start D:\\OSDownload\\s.exe [/S]",
                                                  std::string("message[information,top] Summed ") +
                                                      (matches ? "已下载,文件校验无误" : "下载完成！")});
             } else {
-                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "page 0",
+                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "requestStopped",
                                                  "message[information,top] 下载完成！"});
             }
             EXPECT_EQ(log, expected);

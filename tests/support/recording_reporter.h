@@ -13,7 +13,8 @@ namespace ovelin::testing {
 
 // Stands in for the window in tests of the download queue. Messages stay open until the test
 // closes them (closeMessage), as a user would; "下载后运行软件" is `ticked`. With Detail::Requests
-// only requests and messages go to `log`; with Detail::EveryCall every call does.
+// only the starts and stops of requests and the messages go to `log`; with Detail::EveryCall every
+// call does.
 class RecordingReporter : public download::DownloadReporter {
   public:
     enum class Detail { Requests, EveryCall };
@@ -21,18 +22,9 @@ class RecordingReporter : public download::DownloadReporter {
     explicit RecordingReporter(std::vector<std::string>& log, Detail detail = Detail::Requests)
         : m_log(log), m_detail(detail) {}
 
-    void selectPage(int page) override { m_log.push_back("page " + std::to_string(page)); }
-    void setLabel(download::ControlRole role, const std::string& text) override {
-        using download::ControlRole;
-        const char* name = role == ControlRole::EntryName      ? "entry"
-                           : role == ControlRole::SpeedValue   ? "speed"
-                           : role == ControlRole::AmountValue  ? "amount"
-                           : role == ControlRole::TotalValue   ? "total"
-                           : role == ControlRole::PercentValue ? "percent"
-                           : role == ControlRole::FolderValue  ? "folder"
-                                                               : "other";
-        every(std::string("label ") + name + " " + text);
-    }
+    void requestStarted(const std::string& folder) override { m_log.push_back("requestStarted " + folder); }
+    void requestStopped() override { m_log.push_back("requestStopped"); }
+    void jobStarted(const std::string& entryName) override { every("jobStarted " + entryName); }
     void showMessage(const std::string& text, download::MessageIcon icon, bool topMost,
                      std::function<void()> closed) override {
         if (!m_open.empty()) {
@@ -48,6 +40,8 @@ class RecordingReporter : public download::DownloadReporter {
     void progressStarted() override { every("progressStarted"); }
     void showOutputChunk(const std::string&) override {}
     void progressStopped() override { every("progressStopped"); }
+    void jobPaused() override { every("jobPaused"); }
+    void jobResumed() override { every("jobResumed"); }
     void requestEnded(download::RequestOutcome outcome, const std::string& text) override {
         every(std::string("requestEnded ") +
               (outcome == download::RequestOutcome::Done     ? "done "
