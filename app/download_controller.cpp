@@ -10,6 +10,8 @@
 #include "app/download_page.h"
 #include "app/main_window.h"
 #include "download/aria2_command.h"
+#include "ui/control_role.h"
+#include "download/download_messages.h"
 #include "download/time_left.h"
 #include "storage/path_utils.h"
 #include "ui/notice_bar.h"
@@ -201,38 +203,43 @@ void DownloadController::OnProgressTimer() {
     }
 }
 
-void DownloadController::selectPage(int page) {
+void DownloadController::requestStarted(const std::string& folder) {
     // The download page shows once per request: a user who went back to the list to browse stays
     // there while later jobs of the request start.
-    if (page == 1 && m_pageShown) {
-        return;
+    if (!m_pageShown) {
+        m_pageShown = true;
+        m_window.showPage(1);
     }
-    m_pageShown = page == 1;
-    m_window.showPage(page);
+    download::ProgressLabels figures = m_page.figures();
+    figures.speed = std::string(download::kPendingFigureText);
+    m_page.setFigures(figures);
+    m_page.setFolder(folder);
 }
 
-void DownloadController::setLabel(download::ControlRole role, const std::string& text) {
+void DownloadController::requestStopped() {
+    m_pageShown = false;
+    m_window.showPage(0);
+}
+
+void DownloadController::jobStarted(const std::string& entryName) {
+    m_page.setEntry(entryName);
+    showPendingFigures();
+}
+
+void DownloadController::jobPaused() {
+    progressStopped();
+}
+
+void DownloadController::jobResumed() {
+    progressStarted();
+    showPendingFigures();
+}
+
+void DownloadController::showPendingFigures() {
+    // The previous readout's figures would otherwise stand until aria2's first readout.
     download::ProgressLabels figures = m_page.figures();
-    switch (role) {
-        case download::ControlRole::EntryName:
-            m_page.setEntry(text);
-            return;
-        case download::ControlRole::FolderValue:
-            m_page.setFolder(text);
-            return;
-        case download::ControlRole::SpeedValue:
-            figures.speed = text;
-            break;
-        case download::ControlRole::AmountValue:
-            figures.done = text;
-            break;
-        case download::ControlRole::TotalValue:
-            figures.total = text;
-            break;
-        case download::ControlRole::PercentValue:
-            figures.percent = text;
-            break;
-    }
+    figures.speed = figures.done = figures.total = std::string(download::kPendingFigureText);
+    figures.percent = std::string(download::kPendingPercentText);
     m_page.setFigures(figures);
 }
 

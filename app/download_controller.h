@@ -106,17 +106,22 @@ class DownloadController : public QObject, private download::DownloadReporter {
 
   private:
     // DownloadReporter
-    void selectPage(int page) override;
-    void setLabel(download::ControlRole role, const std::string& text) override;
+    void requestStarted(const std::string& folder) override;
+    void requestStopped() override;
+    void jobStarted(const std::string& entryName) override;
     void showMessage(const std::string& text, download::MessageIcon icon, bool topMost,
                      std::function<void()> closed) override;
     bool runAfterDownload() const override;
     void progressStarted() override;
     void showOutputChunk(const std::string& chunk) override;
     void progressStopped() override;
+    void jobPaused() override;
+    void jobResumed() override;
     void requestEnded(download::RequestOutcome outcome, const std::string& text) override;
     void queueChanged() override;
     void jobFailed(const std::string& entryName, const std::string& text) override;
+    // "正在获取..." in the figures of a job that has not had a readout yet.
+    void showPendingFigures();
 
     // The queue's controls of the download page: position, waiting entries, pause and the way back.
     void showQueue();

@@ -27,44 +27,15 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_system_info.h"
 #include "platform/linux/linux_volumes.h"
+#include "tests/support/recording_launcher.h"
+#include "tests/support/recording_reporter.h"
+#include "tests/support/scripted_runner.h"
+#include "tests/support/scripted_verifier.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace ovelin;
-
-// aria2 keeps running: its end never comes.
-class EndlessRunner : public download::JobRunner {
-  public:
-    void start(const std::string&, const std::vector<std::string>&, const std::string&, ChunkSink,
-               FinishedHandler) override {}
-    void stop() override {}
-};
-
-class IdleVerifier : public download::ChecksumVerifier {
-  public:
-    void start(const std::string&, platform::DigestAlgorithm, Progress, Finished) override {}
-    void stop() override {}
-    bool isRunning() const override { return false; }
-};
-
-class QuietReporter : public download::DownloadReporter {
-  public:
-    void selectPage(int) override {}
-    void setLabel(download::ControlRole, const std::string&) override {}
-    void showMessage(const std::string&, download::MessageIcon, bool, std::function<void()>) override {}
-    bool runAfterDownload() const override { return false; }
-    void progressStarted() override {}
-    void showOutputChunk(const std::string&) override {}
-    void progressStopped() override {}
-};
-
-class NoLauncher : public download::Launcher {
-  public:
-    bool isExecutable(const std::string&) const override { return false; }
-    bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
-    bool openWithDefaultApplication(const std::string&) override { return false; }
-};
 
 // One job downloading, 50 waiting, 10,000 records in the history (some of them for the waiting
 // entries, whose files are there).
@@ -107,17 +78,19 @@ struct RunningQueue {
         queue->StartBatchDownload(waiting);
     }
 
-    testing::TempDir m_dir;
+    ovelin::testing::TempDir m_dir;
     std::string m_downloads;
     platform::LinuxFileSystem m_fs;
     platform::LinuxSystemInfo m_system;
     platform::LinuxVolumes m_volumes;
-    NoLauncher m_launcher;
+    // What the queue starts and shows; aria2 keeps running, its end never comes.
+    std::vector<std::string> m_log;
+    ovelin::testing::RecordingLauncher m_launcher{m_log};
     catalogue::IniFile m_ini;
     download::JobQueue m_jobs;
-    EndlessRunner m_runner;
-    IdleVerifier m_verifier;
-    QuietReporter m_reporter;
+    ovelin::testing::ScriptedRunner m_runner{m_log, m_fs};
+    ovelin::testing::ScriptedVerifier m_verifier{m_log};
+    ovelin::testing::RecordingReporter m_reporter{m_log};
     download::ProgressMonitor m_monitor;
     std::unique_ptr<download::DownloadHistory> history;
     std::unique_ptr<download::DownloadQueue> queue;

@@ -63,10 +63,9 @@ class TerminalReporter : public download::DownloadReporter {
         ++m_failures;
     }
 
-    void selectPage(int) override {}
-    void setLabel(download::ControlRole role, const std::string& text) override {
-        if (role == download::ControlRole::EntryName) m_entry = text;
-    }
+    void requestStarted(const std::string&) override {}
+    void requestStopped() override {}
+    void jobStarted(const std::string& entryName) override { m_entry = entryName; }
     void showMessage(const std::string& text, download::MessageIcon icon, bool,
                      std::function<void()> closed) override {
         endProgressLine();
@@ -99,6 +98,9 @@ class TerminalReporter : public download::DownloadReporter {
         m_timer.stop();
         endProgressLine();
     }
+    // The command line offers no pause; a paused job would stop and resume its progress line.
+    void jobPaused() override { progressStopped(); }
+    void jobResumed() override { progressStarted(); }
 
     void quitWhenDone() {
         if (m_queue != nullptr && !m_queue->isRunning()) QCoreApplication::quit();

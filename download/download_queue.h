@@ -14,7 +14,10 @@
 #include "download/download_history.h"
 #include "download/download_job.h"
 #include "download/download_reporter.h"
+#include "download/job_attempt.h"
+#include "download/job_record.h"
 #include "download/job_runner.h"
+#include "download/job_target.h"
 #include "download/launcher.h"
 #include "download/progress_monitor.h"
 #include "download/size_query.h"
@@ -38,14 +41,6 @@ struct DownloadEnvironment {
     JobQueue& jobs;           // the process-wide queue of the current request
 };
 
-// What the queue remembers beyond one run of the program; either may be absent (tests, a
-// data folder that cannot exist).
-struct DownloadMemory {
-    DownloadHistory* history = nullptr;    // every finished, failed and cancelled job is appended
-    UnfinishedJobs* unfinished = nullptr;  // jobs whose partial is kept: put when aria2 starts,
-                                           // removed when the job ends for good
-};
-
 // Turns requests into jobs and runs them one after another through aria2, as a state machine
 // driven by the runner's "ended" event, the checksum verifier's "finished" event and the closing of
 // message boxes.
@@ -57,6 +52,25 @@ struct DownloadMemory {
 class DownloadQueue {
   public:
     enum class Finishing { Single, Batch };
+
+    // What the running request waits for. Each event (a request, Cancel, Pause, Resume, Retry, the
+    // end of a step, a message closed) moves from one phase to the next; the request ends in Idle.
+    enum class Phase {
+        Idle,        // no request runs
+        Preparing,   // between two steps of the current job: its target is checked, or a step's
+                     // result acted on; lasts only while the queue itself runs
+        Checking,    // the file already at the target is checked against the catalogue's checksum
+        Sizing,      // the served file's size is asked for
+        Aria2,       // aria2 downloads
+        Pausing,     // aria2 was asked to stop for a pause
+        Resuming,    // ... and Resume() came before it had: the job goes on once it has
+        Paused,      // aria2 has stopped, its partial kept; the job waits for Resume()
+        Verifying,   // the downloaded file's checksum is checked
+        Message,     // the current job's failure message is open; what follows waits for it
+        Retrying,    // ... and Retry() asked for that job again: it runs once the message closes
+        Cancelling,  // Cancel() came: the request ends once the running step (aria2, a check, the
+                     // message) has
+    };
 
     // With a `sizeQuery`, every job first learns its file's size and fails at once when the
     // download folder's volume cannot hold it; without one, aria2 finds that out by itself.
@@ -92,28 +106,28 @@ class DownloadQueue {
     // stops it, its partial and control file are kept, and the job stays current, paused; the
     // request goes on running and nothing else starts. While the size is learned or a checksum
     // is checked, Pause() does nothing and returns false.
-    bool canPause() const;
+    bool canPause() const { return m_phase == Phase::Aria2; }
     bool Pause();
     // Continues the paused job: its size is learned again and aria2 continues the kept partial
     // from its control file (a range request). A Resume() while aria2 is still stopping takes
     // effect once it has.
     void Resume();
     // True from Pause() until Resume().
-    bool isPaused() const { return m_paused || (m_pausing && !m_resumeAfterPause); }
+    bool isPaused() const { return m_phase == Phase::Pausing || m_phase == Phase::Paused; }
 
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_phase != Phase::Idle; }
+    Phase phase() const { return m_phase; }
     // Every job of the current (or last) request, done, running and waiting, in order.
     const JobQueue& jobs() const { return m_env.jobs; }
 
     // The queue as the download page shows it. Position is 1-based among the request's jobs
     // (done, current, waiting); 0 and an empty text when no request runs.
     std::size_t currentPosition() const;
-    std::size_t jobCount() const;
+    std::size_t jobCount() const { return isRunning() ? m_env.jobs.size() : 0; }
     // The current job's entry; empty when no request runs.
     std::string currentEntry() const;
     // "第 1 个,共 3 个"; empty when no request runs.
     std::string positionText() const;
-    static std::string PositionText(std::size_t position, std::size_t total);
     // The entries waiting after the current job, in the order they will run.
     std::vector<std::string> waitingEntries() const;
     // Takes a waiting entry out of the queue; false when it is not waiting (the current job is
@@ -130,44 +144,56 @@ class DownloadQueue {
 
     // The failure message for one job (free space of the download folder's volume decides).
     std::string failureText(const DownloadJob& job, bool checksumFailed) const;
-    // A finished file whose checksum could not be checked or did not match.
-    static std::string checksumFailureText(const DownloadJob& job, const platform::FileDigest& digest);
 
   private:
-    // What the running request waits for.
-    enum class Phase { Idle, Sizing, Aria2, Verifying, Message, Paused };
+    // What a request keeps beside its jobs, from its start until the next request starts.
+    struct Request {
+        Finishing finishing = Finishing::Single;
+        std::size_t index = 0;           // the current job
+        std::size_t failures = 0;        // failed jobs, less those retried
+        std::string lastFailure;         // the newest failure's message
+        bool endTold = false;            // requestEnded has been told
+        std::vector<TakenTarget> taken;  // the targets of the jobs so far
+        std::string singleName;          // single finishing: the entry and its arguments
+        std::string singleParameter;
+    };
 
-    void ProcessJobQueue(Finishing finishing);
-    void startRequest(Finishing finishing, std::vector<DownloadJob> jobs);
+    // Starts a request of `jobs` or, while one runs, appends them to it.
+    void request(Finishing finishing, std::vector<DownloadJob> jobs, const std::string& singleName = {});
     // Appends to the running request the jobs whose entries neither run nor wait.
     void defer(std::vector<DownloadJob> jobs);
     bool runsOrWaits(const std::string& entryName) const;
-    void paused();
+    const DownloadJob& currentJob() const { return m_env.jobs[m_request.index]; }
+    // Moves to `next`; a request being cancelled stays so until it has ended.
+    void enter(Phase next) {
+        if (m_phase != Phase::Cancelling || next == Phase::Idle) m_phase = next;
+    }
+    // Ends the request when Cancel() came between two steps (from a reporter call); true then.
+    bool endIfCancelled();
+
     void runNext();
-    void resetNumbers();
     void existingChecked(const platform::FileDigest& digest);
     void learnSize();
     void sizeLearned(const platform::ServedFile& served);
-    bool sameTarget(const std::string& a, const std::string& b) const;
-    void publish();
-    // The cause line when a file of `size` bytes cannot fit beside what a kept partial holds.
-    std::optional<std::string> spaceShortage(std::optional<std::uint64_t> size) const;
     void beginDownload();
     void startAria2();
-    void finishCancelled();
-    std::string volumeName() const;
+    // Checks `path` against the current job's checksum in `phase`; `ended` gets the result.
+    void startCheck(Phase phase, const std::string& path,
+                    void (DownloadQueue::*ended)(const platform::FileDigest&));
     void jobEnded(const JobResult& result);
+    void paused(bool resume);
     void checksumEnded(const platform::FileDigest& digest);
+    void publish();
     void jobSucceeded();
-    void ReportFailedJob(const std::string& text, ChecksumResult checksum = ChecksumResult::NotChecked);
-    // The current job's history record, once per job.
-    void recordJob(JobOutcome outcome, const std::string& cause, ChecksumResult checksum);
-    // The current job stays among the unfinished ones (with `reason`) while aria2's control file
-    // beside its partial says it can be continued; otherwise it is forgotten.
-    void settleUnfinished(UnfinishedReason reason);
-    UnfinishedJob unfinishedRecord(UnfinishedReason reason) const;
+    void fail(const std::string& text, ChecksumResult checksum = ChecksumResult::NotChecked);
+    void messageClosed();
+    void finishCancelled();
     void finishQueue();
     void reportEnd(RequestOutcome outcome, const std::string& text);
+
+    // The current attempt's history record, once per attempt.
+    void recordJob(JobOutcome outcome, const std::string& cause, ChecksumResult checksum);
+    void settleUnfinished(UnfinishedReason reason);
     // The entry as the catalogue copy has it now: read when a job is made and again when it
     // starts, so that a catalogue loaded meanwhile wins.
     catalogue::CatalogueEntry readEntry(const std::string& entryName) const;
@@ -179,36 +205,12 @@ class DownloadQueue {
     DownloadReporter& m_reporter;
     const ProgressMonitor& m_monitor;
     SizeQuery* m_sizeQuery;
-
     DownloadMemory m_memory;
 
     Phase m_phase = Phase::Idle;
-    bool m_running = false;
-    bool m_cancelled = false;
-    bool m_failed = false;
-    std::size_t m_failureCount = 0;  // failed jobs of the request, less those retried
-    bool m_retryCurrent = false;     // the failed current job runs again when its message closes
-    bool m_endReported = false;      // requestEnded already told for the running request
-    bool m_pausing = false;          // aria2 was asked to stop for a pause
-    bool m_paused = false;           // the current job waits for Resume()
-    bool m_resumeAfterPause = false;
-    bool m_jobRecorded = false;  // the current job's history record is written
+    Request m_request;
+    JobAttempt m_attempt;
     std::vector<std::pair<std::string, DownloadJob>> m_failedJobs;  // for Retry, newest last
-    std::string m_lastFailure;
-    Finishing m_finishing = Finishing::Single;
-    std::size_t m_index = 0;
-    std::string m_target;                 // the running job's full target path, its published name
-    std::string m_partial;                // where aria2 writes it until it is complete and verified
-    std::optional<Aria2Output> m_output;  // the temporary name's --dir and -o
-    platform::ServedFile m_served;        // what the size check learned about the served file
-    bool m_alreadyThere = false;          // the target already held the verified file
-    std::vector<std::pair<std::string, std::string>> m_takenTargets;  // earlier jobs' targets and entries
-    std::string m_folder;      // the download folder, aria2's working folder
-    bool m_continued = false;  // aria2 continues a kept partial
-    bool m_restarted = false;  // the kept partial was rejected and the download began afresh
-    std::string m_singleName;  // single finishing: the entry and its arguments
-    std::string m_singleParameter;
-    std::string m_singleTarget;
 };
 
 }  // namespace ovelin::download

@@ -6,36 +6,43 @@
 
 namespace ovelin::download {
 
-// The values of the download page the queue sets itself (the window knows which control shows
-// each); the progress readout sets the others.
-enum class ControlRole { EntryName, SpeedValue, AmountValue, TotalValue, PercentValue, FolderValue };
-
 enum class MessageIcon { Error, Warning, Information };
 
 // How a download request ended.
 enum class RequestOutcome { Done, Failed, Cancelled };
 
-// What the download queue shows and asks in the window.
+// What the download queue tells about its downloads, and the little it asks. The window shows
+// these on its download page, the command line prints them.
 class DownloadReporter {
   public:
     virtual ~DownloadReporter() = default;
 
-    // 0: the catalogue page "系统选择", 1: the download page "正在下载".
-    virtual void selectPage(int page) = 0;
-    // Sets the main window's label of `role` (the speed value, the entry name, ...).
-    virtual void setLabel(ControlRole role, const std::string& text) = 0;
+    // A request begins, its jobs to be downloaded into `folder` (the current download folder); the
+    // figures of its downloads are not known before aria2's first readout.
+    virtual void requestStarted(const std::string& folder) = 0;
+    // The request no longer runs: its last job ended, it was cancelled, or it had no job at all.
+    // Follows every requestStarted, once.
+    virtual void requestStopped() = 0;
+    // A job becomes the current one (its first attempt or a retry): its checks, its size and aria2
+    // follow. The previous job's figures are no longer its own.
+    virtual void jobStarted(const std::string& entryName) = 0;
     // Shows a message titled "提示"; `closed` (may be empty) runs after the user has closed it.
     virtual void showMessage(const std::string& text, MessageIcon icon, bool topMost,
                              std::function<void()> closed) = 0;
     // The check box "下载后运行软件", read at the moment it matters.
     virtual bool runAfterDownload() const = 0;
-    // A job starts (its size is learned, then aria2 runs): empty bar, empty output box, progress
-    // timer at 500 ms.
+    // A job's download begins (its size is learned, then aria2 runs): no progress yet, no output,
+    // the progress readout every 500 ms.
     virtual void progressStarted() = 0;
-    // The newest output chunk of aria2 (the hidden box the progress timer reads).
+    // The newest output chunk of aria2, or the readout of a checksum check.
     virtual void showOutputChunk(const std::string& chunk) = 0;
-    // aria2 has ended: progress timer stopped.
+    // The job's download has ended (done, failed or cancelled): no more progress readouts.
     virtual void progressStopped() = 0;
+    // aria2 has stopped for a pause, its partial kept: no progress readouts until jobResumed.
+    virtual void jobPaused() = 0;
+    // The paused job goes on: its size is learned again and aria2 continues the partial; its
+    // figures are not known before aria2's first readout.
+    virtual void jobResumed() = 0;
     // A request that ran has ended: no job of it runs or waits any more without the user.
     // `text` is what its message says. Reported once per request, before that message shows.
     virtual void requestEnded(RequestOutcome /*outcome*/, const std::string& /*text*/) {}

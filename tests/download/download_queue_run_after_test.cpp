@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <fstream>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +9,10 @@
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_system_info.h"
 #include "platform/fake/fake_volumes.h"
+#include "tests/support/recording_launcher.h"
+#include "tests/support/recording_reporter.h"
+#include "tests/support/scripted_runner.h"
+#include "tests/support/scripted_verifier.h"
 #include "tests/support/temp_dir.h"
 
 // "下载后运行软件": what the queue starts or opens when a job ends, read from the check box at
@@ -23,160 +24,10 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// Ends each job when the test says so, with or without aria2's completion legend; a completed job
-// leaves its file (-o in --dir) on the fake drive, as aria2 does.
-class ScriptedRunner : public JobRunner {
-  public:
-    ScriptedRunner(Log& log, platform::FileSystem& files) : m_log(log), m_files(files) {}
-
-    void start(const std::string&, const std::vector<std::string>& arguments, const std::string&, ChunkSink,
-               FinishedHandler finished) override {
-        if (m_pending) {
-            ADD_FAILURE() << "a job started while another one runs";
-        }
-        // The address follows "-o NAME" in aria2's arguments.
-        m_log.push_back("aria2 " + (arguments.size() > 2 ? arguments[2] : std::string("?")));
-        ++m_starts;
-        m_pending = std::move(finished);
-        m_written.clear();
-        for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
-            if (arguments[i] == "-o") m_written = arguments[i + 1];
-        }
-        for (const std::string& argument : arguments) {
-            if (argument.starts_with("--dir=")) m_written = argument.substr(6) + m_written;
-        }
-    }
-
-    bool running() const { return m_pending.has_value(); }
-    int starts() const { return m_starts; }
-
-    void finish(bool completed) {
-        ASSERT_TRUE(m_pending) << "no job runs";
-        FinishedHandler finished = std::move(*m_pending);
-        m_pending.reset();
-        const std::string summary =
-            "\n12/12 21:59:37 [NOTICE] Download complete: D:/OSDownload/x\n\nDownload Results:\n"
-            "gid   |stat|avg speed  |path/URI\n======+====+===========+=======================\n";
-        JobResult result;
-        result.ending = JobResult::Ending::Exited;
-        result.exitStatus = completed ? 0 : 1;
-        if (completed) {
-            m_files.writeFile(m_written, "downloaded");
-        }
-        result.output = completed ? summary +
-                                        "8a1b2c|OK  |   1.2MiB/s|D:/OSDownload/x\n\nStatus Legend:\n"
-                                        "(OK):download completed.\n"
-                                  : summary +
-                                        "8a1b2c|ERR |       0B/s|http://127.0.0.1:9/x\n\nStatus Legend:\n"
-                                        "(ERR):error occurred.\n";
-        finished(result);
-    }
-    void stop() override {}
-
-  private:
-    Log& m_log;
-    platform::FileSystem& m_files;
-    std::optional<FinishedHandler> m_pending;
-    int m_starts = 0;
-    std::string m_written;  // the file a completed run leaves
-};
-
-// Hands out the digest the test says, when it says so; the file name it was asked about is logged.
-class ScriptedVerifier : public ChecksumVerifier {
-  public:
-    explicit ScriptedVerifier(Log& log) : m_log(log) {}
-
-    void start(const std::string& path, platform::DigestAlgorithm algorithm, Progress,
-               Finished finished) override {
-        m_log.push_back(std::string(algorithm == platform::DigestAlgorithm::Sha256 ? "sha256 " : "md5 ") +
-                        path);
-        m_pending = std::move(finished);
-    }
-    void stop() override { m_pending.reset(); }
-    bool isRunning() const override { return m_pending.has_value(); }
-
-    void finish(const std::string& hex) {
-        ASSERT_TRUE(m_pending) << "no check runs";
-        Finished finished = std::move(*m_pending);
-        m_pending.reset();
-        platform::FileDigest digest;
-        digest.status = platform::FileDigest::Status::Ok;
-        digest.hex = hex;
-        finished(digest);
-    }
-
-  private:
-    Log& m_log;
-    std::optional<Finished> m_pending;
-};
-
-// Records pages and messages; the test closes each message box and ticks the check box.
-class RecordingReporter : public DownloadReporter {
-  public:
-    explicit RecordingReporter(Log& log) : m_log(log) {}
-
-    void selectPage(int page) override { m_log.push_back("page " + std::to_string(page)); }
-    void setLabel(download::ControlRole, const std::string&) override {}
-    void showMessage(const std::string& text, MessageIcon icon, bool topMost,
-                     std::function<void()> closed) override {
-        if (!m_open.empty()) {
-            ADD_FAILURE() << "a second message box while one is open: " << text;
-        }
-        const char* iconName = icon == MessageIcon::Error     ? "error"
-                               : icon == MessageIcon::Warning ? "warning"
-                                                              : "information";
-        m_log.push_back(std::string("message[") + iconName + (topMost ? ",top] " : "] ") + text);
-        m_open.push_back(std::move(closed));
-    }
-    bool runAfterDownload() const override { return ticked; }
-    void progressStarted() override {}
-    void showOutputChunk(const std::string&) override {}
-    void progressStopped() override {}
-
-    bool messageOpen() const { return !m_open.empty(); }
-    void closeMessage() {
-        ASSERT_FALSE(m_open.empty()) << "no message is open";
-        std::function<void()> closed = std::move(m_open.front());
-        m_open.pop_front();
-        if (closed) {
-            closed();
-        }
-    }
-
-    bool ticked = false;
-
-  private:
-    Log& m_log;
-    std::deque<std::function<void()>> m_open;
-};
-
-// Records every start and open; the test says which files are programs and whether the
-// system manages to start or open them.
-class RecordingLauncher : public Launcher {
-  public:
-    explicit RecordingLauncher(Log& log) : m_log(log) {}
-
-    bool isExecutable(const std::string& path) const override { return executables.contains(path); }
-    bool startDetached(const std::string& program, const std::vector<std::string>& arguments) override {
-        std::string line = "start " + program + " [";
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            line += (i ? "|" : "") + arguments[i];
-        }
-        m_log.push_back(line + "]");
-        return startSucceeds;
-    }
-    bool openWithDefaultApplication(const std::string& path) override {
-        m_log.push_back("open " + path);
-        return openSucceeds;
-    }
-
-    std::set<std::string> executables;
-    bool startSucceeds = true;
-    bool openSucceeds = true;
-
-  private:
-    Log& m_log;
-};
+using testing::RecordingLauncher;
+using testing::RecordingReporter;
+using testing::ScriptedRunner;
+using testing::ScriptedVerifier;
 
 constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
 const std::string kFolder = "D:\\OSDownload";
@@ -259,7 +110,7 @@ TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEach
         reporter.ticked = c.tickedWhenCEnds;
         runner.finish(true);
 
-        Log expected = {"page 1", "aria2 http://127.0.0.1:9/a.exe"};
+        Log expected = {"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/a.exe"};
         if (c.tickedWhenAEnds) {
             expected.push_back("start D:\\OSDownload\\a.exe [/S]");
         }
@@ -269,7 +120,7 @@ TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEach
         if (c.tickedWhenCEnds) {
             expected.push_back("start D:\\OSDownload\\c.exe [/D=C:\\Program Files\\c|-q]");
         }
-        expected.push_back("page 0");
+        expected.push_back("requestStopped");
         EXPECT_EQ(log, expected);
         EXPECT_FALSE(reporter.messageOpen());
         EXPECT_FALSE(queue->isRunning());
@@ -288,8 +139,9 @@ TEST_F(RunAfterDownload, BatchOfSuccessesOpensDiskImagesAndIgnoresWhatCannotBeOp
         queue->StartBatchDownload({"Win 11", "A"});
         runner.finish(true);
         runner.finish(true);
-        EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/win.iso", "open D:\\OSDownload\\win.iso",
-                            "aria2 http://127.0.0.1:9/a.exe", "start D:\\OSDownload\\a.exe [/S]", "page 0",
+        EXPECT_EQ(log, (Log{"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/win.iso",
+                            "open D:\\OSDownload\\win.iso", "aria2 http://127.0.0.1:9/a.exe",
+                            "start D:\\OSDownload\\a.exe [/S]", "requestStopped",
                             "message[information,top] 下载完成！"}));
         reporter.closeMessage();
         EXPECT_FALSE(queue->isRunning());
@@ -328,10 +180,10 @@ TEST_F(RunAfterDownload, SingleSuccessStartsOrOpensTheFileBeforeTheCompletionMes
         reporter.ticked = c.tickedWhenItEnds;
         runner.finish(true);
 
-        Log expected = {"page 1",
+        Log expected = {"requestStarted D:\\OSDownload",
                         std::string("aria2 http://127.0.0.1:9/") +
                             (std::string(c.entry) == "Win 11" ? "win.iso" : "tool.exe"),
-                        "page 0"};
+                        "requestStopped"};
         if (c.launch) {
             expected.push_back(c.launch);
         }
@@ -349,9 +201,11 @@ TEST_F(RunAfterDownload, SingleFailureStartsNothingAndShowsNoCompletion) {
     reporter.ticked = true;
     queue->StartSingleDownload("系统工具");
     runner.finish(false);
-    EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/tool.exe", brokenLink("系统工具")}));
+    EXPECT_EQ(log, (Log{"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/tool.exe",
+                        brokenLink("系统工具")}));
     reporter.closeMessage();
-    EXPECT_EQ(log, (Log{"page 1", "aria2 http://127.0.0.1:9/tool.exe", brokenLink("系统工具"), "page 0"}));
+    EXPECT_EQ(log, (Log{"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/tool.exe",
+                        brokenLink("系统工具"), "requestStopped"}));
     EXPECT_FALSE(reporter.messageOpen());
     EXPECT_FALSE(queue->isRunning());
     EXPECT_EQ(runner.starts(), 1);
@@ -375,24 +229,25 @@ TEST_F(RunAfterDownload, AFileWithAChecksumIsStartedOnlyAfterItMatched) {
             }
             runner.finish(true);
             // The downloaded file is checked under its temporary name.
-            EXPECT_EQ(log,
-                      (Log{"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"}));
+            EXPECT_EQ(log, (Log{"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/s.exe",
+                                "sha256 D:\\OSDownload\\s.exe.part"}));
             EXPECT_TRUE(queue->isRunning());
             verifier.finish(matches ? std::string(64, 'a') : std::string(64, 'b'));
-            Log expected = {"page 1", "aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"};
+            Log expected = {"requestStarted D:\\OSDownload", "aria2 http://127.0.0.1:9/s.exe",
+                            "sha256 D:\\OSDownload\\s.exe.part"};
             if (!matches) {
                 expected.push_back(
                     "message[warning,top] Summed 文件损坏,校验失败,请重试！\r\n原因: "
                     "下载的文件与给出的校验值不一致,文件已损坏");
                 EXPECT_EQ(log, expected);
                 reporter.closeMessage();
-                expected.push_back("page 0");
+                expected.push_back("requestStopped");
             } else if (finishing == Finishing::Single) {
-                expected.insert(expected.end(), {"page 0", "start D:\\OSDownload\\s.exe [/S]",
+                expected.insert(expected.end(), {"requestStopped", "start D:\\OSDownload\\s.exe [/S]",
                                                  "message[information,top] Summed 下载完成！"});
                 reporter.closeMessage();
             } else {
-                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "page 0",
+                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "requestStopped",
                                                  "message[information,top] 下载完成！"});
                 reporter.closeMessage();
             }
@@ -423,7 +278,7 @@ TEST_F(RunAfterDownload, AFileThatAlreadyMatchesIsNotDownloadedAgain) {
             } else {
                 queue->StartBatchDownload({"Summed"});
             }
-            Log expected = {"page 1", "sha256 D:\\OSDownload\\s.exe"};
+            Log expected = {"requestStarted D:\\OSDownload", "sha256 D:\\OSDownload\\s.exe"};
             EXPECT_EQ(log, expected);
             verifier.finish(matches ? std::string(64, 'a') : std::string(64, 'b'));
             if (!matches) {
@@ -434,11 +289,11 @@ TEST_F(RunAfterDownload, AFileThatAlreadyMatchesIsNotDownloadedAgain) {
                                 {"aria2 http://127.0.0.1:9/s.exe", "sha256 D:\\OSDownload\\s.exe.part"});
             }
             if (finishing == Finishing::Single) {
-                expected.insert(expected.end(), {"page 0", "start D:\\OSDownload\\s.exe [/S]",
+                expected.insert(expected.end(), {"requestStopped", "start D:\\OSDownload\\s.exe [/S]",
                                                  std::string("message[information,top] Summed ") +
                                                      (matches ? "已下载,文件校验无误" : "下载完成！")});
             } else {
-                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "page 0",
+                expected.insert(expected.end(), {"start D:\\OSDownload\\s.exe [/S]", "requestStopped",
                                                  "message[information,top] 下载完成！"});
             }
             EXPECT_EQ(log, expected);

@@ -6,61 +6,30 @@
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_system_info.h"
 #include "platform/fake/fake_volumes.h"
+#include "tests/support/recording_launcher.h"
+#include "tests/support/recording_reporter.h"
+#include "tests/support/scripted_runner.h"
+#include "tests/support/scripted_verifier.h"
 
 namespace ovelin::download {
 namespace {
 
-// The failure wording depends on drive facts this machine cannot show (a drive D: with a given
-// free space); runs of aria2 itself are covered by the window tests.
-class UnusedRunner : public JobRunner {
-  public:
-    void start(const std::string&, const std::vector<std::string>&, const std::string&, ChunkSink,
-               FinishedHandler) override {
-        ADD_FAILURE() << "no job is run here";
-    }
-    void stop() override {}
-};
-
-class UnusedVerifier : public ChecksumVerifier {
-  public:
-    void start(const std::string&, platform::DigestAlgorithm, Progress, Finished) override {
-        ADD_FAILURE() << "no file is checked here";
-    }
-    void stop() override {}
-    bool isRunning() const override { return false; }
-};
-
-class SilentReporter : public DownloadReporter {
-  public:
-    void selectPage(int) override {}
-    void setLabel(download::ControlRole, const std::string&) override {}
-    void showMessage(const std::string&, MessageIcon, bool, std::function<void()>) override {}
-    bool runAfterDownload() const override { return false; }
-    void progressStarted() override {}
-    void showOutputChunk(const std::string&) override {}
-    void progressStopped() override {}
-};
-
-class NoLauncher : public Launcher {
-  public:
-    bool isExecutable(const std::string&) const override { return false; }
-    bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
-    bool openWithDefaultApplication(const std::string&) override { return false; }
-};
-
 constexpr std::uint64_t MiB = 1024 * 1024;
 
+// The failure wording depends on drive facts this machine cannot show (a drive D: with a given
+// free space); nothing is run here.
 TEST(FailureText, SpaceThenChecksumThenBrokenLink) {
     platform::FakeSystemInfo system = platform::FakeSystemInfo::windows10_64();
     platform::FakeFileSystem files;
     platform::FakeVolumes volumes;
     volumes.addDrive('D', platform::DriveType::Fixed, "NTFS", 100 * MiB);
-    NoLauncher launcher;
+    std::vector<std::string> log;
+    testing::RecordingLauncher launcher{log};
     catalogue::IniFile ini;
     JobQueue jobs;
-    UnusedRunner runner;
-    UnusedVerifier verifier;
-    SilentReporter reporter;
+    testing::ScriptedRunner runner{log, files};
+    testing::ScriptedVerifier verifier{log};
+    testing::RecordingReporter reporter{log, testing::RecordingReporter::Detail::EveryCall};
     ProgressMonitor monitor;
     DownloadQueue queue(
         {"C:\\Windows\\Temp\\dir.dll", "C:\\Windows\\Temp\\KwuAria2c.exe",
@@ -83,6 +52,7 @@ TEST(FailureText, SpaceThenChecksumThenBrokenLink) {
     EXPECT_EQ(queue.failureText(job, false), checksum);
     monitor.onProgressTimer(true, "[#a 1.0MiB/4.5MiB(22%) CN:1 DL:1.0MiB ETA:3s]", labels);
     EXPECT_EQ(queue.failureText(job, false), broken);
+    EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

@@ -61,13 +61,16 @@ class Recorder : public download::JobRunner, public download::DownloadReporter, 
         workingDirectories.push_back(workingDirectory);
     }
     void stop() override {}
-    void selectPage(int) override {}
-    void setLabel(download::ControlRole, const std::string&) override {}
+    void requestStarted(const std::string&) override {}
+    void requestStopped() override {}
+    void jobStarted(const std::string&) override {}
     void showMessage(const std::string&, download::MessageIcon, bool, std::function<void()>) override {}
     bool runAfterDownload() const override { return false; }
     void progressStarted() override {}
     void showOutputChunk(const std::string&) override {}
     void progressStopped() override {}
+    void jobPaused() override {}
+    void jobResumed() override {}
     bool isExecutable(const std::string&) const override { return false; }
     bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
     bool openWithDefaultApplication(const std::string&) override { return false; }

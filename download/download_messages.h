@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file_digest.h"
+#include "platform/volumes.h"
+
+// What the download queue says to a user: its failures, cancels, completions and the queue's
+// position, each text once. The causes read from aria2's own ending stay with FailureCause.
+namespace ovelin::download {
+
+// Refusals of a request.
+inline constexpr std::string_view kNoAddressText = "下载地址为空！";
+inline constexpr std::string_view kNothingTickedText = "请选择要下载的软件！";
+inline constexpr std::string_view kNoJobsText = "下载信息错误！";
+
+// A figure of the download page (speed, amounts) before aria2's first readout of a job, and the
+// percentage then.
+inline constexpr std::string_view kPendingFigureText = "正在获取...";
+inline constexpr std::string_view kPendingPercentText = "0%";
+
+// A batch, or a request that grew into one, ended with every job done.
+inline constexpr std::string_view kBatchDoneText = "下载完成！";
+// One entry's request ended done; `alreadyThere`: the file at its target had matched its checksum.
+std::string SingleDoneText(const std::string& entryName, bool alreadyThere);
+// The request was cancelled, `dropped` waiting jobs with it.
+std::string CancelledText(std::size_t dropped);
+inline constexpr std::string_view kCancelledText = "已取消下载";
+
+// "第 1 个,共 3 个".
+std::string PositionText(std::size_t position, std::size_t total);
+
+// A job whose entry or address is gone from the catalogue loaded meanwhile.
+std::string EntryGoneText(const std::string& entryName);
+// Failures of a job's target, found before anything is written (see CheckJobTarget).
+std::string NoNameFromAddressText(const std::string& entryName);
+std::string InvalidFileNameText(const std::string& entryName);
+std::string SameTargetText(const std::string& entryName, const std::string& owner, const std::string& target);
+// Cause lines below a failed download's message.
+inline constexpr std::string_view kNotADownloadAddressCause =
+    "原因: 下载地址不是 http、https、ftp 或 sftp 地址";
+std::string FolderAtTargetCause(const std::string& target);
+std::string SpaceShortageCause(std::uint64_t size, std::uint64_t freeBytes);
+std::string PublishFailedCause(const std::string& target);
+
+// How the messages name the volume of `folder`: a drive by its root ("D:\\"), a mount point by its
+// path with a blank after it ("/mnt/data ", the system's volume "系统分区 / "); see VolumeNameInText.
+std::string VolumeNameOf(const platform::Volumes& volumes, const std::string& folder, char separator);
+// The download folder's volume has 100 MiB or less left.
+std::string NoSpaceText(const std::string& volumeName);
+// A download that failed otherwise; the volume is named as a possible cause.
+std::string BrokenDownloadText(const std::string& entryName, const std::string& volumeName);
+// The message of a failed download, by the free space of `folder`'s volume (100 MiB or less, although
+// the text names 10 GB), then by whether a checksum failed (or aria2 was checking one), else a
+// broken download.
+std::string DownloadFailureText(const std::string& entryName, const platform::Volumes& volumes,
+                                const std::string& folder, char separator, bool checksumFailed);
+// A finished file whose checksum did not match (or, while aria2 checks, a failure then).
+std::string ChecksumFailedText(const std::string& entryName);
+// The same with the cause line the check's result gives.
+std::string ChecksumFailureText(const std::string& entryName, const platform::FileDigest& digest);
+
+}  // namespace ovelin::download

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download/download_queue.h"
+#include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_system_info.h"
+#include "platform/fake/fake_volumes.h"
+#include "tests/support/recording_launcher.h"
+#include "tests/support/recording_reporter.h"
+#include "tests/support/scripted_runner.h"
+#include "tests/support/scripted_size_query.h"
+#include "tests/support/scripted_verifier.h"
+#include "tests/support/temp_dir.h"
+
+// The queue as a state machine: from each phase of a running request, what every event does (the
+// next phase, and what the window, aria2, the checksum check and the size query are told). aria2,
+// the check and the size query are scripted; the download folder is on a drive D: with plenty of
+// space, which this machine cannot show.
+namespace ovelin::download {
+namespace {
+
+using Log = std::vector<std::string>;
+using testing::ScriptedRunner;
+
+constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
+const std::string kFolder = "D:\\OSDownload";
+
+using Phase = DownloadQueue::Phase;
+
+// Where each row begins: a batch of S (with a checksum) and B, S current and B waiting; the
+// "Last" ones a single request of S alone.
+enum class Start {
+    Idle,
+    Checking,  // a file at S's target is checked against the catalogue's checksum
+    Sizing,
+    Aria2,
+    Pausing,
+    Resuming,  // Resume() while aria2 still stops for the pause
+    Paused,
+    Verifying,  // S's download is checked
+    Message,    // S failed; its message is open
+    Retrying,   // Retry("S") while that message is open
+    MessageOfLast,
+    RetryingLast,
+    CancellingAria2,
+    CancellingCheck,
+    CancellingMessage,
+};
+
+enum class Event {
+    Cancel,
+    Pause,
+    Resume,
+    RetryS,
+    DeferC,    // a tile's button for an entry that neither runs nor waits
+    DeferB,    // ... for the entry that waits
+    StepEnds,  // what the phase waits for happens: the check, size or aria2 ends, the message closes
+};
+
+struct Row {
+    Start start;
+    Event event;
+    Phase next;
+    Log calls;
+    Log waiting;
+};
+
+std::string url(const std::string& entry) {
+    return "http://127.0.0.1:9/" + std::string(entry == "S" ? "s" : entry == "B" ? "b" : "c") + ".exe";
+}
+
+Log cat(std::initializer_list<Log> parts) {
+    Log all;
+    for (const Log& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::string kFailure =
+    "S 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、D:\\磁盘空间不足\r\n原因: aria2 "
+    "报告错误(状态 1)";
+
+// A request begins in the download folder.
+Log requestStart() {
+    return {"requestStarted " + kFolder};
+}
+// A job becomes current and asks for its file's size.
+Log jobStart(const std::string& entry) {
+    return {"jobStarted " + entry, "queueChanged", "progressStarted", "size " + url(entry)};
+}
+// The paused job continues: its size is asked again.
+Log resumeStart() {
+    return {"jobResumed", "queueChanged", "size " + url("S")};
+}
+// The request ends cancelled, with B dropped when it still waits.
+Log cancelEnd(bool waitingDropped) {
+    const std::string text =
+        std::string("已取消下载") + (waitingDropped ? ",另有 1 个等待中的下载已移除" : "");
+    return {"progressStopped", "requestStopped", "queueChanged", "requestEnded cancelled " + text,
+            "message[information,top] " + text};
+}
+const Log kPaused = {"jobPaused", "queueChanged"};
+
+std::vector<Row> rows() {
+    using enum Start;
+    using E = Event;
+    const Log none;
+    const Log waitB = {"B"};
+    const Log waitBC = {"B", "C"};
+    return {
+        // No request runs: only a retry or a new request starts one.
+        {Idle, E::Cancel, Phase::Idle, none, {}},
+        {Idle, E::Pause, Phase::Idle, none, {}},
+        {Idle, E::Resume, Phase::Idle, none, {}},
+        {Idle, E::RetryS, Phase::Sizing, cat({requestStart(), jobStart("S")}), {}},
+        {Idle, E::DeferC, Phase::Sizing, cat({requestStart(), jobStart("C")}), {}},
+
+        {Checking, E::Cancel, Phase::Cancelling, {"check stop"}, waitB},
+        {Checking, E::Pause, Phase::Checking, none, waitB},
+        {Checking, E::Resume, Phase::Checking, none, waitB},
+        {Checking, E::RetryS, Phase::Checking, none, waitB},
+        {Checking, E::DeferC, Phase::Checking, {"queueChanged"}, waitBC},
+        // The file there is not the published one: it is downloaded anew.
+        {Checking, E::StepEnds, Phase::Sizing, {"size " + url("S")}, waitB},
+
+        {Sizing, E::Cancel, Phase::Idle, cat({{"size cancel"}, cancelEnd(true)}), {}},
+        {Sizing, E::Pause, Phase::Sizing, none, waitB},
+        {Sizing, E::Resume, Phase::Sizing, none, waitB},
+        {Sizing, E::RetryS, Phase::Sizing, none, waitB},
+        {Sizing, E::DeferC, Phase::Sizing, {"queueChanged"}, waitBC},
+        {Sizing, E::StepEnds, Phase::Aria2, {"aria2 " + url("S")}, waitB},
+
+        {Aria2, E::Cancel, Phase::Cancelling, {"aria2 stop"}, waitB},
+        {Aria2, E::Pause, Phase::Pausing, {"aria2 stop", "queueChanged"}, waitB},
+        {Aria2, E::Resume, Phase::Aria2, none, waitB},
+        {Aria2, E::RetryS, Phase::Aria2, none, waitB},
+        {Aria2, E::DeferC, Phase::Aria2, {"queueChanged"}, waitBC},
+        {Aria2, E::DeferB, Phase::Aria2, none, waitB},
+        {Aria2, E::StepEnds, Phase::Verifying, {"sha256 " + kFolder + "\\s.exe.part"}, waitB},
+
+        {Pausing, E::Cancel, Phase::Cancelling, {"aria2 stop"}, waitB},
+        {Pausing, E::Pause, Phase::Pausing, none, waitB},
+        {Pausing, E::Resume, Phase::Resuming, {"queueChanged"}, waitB},
+        {Pausing, E::RetryS, Phase::Pausing, none, waitB},
+        {Pausing, E::DeferC, Phase::Pausing, {"queueChanged"}, waitBC},
+        {Pausing, E::StepEnds, Phase::Paused, kPaused, waitB},
+
+        {Resuming, E::Cancel, Phase::Cancelling, {"aria2 stop"}, waitB},
+        {Resuming, E::Pause, Phase::Resuming, none, waitB},
+        {Resuming, E::Resume, Phase::Resuming, {"queueChanged"}, waitB},
+        {Resuming, E::RetryS, Phase::Resuming, none, waitB},
+        {Resuming, E::DeferC, Phase::Resuming, {"queueChanged"}, waitBC},
+        // Paused for a moment, then continued at once.
+        {Resuming, E::StepEnds, Phase::Sizing, cat({kPaused, resumeStart()}), waitB},
+
+        {Paused, E::Cancel, Phase::Idle, cancelEnd(true), {}},
+        {Paused, E::Pause, Phase::Paused, none, waitB},
+        {Paused, E::Resume, Phase::Sizing, resumeStart(), waitB},
+        {Paused, E::RetryS, Phase::Paused, none, waitB},
+        {Paused, E::DeferC, Phase::Paused, {"queueChanged"}, waitBC},
+
+        {Verifying, E::Cancel, Phase::Cancelling, {"check stop"}, waitB},
+        {Verifying, E::Pause, Phase::Verifying, none, waitB},
+        {Verifying, E::Resume, Phase::Verifying, none, waitB},
+        {Verifying, E::RetryS, Phase::Verifying, none, waitB},
+        {Verifying, E::DeferC, Phase::Verifying, {"queueChanged"}, waitBC},
+        // S matched and is published; B starts.
+        {Verifying, E::StepEnds, Phase::Sizing, cat({{"progressStopped"}, jobStart("B")}), {}},
+
+        {Message, E::Cancel, Phase::Cancelling, none, waitB},
+        {Message, E::Pause, Phase::Message, none, waitB},
+        {Message, E::Resume, Phase::Message, none, waitB},
+        {Message, E::RetryS, Phase::Retrying, {"queueChanged"}, waitB},
+        {Message, E::DeferC, Phase::Message, {"queueChanged"}, waitBC},
+        {Message, E::DeferB, Phase::Message, none, waitB},
+        {Message, E::StepEnds, Phase::Sizing, jobStart("B"), {}},
+
+        {Retrying, E::Cancel, Phase::Cancelling, none, waitB},
+        {Retrying, E::Pause, Phase::Retrying, none, waitB},
+        {Retrying, E::Resume, Phase::Retrying, none, waitB},
+        {Retrying, E::RetryS, Phase::Retrying, {"queueChanged"}, waitB},
+        {Retrying, E::DeferC, Phase::Retrying, {"queueChanged"}, waitBC},
+        // S runs again before B.
+        {Retrying, E::StepEnds, Phase::Sizing, jobStart("S"), waitB},
+
+        // The last job's failure has ended the request already; a retry takes that back.
+        {MessageOfLast, E::RetryS, Phase::Retrying, {"queueChanged"}, {}},
+        {MessageOfLast, E::DeferC, Phase::Message, {"queueChanged"}, {"C"}},
+        {MessageOfLast, E::StepEnds, Phase::Idle, {"requestStopped", "queueChanged"}, {}},
+        {RetryingLast, E::StepEnds, Phase::Sizing, jobStart("S"), {}},
+
+        {CancellingAria2, E::Cancel, Phase::Cancelling, none, waitB},
+        {CancellingAria2, E::Pause, Phase::Cancelling, none, waitB},
+        {CancellingAria2, E::Resume, Phase::Cancelling, none, waitB},
+        {CancellingAria2, E::RetryS, Phase::Cancelling, none, waitB},
+        {CancellingAria2, E::DeferC, Phase::Cancelling, {"queueChanged"}, waitBC},
+        {CancellingAria2, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
+        {CancellingCheck, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
+        {CancellingMessage, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
+    };
+}
+
+// The window, which may also cancel the request the moment a job starts (a reporter call, while
+// the queue is between two steps).
+class Window : public testing::RecordingReporter {
+  public:
+    using RecordingReporter::RecordingReporter;
+    void jobStarted(const std::string& entryName) override {
+        RecordingReporter::jobStarted(entryName);
+        if (cancelOnJobStart != nullptr) cancelOnJobStart->Cancel();
+    }
+    DownloadQueue* cancelOnJobStart = nullptr;
+};
+
+// One queue with its scripted parts, fresh for each row.
+struct Stand {
+    explicit Stand(const std::string& catalogueCopy) {
+        files.addDrive('D');
+        files.createDirectory(kFolder);
+        volumes.addDrive('D', platform::DriveType::Fixed, "NTFS", 50 * GiB);
+        queue = std::make_unique<DownloadQueue>(
+            DownloadEnvironment{catalogueCopy, "/unused/KwuAria2c.exe", [] { return kFolder; }, system, files,
+                                volumes, launcher, ini, jobs},
+            runner, verifier, reporter, monitor, &sizeQuery);
+    }
+
+    // Brings the queue to `start`, then forgets what that took.
+    void reach(Start start) {
+        using enum Start;
+        switch (start) {
+            case Idle:
+                break;
+            case Checking:
+                files.writeFile(kFolder + "\\s.exe", "old");
+                queue->StartBatchDownload({"S", "B"});
+                break;
+            case Sizing:
+                queue->StartBatchDownload({"S", "B"});
+                break;
+            case Aria2:
+                reach(Sizing);
+                sizeQuery.answer({});
+                break;
+            case Pausing:
+                reach(Aria2);
+                queue->Pause();
+                break;
+            case Resuming:
+                reach(Pausing);
+                queue->Resume();
+                break;
+            case Paused:
+                reach(Pausing);
+                runner.finish(ScriptedRunner::Ending::Stopped);
+                break;
+            case Verifying:
+                reach(Aria2);
+                runner.finish(ScriptedRunner::Ending::Completed);
+                break;
+            case Message:
+                reach(Aria2);
+                runner.finish(ScriptedRunner::Ending::Failed);
+                break;
+            case Retrying:
+                reach(Message);
+                queue->Retry("S");
+                break;
+            case MessageOfLast:
+                queue->StartSingleDownload("S");
+                sizeQuery.answer({});
+                runner.finish(ScriptedRunner::Ending::Failed);
+                break;
+            case RetryingLast:
+                reach(MessageOfLast);
+                queue->Retry("S");
+                break;
+            case CancellingAria2:
+                reach(Aria2);
+                queue->Cancel();
+                break;
+            case CancellingCheck:
+                reach(Verifying);
+                queue->Cancel();
+                break;
+            case CancellingMessage:
+                reach(Message);
+                queue->Cancel();
+                break;
+        }
+        log.clear();
+    }
+
+    void happen(Start start, Event event) {
+        using enum Event;
+        switch (event) {
+            case Cancel:
+                queue->Cancel();
+                break;
+            case Pause:
+                queue->Pause();
+                break;
+            case Resume:
+                queue->Resume();
+                break;
+            case RetryS:
+                queue->Retry("S");
+                break;
+            case DeferC:
+                queue->StartSingleDownload("C");
+                break;
+            case DeferB:
+                queue->StartSingleDownload("B");
+                break;
+            case StepEnds:
+                stepEnds(start);
+                break;
+        }
+    }
+
+    void stepEnds(Start start) {
+        using enum Start;
+        switch (start) {
+            case Checking:
+                verifier.finish(std::string(64, 'b'));  // not the catalogue's
+                break;
+            case Sizing:
+                sizeQuery.answer({});
+                break;
+            case Aria2:
+                runner.finish(ScriptedRunner::Ending::Completed);
+                break;
+            case Pausing:
+            case Resuming:
+            case CancellingAria2:
+                runner.finish(ScriptedRunner::Ending::Stopped);
+                break;
+            case Verifying:
+                verifier.finish(std::string(64, 'a'));  // the catalogue's
+                break;
+            case CancellingCheck:
+                verifier.finishStopped();
+                break;
+            case Message:
+            case Retrying:
+            case MessageOfLast:
+            case RetryingLast:
+            case CancellingMessage:
+                reporter.closeMessage();
+                break;
+            case Idle:
+            case Paused:
+                ADD_FAILURE() << "nothing to wait for";
+                break;
+        }
+    }
+
+    Log log;
+    platform::FakeSystemInfo system = platform::FakeSystemInfo::windows10_64();
+    platform::FakeFileSystem files;
+    platform::FakeVolumes volumes;
+    testing::RecordingLauncher launcher{log};
+    catalogue::IniFile ini;
+    JobQueue jobs;
+    ScriptedRunner runner{log, files};
+    testing::ScriptedVerifier verifier{log};
+    testing::ScriptedSizeQuery sizeQuery{log};
+    Window reporter{log, testing::RecordingReporter::Detail::EveryCall};
+    ProgressMonitor monitor;
+    std::unique_ptr<DownloadQueue> queue;
+};
+
+const char* name(Start start) {
+    constexpr const char* names[] = {
+        "Idle",          "Checking",     "Sizing",          "Aria2",           "Pausing",
+        "Resuming",      "Paused",       "Verifying",       "Message",         "Retrying",
+        "MessageOfLast", "RetryingLast", "CancellingAria2", "CancellingCheck", "CancellingMessage"};
+    return names[static_cast<int>(start)];
+}
+const char* name(Event event) {
+    constexpr const char* names[] = {"Cancel",  "Pause",   "Resume",   "Retry(S)",
+                                     "defer C", "defer B", "step ends"};
+    return names[static_cast<int>(event)];
+}
+
+std::string shown(const Log& log) {
+    std::string text;
+    for (const std::string& line : log) text += "\n  \"" + line + "\"";
+    return text;
+}
+
+TEST(QueuePhases, EveryEventInEveryPhase) {
+    ::ovelin::testing::TempDir dir;
+    const std::string catalogueCopy = dir.file("dir.dll");
+    std::ofstream(catalogueCopy) << "[S]\r\nSoftUrl=http://127.0.0.1:9/s.exe\r\nFile=s.exe\r\nSHA256="
+                                 << std::string(64, 'A')
+                                 << "\r\n[B]\r\nSoftUrl=http://127.0.0.1:9/b.exe\r\nFile=b.exe\r\n"
+                                    "[C]\r\nSoftUrl=http://127.0.0.1:9/c.exe\r\nFile=c.exe\r\n";
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(std::string(name(row.start)) + ", " + name(row.event));
+        Stand stand(catalogueCopy);
+        stand.reach(row.start);
+        stand.happen(row.start, row.event);
+        EXPECT_EQ(stand.queue->phase(), row.next);
+        EXPECT_EQ(stand.log, row.calls) << "told:" << shown(stand.log);
+        EXPECT_EQ(stand.queue->waitingEntries(), row.waiting);
+        // What the window reads of the phase.
+        const bool running = row.next != Phase::Idle;
+        const bool paused = row.next == Phase::Pausing || row.next == Phase::Paused;
+        EXPECT_EQ(stand.queue->isRunning(), running);
+        EXPECT_EQ(stand.queue->isPaused(), paused);
+        EXPECT_EQ(stand.queue->canPause(), row.next == Phase::Aria2);
+        // What the scripted parts are busy with.
+        const bool checking = row.next == Phase::Checking || row.next == Phase::Verifying;
+        const bool aria2 =
+            row.next == Phase::Aria2 || row.next == Phase::Pausing || row.next == Phase::Resuming;
+        if (row.next != Phase::Cancelling) {
+            EXPECT_EQ(stand.verifier.isRunning(), checking);
+            EXPECT_EQ(stand.runner.running(), aria2);
+            EXPECT_EQ(stand.sizeQuery.asking(), row.next == Phase::Sizing);
+        }
+        // A failure message stays open while it is cancelled; a closing message follows the end.
+        const bool failureOpen =
+            row.next == Phase::Message || row.next == Phase::Retrying ||
+            (row.next == Phase::Cancelling && (row.start == Start::Message || row.start == Start::Retrying ||
+                                               row.start == Start::CancellingMessage));
+        const bool closingShown = !stand.log.empty() && stand.log.back().starts_with("message[");
+        EXPECT_EQ(stand.reporter.messageOpen(), failureOpen || closingShown);
+    }
+}
+
+// A Cancel() that comes while the queue is between two steps ends the request before the next
+// step begins: the server is not asked, aria2 never starts, and the message says what was dropped.
+TEST(QueuePhases, CancelBetweenTwoStepsEndsBeforeTheNextStep) {
+    ::ovelin::testing::TempDir dir;
+    const std::string catalogueCopy = dir.file("dir.dll");
+    std::ofstream(catalogueCopy) << "[A]\r\nSoftUrl=http://127.0.0.1:9/a.exe\r\nFile=a.exe\r\n"
+                                    "[B]\r\nSoftUrl=http://127.0.0.1:9/b.exe\r\nFile=b.exe\r\n";
+    Stand stand(catalogueCopy);
+    stand.reporter.cancelOnJobStart = stand.queue.get();
+    stand.queue->StartBatchDownload({"A", "B"});
+    EXPECT_EQ(stand.log,
+              cat({requestStart(), {"jobStarted A", "queueChanged", "progressStarted"}, cancelEnd(true)}))
+        << "told:" << shown(stand.log);
+    EXPECT_EQ(stand.queue->phase(), Phase::Idle);
+    EXPECT_EQ(stand.runner.starts(), 0);
+    EXPECT_FALSE(stand.sizeQuery.asking());
+}
+
+}  // namespace
+}  // namespace ovelin::download
