@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace ovelin::catalogue {
@@ -13,8 +15,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // Without spaces, tabs, vertical tabs, CR and LF at both ends.
 std::string_view trimBlanks(std::string_view text);
 
-// Replaces the whole file: the bytes go to a temporary file beside it that is then renamed
-// over it, so a reader never sees half a file. False when the file could not be written.
+// The whole file; nothing when it cannot be read (missing, a folder).
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Replaces the whole file in one step (platform::WriteWholeFile), so a reader never sees half a
+// file. False when the file could not be written.
 bool writeFileReplacing(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace ovelin::catalogue
