@@ -225,8 +225,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     app::native::Volumes volumes = app::native::MakeVolumes("/proc/self/mountinfo", "/sys");
     app::native::HttpClient http;
     app::native::SettingsStore settings = app::native::MakeSettingsStore(system);
+    storage::SettingsTable settingsTable(settings);
     storage::DownloadFolder downloadDir;
-    storage::DownloadLocation location(volumes, fileSystem, settings);
+    storage::DownloadLocation location(volumes, fileSystem, settingsTable);
     SilentView view;
 
     // The private work folder for the catalogue copy; the aria2 copy follows once the names are
