@@ -23,7 +23,6 @@
 namespace ovelin::app {
 
 namespace {
-constexpr int kProgressPeriodMs = 500;
 // How long an outcome stays in the notice bar when nobody closes it.
 constexpr int kNoticeMs = 8000;
 
@@ -39,6 +38,16 @@ QString layoutName(ControlRole role) {
 template <typename Control>
 Control* DownloadController::control(download::ControlRole role) const {
     return m_window ? m_window->findChild<Control*>(layoutName(role)) : nullptr;
+}
+
+// The window's "时钟1" (made here when the window has none), which the close flow stops.
+QTimer* DownloadController::progressTimer() {
+    auto* timer = control<QTimer>(ControlRole::ProgressTimer);
+    if (timer == nullptr && m_window) {
+        timer = new QTimer(m_window);
+        timer->setObjectName(layoutName(ControlRole::ProgressTimer));
+    }
+    return timer;
 }
 
 DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup, MessageBox& messageBox,
@@ -61,15 +70,8 @@ DownloadController::DownloadController(QWidget* mainWindow, DownloadSetup setup,
               m_messageBox.inform(m_window, "无法打开：" + path + "\n原因: " + cause,
                                   download::MessageIcon::Warning, false, {});
           },
-          QString::fromStdString(m_setup.opener), this) {
-    m_timer = control<QTimer>(ControlRole::ProgressTimer);
-    if (m_timer == nullptr) {
-        m_timer = new QTimer(mainWindow);
-        m_timer->setObjectName(layoutName(ControlRole::ProgressTimer));
-    }
-    m_timer->setInterval(kProgressPeriodMs);
-    connect(m_timer, &QTimer::timeout, this, &DownloadController::OnProgressTimer);
-
+          QString::fromStdString(m_setup.opener), this),
+      m_ticker(progressTimer(), m_runner, m_verifier, m_monitor, [this] { OnProgressTimer(); }) {
     const std::string workDir = m_setup.workDir;
     download::DownloadEnvironment env{
         storage::JoinPath(m_setup.fileSystem, workDir, "dir.dll"),
@@ -268,9 +270,6 @@ void DownloadController::OnProgressTimer() {
     if (!m_window) {
         return;
     }
-    // Only our own aria2 counts: another process of that name has nothing to show here. A checksum
-    // check after aria2 has ended is part of the download.
-    const bool aria2Running = m_verifier.isRunning() || m_runner.isRunning();
     const auto* box = control<QPlainTextEdit>(ControlRole::OutputBox);
     const std::string chunk = box != nullptr ? box->toPlainText().toStdString() : std::string();
     download::ProgressLabels labels{
@@ -279,7 +278,7 @@ void DownloadController::OnProgressTimer() {
         labelText(ControlRole::TotalValue),    labelText(ControlRole::PercentCaption),
         labelText(ControlRole::PercentValue),  labelText(ControlRole::PhaseCaption)};
     const download::ProgressLabels before = labels;
-    const std::optional<int> bar = m_monitor.onProgressTimer(aria2Running, chunk, labels);
+    const std::optional<int> bar = m_ticker.read(chunk, labels);
     const std::pair<ControlRole, const std::string*> fields[] = {
         {ControlRole::SpeedCaption, &labels.speedCaption},
         {ControlRole::SpeedValue, &labels.speed},
@@ -398,7 +397,7 @@ void DownloadController::progressStarted() {
     if (auto* box = control<QPlainTextEdit>(ControlRole::OutputBox)) {
         box->clear();
     }
-    m_timer->start(kProgressPeriodMs);
+    m_ticker.start();
     showQueue();
 }
 
@@ -409,7 +408,7 @@ void DownloadController::showOutputChunk(const std::string& chunk) {
 }
 
 void DownloadController::progressStopped() {
-    m_timer->stop();
+    m_ticker.stop();
     showLabel(ControlRole::TimeLeftValue, std::string());
     showQueue();
 }

@@ -10,6 +10,7 @@
 #include "app/aria2_process_runner.h"
 #include "app/message_box.h"
 #include "app/process_launcher.h"
+#include "app/progress_ticker.h"
 #include "app/qt_checksum_verifier.h"
 #include "app/qt_size_query.h"
 #include "download/control_role.h"
@@ -130,12 +131,12 @@ class DownloadController : public QObject, private download::DownloadReporter {
     template <typename Control>
     Control* control(download::ControlRole role) const;
     std::string labelText(download::ControlRole role) const;
+    QTimer* progressTimer();
     void showLabel(download::ControlRole role, const std::string& text);
 
     QPointer<QWidget> m_window;
     DownloadSetup m_setup;
     MessageBox& m_messageBox;
-    QTimer* m_timer = nullptr;
     Aria2ProcessRunner m_runner;
     QtChecksumVerifier m_verifier;
     std::unique_ptr<QtSizeQuery> m_sizeQuery;
@@ -147,6 +148,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     bool m_marksRefreshPending = false;
     bool m_pageShown = false;  // the running request has shown the download page
     download::ProgressMonitor m_monitor;
+    ProgressTicker m_ticker;
     std::unique_ptr<download::DownloadQueue> m_queue;
 };
 

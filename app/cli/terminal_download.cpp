@@ -17,6 +17,7 @@
 #include "app/cli/silent_view.h"
 #include "app/data_folder.h"
 #include "app/process_launcher.h"
+#include "app/progress_ticker.h"
 #include "app/qt_checksum_verifier.h"
 #include "app/qt_size_query.h"
 #include "app/termination_watch.h"
@@ -48,10 +49,9 @@ class TerminalReporter : public download::DownloadReporter {
   public:
     TerminalReporter(const app::OwnAria2& aria2, const download::ChecksumVerifier& verifier,
                      download::ProgressMonitor& monitor, bool runAfterDownload)
-        : m_aria2(aria2), m_verifier(verifier), m_monitor(monitor), m_runAfter(runAfterDownload) {
-        m_timer.setInterval(500);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
+        : m_monitor(monitor),
+          m_runAfter(runAfterDownload),
+          m_ticker(nullptr, aria2, verifier, monitor, [this] { tick(); }) {}
 
     void setQueue(const download::DownloadQueue* queue) { m_queue = queue; }
     int failures() const { return m_failures; }
@@ -91,11 +91,11 @@ class TerminalReporter : public download::DownloadReporter {
         m_chunk.clear();
         m_labels = {};
         m_lastLine.clear();
-        m_timer.start();
+        m_ticker.start();
     }
     void showOutputChunk(const std::string& chunk) override { m_chunk = chunk; }
     void progressStopped() override {
-        m_timer.stop();
+        m_ticker.stop();
         endProgressLine();
     }
 
@@ -105,9 +105,7 @@ class TerminalReporter : public download::DownloadReporter {
 
   private:
     void tick() {
-        // Only the aria2 this command started counts, not another download of the same name; a
-        // checksum check after aria2 has ended is part of the download.
-        m_monitor.onProgressTimer(m_verifier.isRunning() || m_aria2.running(), m_chunk, m_labels);
+        m_ticker.read(m_chunk, m_labels);
         if (m_labels.total.empty() && m_labels.done.empty()) return;
         const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
                                  m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent +
@@ -131,13 +129,11 @@ class TerminalReporter : public download::DownloadReporter {
     }
 
     const download::DownloadQueue* m_queue = nullptr;
-    const app::OwnAria2& m_aria2;
-    const download::ChecksumVerifier& m_verifier;
     download::ProgressMonitor& m_monitor;
     bool m_runAfter;
     bool m_tty = isatty(STDERR_FILENO) != 0;
     bool m_lineOpen = false;
-    QTimer m_timer;
+    app::ProgressTicker m_ticker;
     std::string m_entry;
     std::string m_chunk;
     std::string m_lastLine;
