@@ -45,8 +45,8 @@ struct Application::Parts {
           window(state, LocateConfigFile(configFolders, "config.ini")),
           view(window, state.Grid),
           folderUi(&window),
-          location(volumes, fileSystem, settings),
-          chooser(volumes, location, settings, state.DownloadDir, folderUi),
+          location(volumes, fileSystem, settingsTable),
+          chooser(volumes, location, settingsTable, state.DownloadDir, folderUi),
           ownAria2(*this),
           shutdown(&window, window.downloadPage().progressTimer(), ownAria2, messageBox,
                    state.abandonedProcessId, [this] { stopLoader(); }),
@@ -71,6 +71,7 @@ struct Application::Parts {
     native::FileSystem fileSystem;
     native::Volumes volumes;
     native::SettingsStore settings;
+    storage::SettingsTable settingsTable{settings};
     native::HttpClient http;
     std::shared_ptr<native::FileSizeProbe> sizeProbe = std::make_shared<native::FileSizeProbe>();
     native::ProcessTable processes;

@@ -19,7 +19,6 @@
 namespace ovelin::app {
 
 namespace {
-constexpr int kProgressPeriodMs = 500;
 // How long an outcome stays in the notice bar when nobody closes it.
 constexpr int kNoticeMs = 8000;
 }  // namespace
@@ -45,10 +44,8 @@ DownloadController::DownloadController(MainWindow& window, DownloadSetup setup, 
               m_messageBox.inform(&m_window, "无法打开：" + path + "\n原因: " + cause,
                                   download::MessageIcon::Warning, false, {});
           },
-          QString::fromStdString(m_setup.opener), this) {
-    m_page.progressTimer()->setInterval(kProgressPeriodMs);
-    connect(m_page.progressTimer(), &QTimer::timeout, this, &DownloadController::OnProgressTimer);
-
+          QString::fromStdString(m_setup.opener), this),
+      m_ticker(m_page.progressTimer(), m_runner, m_verifier, m_monitor, [this] { OnProgressTimer(); }) {
     const std::string workDir = m_setup.workDir;
     download::DownloadEnvironment env{
         storage::JoinPath(m_setup.fileSystem, workDir, "dir.dll"),
@@ -184,12 +181,9 @@ void DownloadController::showQueue() {
 }
 
 void DownloadController::OnProgressTimer() {
-    // Only our own aria2 counts: another process of that name has nothing to show here. A checksum
-    // check after aria2 has ended is part of the download.
-    const bool aria2Running = m_verifier.isRunning() || m_runner.isRunning();
     download::ProgressLabels figures = m_page.figures();
     const download::ProgressLabels before = figures;
-    const std::optional<int> bar = m_monitor.onProgressTimer(aria2Running, m_page.outputChunk(), figures);
+    const std::optional<int> bar = m_ticker.read(m_page.outputChunk(), figures);
     if (!(figures == before)) {
         m_page.setFigures(figures);
     }
@@ -302,7 +296,7 @@ bool DownloadController::runAfterDownload() const {
 void DownloadController::progressStarted() {
     m_page.setProgressPercent(0);
     m_page.setOutputChunk(std::string());
-    m_page.progressTimer()->start(kProgressPeriodMs);
+    m_ticker.start();
     showQueue();
 }
 
@@ -311,7 +305,7 @@ void DownloadController::showOutputChunk(const std::string& chunk) {
 }
 
 void DownloadController::progressStopped() {
-    m_page.progressTimer()->stop();
+    m_ticker.stop();
     m_page.setTimeLeft(std::string());
     showQueue();
 }

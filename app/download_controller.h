@@ -10,6 +10,7 @@
 #include "runtime/process_launcher.h"
 #include "runtime/qt_checksum_verifier.h"
 #include "runtime/qt_size_query.h"
+#include "runtime/progress_ticker.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
 #include "download/progress_monitor.h"
@@ -147,6 +148,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     bool m_marksRefreshPending = false;
     bool m_pageShown = false;  // the running request has shown the download page
     download::ProgressMonitor m_monitor;
+    ProgressTicker m_ticker;
     std::unique_ptr<download::DownloadQueue> m_queue;
 };
 

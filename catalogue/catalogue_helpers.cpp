@@ -6,10 +6,9 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/ascii_case.h"
+#include "platform/file_system.h"
 
 namespace ovelin::catalogue {
 
@@ -79,33 +78,22 @@ std::string escapeBytes(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Paths are UTF-8 inside the program's platform layer (on Windows a path's native form is UTF-16).
+std::string utf8Path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    return platform::ReadWholeFile(utf8Path(path));
+}
+
 bool writeFileReplacing(const std::filesystem::path& path, std::string_view bytes) {
-    // A name unique to this writer: two threads may replace the same file.
-    static std::atomic<unsigned> counter{0};
-    static const unsigned salt = std::random_device{}();  // and to this process
-    // A short name, so that a long file name does not make the temporary one too long.
-    const std::filesystem::path temp =
-        path.parent_path() / (".part-" + std::to_string(salt) + "-" +
-                              std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + "-" +
-                              std::to_string(counter++));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return platform::WriteWholeFile(utf8Path(path), bytes, platform::NewFileAccess::Shared);
 }
 
 }  // namespace ovelin::catalogue

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,11 @@ bool IsBlank(std::string_view text);
 // line of text.
 std::string escapeBytes(std::string_view text);
 
-// Replaces the whole file: the bytes go to a temporary file beside it that is then renamed
-// over it, so a reader never sees half a file. False when the file could not be written.
+// The whole file; nothing when it cannot be read (missing, a folder).
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Replaces the whole file in one step (platform::WriteWholeFile), so a reader never sees half a
+// file. False when the file could not be written.
 bool writeFileReplacing(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace ovelin::catalogue

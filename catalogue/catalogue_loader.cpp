@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <unordered_map>
 
@@ -10,15 +9,11 @@
 #include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/fetch_failure_cause.h"
+#include "platform/file_system.h"
 
 namespace ovelin::catalogue {
 
 namespace {
-
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // FNV-1a: ties the stored validators to the exact copy they were received with.
 std::string fingerprint(std::string_view bytes) {
@@ -177,7 +172,7 @@ CatalogueLoader::Fetched CatalogueLoader::fetchCatalogue(const std::string& sour
     Fetched fetched;
     // Validators are sent only to the address they came from, and only for the very copy they
     // came with.
-    std::string copy = readWholeFile(copyPath());
+    std::string copy = readWholeFile(copyPath()).value_or(std::string());
     std::optional<Validators> stored = readValidators(validatorsPath());
     if (stored && (stored->address != source || stored->copy != fingerprint(copy))) stored.reset();
     platform::HttpRequest request{source, kMaxCatalogueBytes, {}, {}};
@@ -224,9 +219,8 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
     Fetched fetched;
     std::error_code ec;
     if (!source.empty() && std::filesystem::is_regular_file(source, ec)) {
-        std::ifstream in(source, std::ios::binary);
-        if (in) {
-            fetched.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (std::optional<std::string> bytes = platform::ReadWholeFile(source)) {
+            fetched.bytes = std::move(*bytes);
             fetched.outcome = Fetched::Outcome::Fresh;
         } else {
             fetched.cause = std::string(kNoSourceCause);

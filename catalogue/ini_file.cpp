@@ -1,9 +1,10 @@
 #include "catalogue/ini_file.h"
 
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <system_error>
+
+#include "platform/file_system.h"
 
 namespace ovelin::catalogue {
 
@@ -61,12 +62,12 @@ std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) 
 
     // Taken before reading: a write after this moment gets a later time than this one.
     const auto readTime = std::filesystem::file_time_type::clock::now();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> read = platform::ReadWholeFile(path);
+    if (!read) {
         m_cache.erase(path);
         return emptyDocument();
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string& bytes = *read;
     const std::size_t hash = std::hash<std::string_view>{}(bytes);
     const bool racy = stamp.mtime + kTimeTick >= readTime;
     if (found != m_cache.end() && found->second.stamp == stamp && found->second.hash == hash) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +26,8 @@
 #include "cli/terminal_download.h"
 #include "download/download_history.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
+#include "native_platform.h"  // app/linux or app/win, chosen by the build
+#include "platform/file_system.h"
 #include "platform/http_get.h"
 
 namespace ovelin::cli {
@@ -253,9 +254,9 @@ int runCheck(const Arguments& args) {
     std::string bytes;
     std::error_code ec;
     if (std::filesystem::is_regular_file(source, ec)) {
-        std::ifstream in(source, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-        if (!in && !in.eof()) return usageError("cannot read " + source);
+        std::optional<std::string> read = platform::ReadWholeFile(source);
+        if (!read) return usageError("cannot read " + source);
+        bytes = std::move(*read);
     } else if (source.find("://") != std::string::npos) {
         bytes = platform::HttpGet(source);
         if (bytes.empty()) return usageError("nothing could be read from " + source);

@@ -21,6 +21,8 @@
 #include "runtime/termination_watch.h"
 #include "runtime/work_dir.h"
 #include "catalogue/catalogue_entry.h"
+#include "app/cli/silent_view.h"
+#include "runtime/progress_ticker.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
@@ -49,10 +51,9 @@ class TerminalReporter : public download::DownloadReporter {
   public:
     TerminalReporter(const app::OwnAria2& aria2, const download::ChecksumVerifier& verifier,
                      download::ProgressMonitor& monitor, bool runAfterDownload)
-        : m_aria2(aria2), m_verifier(verifier), m_monitor(monitor), m_runAfter(runAfterDownload) {
-        m_timer.setInterval(500);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
+        : m_monitor(monitor),
+          m_runAfter(runAfterDownload),
+          m_ticker(nullptr, aria2, verifier, monitor, [this] { tick(); }) {}
 
     void setQueue(const download::DownloadQueue* queue) { m_queue = queue; }
     int failures() const { return m_failures; }
@@ -91,11 +92,11 @@ class TerminalReporter : public download::DownloadReporter {
         m_chunk.clear();
         m_labels = {};
         m_lastLine.clear();
-        m_timer.start();
+        m_ticker.start();
     }
     void showOutputChunk(const std::string& chunk) override { m_chunk = chunk; }
     void progressStopped() override {
-        m_timer.stop();
+        m_ticker.stop();
         endProgressLine();
     }
     // The command line offers no pause; a paused job would stop and resume its progress line.
@@ -108,9 +109,7 @@ class TerminalReporter : public download::DownloadReporter {
 
   private:
     void tick() {
-        // Only the aria2 this command started counts, not another download of the same name; a
-        // checksum check after aria2 has ended is part of the download.
-        m_monitor.onProgressTimer(m_verifier.isRunning() || m_aria2.running(), m_chunk, m_labels);
+        m_ticker.read(m_chunk, m_labels);
         if (m_labels.total.empty() && m_labels.done.empty()) return;
         const std::string line = m_entry + "  " + m_labels.phase + "  " + m_labels.done + " / " +
                                  m_labels.total + "  " + m_labels.speed + "  " + m_labels.percent +
@@ -134,13 +133,11 @@ class TerminalReporter : public download::DownloadReporter {
     }
 
     const download::DownloadQueue* m_queue = nullptr;
-    const app::OwnAria2& m_aria2;
-    const download::ChecksumVerifier& m_verifier;
     download::ProgressMonitor& m_monitor;
     bool m_runAfter;
     bool m_tty = isatty(STDERR_FILENO) != 0;
     bool m_lineOpen = false;
-    QTimer m_timer;
+    app::ProgressTicker m_ticker;
     std::string m_entry;
     std::string m_chunk;
     std::string m_lastLine;
@@ -227,8 +224,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     app::native::Volumes volumes = app::native::MakeVolumes();
     app::native::HttpClient http;
     app::native::SettingsStore settings = app::native::MakeSettingsStore(system);
+    storage::SettingsTable settingsTable(settings);
     storage::DownloadFolder downloadDir;
-    storage::DownloadLocation location(volumes, fileSystem, settings);
+    storage::DownloadLocation location(volumes, fileSystem, settingsTable);
     SilentView view;
 
     // The private work folder for the catalogue copy; the aria2 copy follows once the names are

@@ -1,5 +1,6 @@
 #include "download/download_history.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -98,8 +99,7 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-DownloadHistory::DownloadHistory(platform::FileSystem& fs, std::string path)
-    : m_fs(fs), m_path(std::move(path)) {}
+DownloadHistory::DownloadHistory(platform::FileSystem& fs, std::string path) : m_file(fs, std::move(path)) {}
 
 std::string DownloadHistory::toLine(const HistoryRecord& record) {
     Json object;
@@ -147,43 +147,38 @@ DownloadHistory::Parsed DownloadHistory::parse(std::string_view bytes) {
 
 StateFileProblem DownloadHistory::open() {
     m_records.clear();
-    m_writable = false;
-    const bool present = m_fs.exists(m_path);
-    const std::optional<std::string> bytes = present ? m_fs.readFile(m_path) : std::string();
-    Parsed parsed = bytes ? parse(*bytes) : Parsed{{}, true};
-    m_records = std::move(parsed.records);
-
-    if (!parsed.damaged) {
-        m_writable = StateFile::createFolderOf(m_fs, m_path) && m_fs.appendFile(m_path, "");
-        // A whole last record without its newline: the next record must not join its line.
-        if (m_writable && !bytes->empty() && !bytes->ends_with('\n')) {
-            m_writable = StateFile::replace(m_fs, m_path, toText(m_records));
-        }
-        if (m_writable) return {};
-    }
-    return StateFile::startAnew(m_fs, m_path, toText(m_records), m_writable);
+    return m_file.open(
+        [this](std::string_view bytes) {
+            Parsed parsed = parse(bytes);
+            m_records = std::move(parsed.records);
+            if (parsed.damaged) return StateFile::Reading::Damaged;
+            // A whole last record without its newline: the next record must not join its line.
+            return !bytes.empty() && !bytes.ends_with('\n') ? StateFile::Reading::WholeToRewrite
+                                                            : StateFile::Reading::Whole;
+        },
+        [this] { return toText(m_records); });
 }
 
 bool DownloadHistory::append(const HistoryRecord& record) {
     m_records.push_back(record);
-    return m_writable && m_fs.appendFile(m_path, toLine(record));
+    return m_file.append(toLine(record));
 }
 
 bool DownloadHistory::remove(const HistoryRecord& record) {
-    if (!m_writable) return false;
-    const std::optional<std::string> bytes = m_fs.readFile(m_path);
-    if (!bytes) return false;
-    Parsed current = parse(*bytes);
-    // Damaged since it was opened: rewriting would drop what could not be read.
-    if (current.damaged) return false;
-    for (auto it = current.records.begin(); it != current.records.end(); ++it) {
-        if (*it != record) continue;
-        current.records.erase(it);
-        if (!StateFile::replace(m_fs, m_path, toText(current.records))) return false;
-        m_records = std::move(current.records);
-        return true;
-    }
-    return false;
+    std::vector<HistoryRecord> kept;
+    const bool removed = m_file.change([&](std::string_view bytes) -> std::optional<std::string> {
+        Parsed current = parse(bytes);
+        // Damaged since it was opened: rewriting would drop what could not be read.
+        if (current.damaged) return std::nullopt;
+        const auto found = std::find(current.records.begin(), current.records.end(), record);
+        if (found == current.records.end()) return std::nullopt;
+        current.records.erase(found);
+        kept = std::move(current.records);
+        return toText(kept);
+    });
+    // The file as it is now, records another copy of the program added included.
+    if (removed) m_records = std::move(kept);
+    return removed;
 }
 
 }  // namespace ovelin::download

@@ -38,9 +38,11 @@ std::string_view ChecksumName(ChecksumResult checksum);
 std::string UtcTimestamp(std::chrono::system_clock::time_point time);
 
 // The record of every finished, failed and cancelled download, one JSON object a line in a file
-// of the user's data folder, oldest first. Records are only ever appended, one write each, so a
-// crash can cut off at most the last line; a file that cannot be read completely is kept aside
-// and a new one started with the records that could be read.
+// of the user's data folder, oldest first, private to the user. Records are only ever appended,
+// one write each, so a crash can cut off at most the last line; a file that cannot be read
+// completely is kept aside and a new one started with the records that could be read. Every
+// change is made under the file's lock (StateFile), so that two running copies of the program
+// never drop each other's records.
 class DownloadHistory {
   public:
     // The newest record layout this program writes and reads; a record with a higher "v" comes
@@ -59,12 +61,12 @@ class DownloadHistory {
     // still listed for this run).
     bool append(const HistoryRecord& record);
 
-    // Removes the first record equal to `record` from the file, by rewriting it in one step
-    // (records another program added meanwhile are kept); false when it was not there or the
-    // file could not be rewritten.
+    // Removes the first record equal to `record` from the file as it is now, by rewriting it in
+    // one step (records another copy of the program added meanwhile are kept, and listed from
+    // then on); false when it was not there or the file could not be rewritten.
     bool remove(const HistoryRecord& record);
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_file.path(); }
 
     // One line of the file for `record`, with its newline.
     static std::string toLine(const HistoryRecord& record);
@@ -77,10 +79,8 @@ class DownloadHistory {
     static Parsed parse(std::string_view bytes);
     static std::string toText(const std::vector<HistoryRecord>& records);
 
-    platform::FileSystem& m_fs;
-    std::string m_path;
+    StateFile m_file;
     std::vector<HistoryRecord> m_records;
-    bool m_writable = false;
 };
 
 }  // namespace ovelin::download

@@ -44,6 +44,18 @@ std::optional<UnfinishedJob> parseJob(const Json& object) {
     return job;
 }
 
+// Adds `job`, or replaces the job with the same target path.
+void putInto(std::vector<UnfinishedJob>& jobs, const UnfinishedJob& job) {
+    const auto same = std::find_if(jobs.begin(), jobs.end(), [&](const UnfinishedJob& known) {
+        return known.targetPath == job.targetPath;
+    });
+    if (same != jobs.end()) {
+        *same = job;
+    } else {
+        jobs.push_back(job);
+    }
+}
+
 struct Parsed {
     std::vector<UnfinishedJob> jobs;
     bool damaged = false;
@@ -98,43 +110,44 @@ std::string_view ReasonName(UnfinishedReason reason) {
     return {};
 }
 
-UnfinishedJobs::UnfinishedJobs(platform::FileSystem& fs, std::string path)
-    : m_fs(fs), m_path(std::move(path)) {}
+UnfinishedJobs::UnfinishedJobs(platform::FileSystem& fs, std::string path) : m_file(fs, std::move(path)) {}
 
 StateFileProblem UnfinishedJobs::open() {
     m_jobs.clear();
-    m_writable = false;
-    const bool present = m_fs.exists(m_path);
-    const std::optional<std::string> bytes = present ? m_fs.readFile(m_path) : std::string();
-    Parsed parsed = bytes ? parse(*bytes) : Parsed{{}, true};
-    m_jobs = std::move(parsed.jobs);
-    if (!parsed.damaged) {
-        m_writable = StateFile::createFolderOf(m_fs, m_path) && m_fs.appendFile(m_path, "");
-        if (m_writable) return {};
-    }
-    return StateFile::startAnew(m_fs, m_path, toText(m_jobs), m_writable);
+    return m_file.open(
+        [this](std::string_view bytes) {
+            Parsed parsed = parse(bytes);
+            m_jobs = std::move(parsed.jobs);
+            return parsed.damaged ? StateFile::Reading::Damaged : StateFile::Reading::Whole;
+        },
+        [this] { return toText(m_jobs); });
 }
 
 bool UnfinishedJobs::put(const UnfinishedJob& job) {
-    const auto same = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const UnfinishedJob& known) {
-        return known.targetPath == job.targetPath;
+    putInto(m_jobs, job);
+    return m_file.change([&](std::string_view bytes) -> std::optional<std::string> {
+        Parsed current = parse(bytes);
+        // Damaged since it was opened: rewriting would drop what could not be read.
+        if (current.damaged) return std::nullopt;
+        putInto(current.jobs, job);
+        return toText(current.jobs);
     });
-    if (same != m_jobs.end()) {
-        *same = job;
-    } else {
-        m_jobs.push_back(job);
-    }
-    return save();
 }
 
 bool UnfinishedJobs::remove(std::string_view targetPath) {
-    const auto erased =
-        std::erase_if(m_jobs, [&](const UnfinishedJob& job) { return job.targetPath == targetPath; });
-    return erased > 0 && save();
-}
-
-bool UnfinishedJobs::save() {
-    return m_writable && StateFile::replace(m_fs, m_path, toText(m_jobs));
+    const auto sameTarget = [&](const UnfinishedJob& job) { return job.targetPath == targetPath; };
+    const bool listed = std::erase_if(m_jobs, sameTarget) > 0;
+    bool readable = false;
+    bool inFile = false;
+    const bool written = m_file.change([&](std::string_view bytes) -> std::optional<std::string> {
+        Parsed current = parse(bytes);
+        readable = !current.damaged;
+        inFile = readable && std::erase_if(current.jobs, sameTarget) > 0;
+        if (!inFile) return std::nullopt;
+        return toText(current.jobs);
+    });
+    // Gone from the file already (another copy of the program finished it): nothing to write.
+    return written || (listed && readable && !inFile);
 }
 
 }  // namespace ovelin::download

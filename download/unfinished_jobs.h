@@ -30,9 +30,13 @@ struct UnfinishedJob {
 std::string_view ReasonName(UnfinishedReason reason);
 
 // The unfinished downloads, remembered across restarts in a small JSON file of the work folder,
-// rewritten in one step at every change. A file that cannot be read completely (damaged, from a
-// newer version, unreadable) or cannot be written is kept aside and a new one started with the
-// jobs that could be read. The partial files themselves are never touched here.
+// private to the user. Every change is made job by job under the file's lock (StateFile): the
+// file is read again, the one job added, replaced or removed in what it holds now, and the file
+// rewritten in one step, so that the jobs another running copy of the program keeps there stay.
+// This run's list holds what the file held at start and this run's own changes. A file that
+// cannot be read completely (damaged, from a newer version, unreadable) or cannot be written is
+// kept aside and a new one started with the jobs that could be read. The partial files themselves
+// are never touched here.
 class UnfinishedJobs {
   public:
     // The newest file layout this program writes and reads.
@@ -48,19 +52,15 @@ class UnfinishedJobs {
     // Adds `job`, or replaces the job with the same target path; false when the file could not be
     // written (the list still holds it for this run).
     bool put(const UnfinishedJob& job);
-    // Forgets the job with this target path (finished, or given up); false when there was none or
-    // the file could not be written.
+    // Forgets the job with this target path (finished, or given up); false when neither this run's
+    // list nor the file held one, or the file could not be written.
     bool remove(std::string_view targetPath);
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_file.path(); }
 
   private:
-    bool save();
-
-    platform::FileSystem& m_fs;
-    std::string m_path;
+    StateFile m_file;
     std::vector<UnfinishedJob> m_jobs;
-    bool m_writable = false;
 };
 
 }  // namespace ovelin::download

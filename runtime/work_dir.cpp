@@ -1,6 +1,5 @@
 #include "runtime/work_dir.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <filesystem>
 #include <string_view>
@@ -21,26 +20,6 @@ fs::path utf8Path(const std::string& path) {
 
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& source, const std::string& target) {
-    std::error_code error;
-    const std::string temporary = target + ".new-" + std::to_string(QCoreApplication::applicationPid());
-    fs::remove(utf8Path(temporary), error);
-    // QFile reads an installed file and a resource of the program (":/...") alike.
-    if (!QFile::copy(QString::fromStdString(source), QString::fromStdString(temporary))) {
-        fs::remove(utf8Path(temporary), error);
-        return false;
-    }
-    fs::permissions(utf8Path(temporary), fs::perms::owner_all, fs::perm_options::replace, error);
-    // rename() swaps the directory entry: a running aria2 keeps executing its old file. On
-    // Windows a file that runs cannot be replaced: the old copy then stays, as it should.
-    fs::rename(utf8Path(temporary), utf8Path(target), error);
-    if (error) {
-        fs::remove(utf8Path(temporary), error);
-        return false;
-    }
-    return true;
-}
-
 std::string PrepareWorkDir(const platform::SystemInfo& system, platform::FileSystem& fileSystem,
                            const std::string& aria2Source) {
     std::string workDir = system.workDirectory();
@@ -49,7 +28,18 @@ std::string PrepareWorkDir(const platform::SystemInfo& system, platform::FileSys
     std::error_code error;
     fs::permissions(utf8Path(workDir), fs::perms::owner_all, fs::perm_options::replace, error);
     if (!aria2Source.empty()) {
-        ReplaceFileAtomically(aria2Source, storage::JoinPath(fileSystem, workDir, "KwuAria2c.exe"));
+        // QFile reads an installed file and a resource of the program (":/...") alike. The copy
+        // takes the name in one step: a running aria2 keeps executing its old file on Linux; on
+        // Windows a file that runs cannot be replaced, and the old copy then stays, as it should.
+        QFile source(QString::fromStdString(aria2Source));
+        if (source.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = source.readAll();
+            if (source.error() == QFileDevice::NoError)
+                fileSystem.writeFile(
+                    storage::JoinPath(fileSystem, workDir, "KwuAria2c.exe"),
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                    platform::NewFileAccess::PrivateProgram);
+        }
     }
     return workDir;
 }

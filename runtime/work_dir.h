@@ -11,10 +11,6 @@ namespace ovelin::app {
 // otherwise the first executable "aria2c" in the PATH list `pathVariable`; empty when none.
 std::string FindInstalledAria2(const char* overridePath, const char* pathVariable);
 
-// Copies `source` over `target` through a temporary file in the target's folder and a rename,
-// so that a program still running from the old file keeps its copy. False on failure.
-bool ReplaceFileAtomically(const std::string& source, const std::string& target);
-
 // Creates the work folder (private to the user) and writes the aria2 copy "KwuAria2c.exe" into
 // it, replacing the previous one, at every start. Returns the work folder as created (ending
 // with a separator). Failures are not reported: downloads fail later instead.

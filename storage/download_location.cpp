@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
-#include "platform/registry.h"
 #include "platform/utf8_check.h"
 #include "storage/path_utils.h"
 
@@ -32,12 +31,11 @@ std::string uniqueProbeName() {
 }  // namespace
 
 DownloadLocation::DownloadLocation(const platform::Volumes& volumes, platform::FileSystem& fs,
-                                   platform::SettingsStore& settings)
+                                   SettingsTable& settings)
     : m_volumes(volumes), m_fs(fs), m_settings(settings) {}
 
 std::string DownloadLocation::ResolveDownloadDir(DownloadFolder& folder) const {
-    const std::string path = std::string(kSettingsKey) + "\\" + std::string(kSettingsValue);
-    const std::string stored = platform::ReadRegistryText(m_settings, path);
+    const std::string stored = m_settings.get(settings::kDownloadFolder);
 
     std::string result;
     // The stored text is qualified as it is, untrimmed. A text that cannot be qualified (too
@@ -55,7 +53,7 @@ std::string DownloadLocation::ResolveDownloadDir(DownloadFolder& folder) const {
     }
 
     folder.set(result);
-    platform::WriteRegistryValue(m_settings, kSettingsKey, kSettingsValue, result);
+    m_settings.set(settings::kDownloadFolder, result);
     return result;
 }
 

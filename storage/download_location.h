@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "platform/settings_store.h"
 #include "platform/volumes.h"
 #include "storage/download_folder.h"
+#include "storage/settings_table.h"
 
 namespace ovelin::storage {
 
@@ -18,20 +18,17 @@ namespace ovelin::storage {
 // root, and "the Windows drive" the volume holding the operating system.
 class DownloadLocation {
   public:
-    static constexpr std::string_view kSettingsKey = "SOFTWARE\\VekKwu";
-    static constexpr std::string_view kSettingsValue = "VekPath";
     static constexpr std::string_view kDefaultFolderName = "OSDownload";
     static constexpr std::string_view kProbeFileName = "TEMP.log";
     // A drive needs strictly more than 7 GiB free, counted in whole KiB.
     static constexpr std::int64_t kMinimumFreeKiB = 7 * 1024 * 1024;
 
-    DownloadLocation(const platform::Volumes& volumes, platform::FileSystem& fs,
-                     platform::SettingsStore& settings);
+    DownloadLocation(const platform::Volumes& volumes, platform::FileSystem& fs, SettingsTable& settings);
 
     // Settles the download folder at a catalogue load: the stored folder (qualified) while it
     // passes IsUsableStoredDir, otherwise the default folder of ChooseDefaultDrive, otherwise the
     // user's own download folder followed by "OSDownload". Sets `folder`, stores the result as
-    // "VekPath" and returns it.
+    // the download folder setting ("VekPath") and returns it.
     std::string ResolveDownloadDir(DownloadFolder& folder) const;
 
     // A stored folder stays in use when it is valid text, not blank, its drive's root is an
@@ -66,7 +63,7 @@ class DownloadLocation {
 
     const platform::Volumes& m_volumes;
     platform::FileSystem& m_fs;
-    platform::SettingsStore& m_settings;
+    SettingsTable& m_settings;
 };
 
 }  // namespace ovelin::storage

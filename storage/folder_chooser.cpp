@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "platform/registry.h"
-
 namespace ovelin::storage {
 
 FolderChooser::FolderChooser(const platform::Volumes& volumes, const DownloadLocation& location,
-                             platform::SettingsStore& settings, DownloadFolder& folder, FolderChooserUi& ui)
+                             SettingsTable& settings, DownloadFolder& folder, FolderChooserUi& ui)
     : m_volumes(volumes), m_location(location), m_settings(settings), m_folder(folder), m_ui(ui) {}
 
 void FolderChooser::ChooseDownloadDir() {
@@ -26,9 +24,7 @@ void FolderChooser::ChooseDownloadDir() {
     // no part here.
     if (m_location.ProbeDriveWritable(path)) {
         m_folder.set(path);
-        platform::WriteRegistryValue(m_settings, DownloadLocation::kSettingsKey,
-                                     DownloadLocation::kSettingsValue,
-                                     path);  // a failed write is not reported
+        m_settings.set(settings::kDownloadFolder, path);  // a failed write is not reported
     } else {
         m_ui.ShowMessage(std::string(kNotWritable), std::string(kMessageTitle), FolderChooserUi::Icon::Error,
                          true);

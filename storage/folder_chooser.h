@@ -2,18 +2,19 @@
 
 #include <string_view>
 
-#include "platform/settings_store.h"
 #include "platform/volumes.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 #include "storage/folder_chooser_ui.h"
+#include "storage/settings_table.h"
 
 namespace ovelin::storage {
 
 // The menu item "设置下载目录": the user picks any folder; a folder on a removable drive needs a
 // confirmation (slow USB sticks make downloads crawl or hang); a folder whose drive root cannot
-// be written is refused. An accepted folder is used at once and stored as "VekPath", exactly as
-// chosen (not qualified, no "OSDownload" added, a root keeping its separator).
+// be written is refused. An accepted folder is used at once and stored as the download folder
+// setting ("VekPath"), exactly as chosen (not qualified, no "OSDownload" added, a root keeping
+// its separator).
 class FolderChooser {
   public:
     static constexpr std::string_view kDialogTitle = "请选择保存目录:";
@@ -23,15 +24,15 @@ class FolderChooser {
         "不建议下载保存至U盘！";
     static constexpr std::string_view kNotWritable = "无法写入数据,请重新选择！";
 
-    FolderChooser(const platform::Volumes& volumes, const DownloadLocation& location,
-                  platform::SettingsStore& settings, DownloadFolder& folder, FolderChooserUi& ui);
+    FolderChooser(const platform::Volumes& volumes, const DownloadLocation& location, SettingsTable& settings,
+                  DownloadFolder& folder, FolderChooserUi& ui);
 
     void ChooseDownloadDir();
 
   private:
     const platform::Volumes& m_volumes;
     const DownloadLocation& m_location;
-    platform::SettingsStore& m_settings;
+    SettingsTable& m_settings;
     DownloadFolder& m_folder;
     FolderChooserUi& m_ui;
 };

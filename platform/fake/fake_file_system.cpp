@@ -126,15 +126,26 @@ bool FakeFileSystem::removeFile(std::string_view path) {
 
 bool FakeFileSystem::replaceFile(std::string_view from, std::string_view to) {
     std::lock_guard lock(m_mutex);
-    auto source = m_nodes.find(key(from));
+    const std::string source = key(from);
     const std::string target = key(to);
-    if (source == m_nodes.end() || source->second.directory || target.empty()) return false;
+    auto it = m_nodes.find(source);
+    if (source.empty() || target.empty() || it == m_nodes.end()) return false;
+    if (source == target) return true;
+    const bool folder = it->second.directory;
     auto existing = m_nodes.find(target);
-    if (existing != m_nodes.end() && existing->second.directory) return false;
-    if (!mayCreateIn(parentKey(target))) return false;
-    Node node = std::move(source->second);
-    m_nodes.erase(source);
-    m_nodes[target] = std::move(node);
+    if (existing != m_nodes.end() ? folder || existing->second.directory : !mayCreateIn(parentKey(target)))
+        return false;
+    // A folder takes everything below it along (never into itself).
+    const std::string below = source + "\\";
+    if (target.starts_with(below)) return false;
+    std::map<std::string, Node> moved;
+    moved[target] = std::move(it->second);
+    m_nodes.erase(it);
+    for (auto node = m_nodes.lower_bound(below); node != m_nodes.end() && node->first.starts_with(below);) {
+        moved[target + node->first.substr(source.size())] = std::move(node->second);
+        node = m_nodes.erase(node);
+    }
+    for (auto& [name, node] : moved) m_nodes[name] = std::move(node);
     return true;
 }
 
@@ -158,7 +169,7 @@ std::optional<std::string> FakeFileSystem::readFile(std::string_view path) const
     return it->second.bytes;
 }
 
-bool FakeFileSystem::writeFile(std::string_view path, std::string_view bytes) {
+bool FakeFileSystem::writeFile(std::string_view path, std::string_view bytes, NewFileAccess) {
     std::lock_guard lock(m_mutex);
     std::string k = key(path);
     if (k.empty()) return false;
@@ -188,20 +199,23 @@ bool FakeFileSystem::appendFile(std::string_view path, std::string_view bytes) {
     return true;
 }
 
-bool FakeFileSystem::renameFile(std::string_view from, std::string_view to) {
+FileLock FakeFileSystem::lockFile(std::string_view path, std::chrono::milliseconds) {
     std::lock_guard lock(m_mutex);
-    const std::string source = key(from);
-    const std::string target = key(to);
-    auto it = m_nodes.find(source);
-    if (source.empty() || target.empty() || it == m_nodes.end() || it->second.directory) return false;
-    if (source == target) return true;
-    auto existing = m_nodes.find(target);
-    if (existing != m_nodes.end() ? existing->second.directory : !mayCreateIn(parentKey(target)))
-        return false;
-    Node moved = std::move(it->second);
-    m_nodes.erase(it);
-    m_nodes[target] = std::move(moved);
-    return true;
+    const std::string k = key(path);
+    const auto it = m_nodes.find(k);
+    const bool usable = it != m_nodes.end() ? !it->second.directory : !k.empty() && mayCreateIn(parentKey(k));
+    if (!usable)
+        return FileLock(FileLock::Status::Refused, std::string(path),
+                        std::string(path) + ": not a lock file");
+    // Another holder lets go only when its object ends, which a fake cannot wait for: Busy at once.
+    if (!m_locked.insert(k).second)
+        return FileLock(FileLock::Status::Busy, std::string(path),
+                        std::string(path) + ": in use by another holder");
+    if (it == m_nodes.end()) m_nodes[k] = Node{false, {}};
+    return FileLock(FileLock::Status::Held, std::string(path), {}, [this, k] {
+        std::lock_guard unlock(m_mutex);
+        m_locked.erase(k);
+    });
 }
 
 // Like Windows' path qualification: a relative path goes below the current folder, a path

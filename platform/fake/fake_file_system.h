@@ -35,9 +35,14 @@ class FakeFileSystem : public FileSystem {
     bool exists(std::string_view path) const override;
     bool createNewFile(std::string_view path) override;
     std::optional<std::string> readFile(std::string_view path) const override;
-    bool writeFile(std::string_view path, std::string_view bytes) override;
+    // In one piece, as the real ones; the fake keeps no permissions.
+    bool writeFile(std::string_view path, std::string_view bytes,
+                   NewFileAccess access = NewFileAccess::Shared) override;
     bool appendFile(std::string_view path, std::string_view bytes) override;
-    bool renameFile(std::string_view from, std::string_view to) override;
+    // Kept in memory: a second lock of the same file is Busy at once (a fake cannot wait for the
+    // holder, which lets go only when its object ends); a folder, or a place where no file can be
+    // made, refuses. The lock file is created, as on disk.
+    FileLock lockFile(std::string_view path, std::chrono::milliseconds wait) override;
     std::string qualify(std::string_view path) const override;
     std::string userDownloadFolder() const override;
 
@@ -54,6 +59,7 @@ class FakeFileSystem : public FileSystem {
     mutable std::mutex m_mutex;
     std::map<std::string, Node> m_nodes;
     std::set<char> m_readOnlyRoots;
+    std::set<std::string> m_locked;
     std::string m_currentDirectory = "C:\\";
     std::string m_userDownloadFolder = "C:\\Users\\user\\Downloads";
 };

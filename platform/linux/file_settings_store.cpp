@@ -1,16 +1,11 @@
 #include "platform/linux/file_settings_store.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/file_system.h"
 #include "platform/linux/linux_system_info.h"
 #include "platform/linux/xdg_directories.h"
 
@@ -89,48 +84,6 @@ std::string serialise(const Values& values) {
     return text;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[16384];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so a reader
-// sees either the old file or the new one, never a half-written one.
-bool replaceFile(const std::string& path, std::string_view bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(put);
-    }
-    ok = ok && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
 constexpr std::string_view kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 
 }  // namespace
@@ -176,7 +129,7 @@ std::optional<std::string> FileSettingsStore::read(std::string_view keyPath,
         return answer;
     }
     std::lock_guard lock(m_mutex);
-    const auto bytes = readWholeFile(keyFile(keyPath));
+    const auto bytes = ReadWholeFile(keyFile(keyPath));
     if (!bytes) return std::nullopt;
     const auto values = parse(*bytes);
     if (!values) return std::nullopt;
@@ -192,12 +145,12 @@ bool FileSettingsStore::write(std::string_view keyPath, std::string_view valueNa
     std::filesystem::create_directories(m_base, ec);
     const std::string path = keyFile(keyPath);
     Values values;
-    if (const auto bytes = readWholeFile(path))
+    if (const auto bytes = ReadWholeFile(path))
         if (auto parsed = parse(*bytes)) values = std::move(*parsed);
     auto& slot = values[folded(valueName)];
     if (slot.name.empty()) slot.name = std::string(valueName);
     slot.data = std::string(data);
-    return replaceFile(path, serialise(values));
+    return WriteWholeFile(path, serialise(values), NewFileAccess::Private);
 }
 
 }  // namespace ovelin::platform

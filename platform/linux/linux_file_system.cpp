@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 #include "platform/linux/xdg_directories.h"
@@ -78,7 +77,84 @@ std::string downloadDirFromUserDirs(const std::string& file, const std::string& 
     return {};
 }
 
+// Writes all of `bytes`, going on after interrupted and partial writes.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<std::string> ReadWholeFile(std::string_view path) {
+    auto p = toPath(path);
+    if (!p) return std::nullopt;
+    const int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Read in large blocks into room for the whole file: byte-wise stream reading costs more than
+    // the parsing of a large history.
+    std::string bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool WriteWholeFile(std::string_view path, std::string_view bytes, NewFileAccess access) {
+    auto target = toPath(path);
+    if (!target) return false;
+    mode_t mode = access == NewFileAccess::Private          ? 0600
+                  : access == NewFileAccess::PrivateProgram ? 0700
+                                                            : 0666;
+    // A private mode is set as it is, whatever the umask; a shared one is left to the umask.
+    bool setMode = access != NewFileAccess::Shared;
+    struct stat existing {};
+    if (::lstat(target->c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) return false;
+        // The file it replaces keeps its mode (a symbolic link is replaced by a new file).
+        if (S_ISREG(existing.st_mode)) {
+            mode = existing.st_mode & 0777;
+            setMode = true;
+        }
+    }
+    static std::atomic<unsigned long> calls{0};
+    std::string temporary;
+    int fd = -1;
+    // O_EXCL: a name taken (left by a crashed writer of the same process id) is never reused.
+    for (int attempt = 0; fd < 0 && attempt < 64; ++attempt) {
+        temporary = TemporaryNameBeside(*target, static_cast<unsigned long>(::getpid()), calls++);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes);
+    if (setMode) ok = ok && ::fchmod(fd, mode) == 0;
+    // On the disk before it takes the name: a crash must not leave an empty or partial file.
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target->c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
 
 bool LinuxFileSystem::isDirectory(std::string_view path) const {
     auto p = toPath(path);
@@ -107,7 +183,11 @@ bool LinuxFileSystem::replaceFile(std::string_view from, std::string_view to) {
     auto source = toPath(from);
     auto target = toPath(to);
     struct stat info {};
-    if (!source || !target || ::lstat(source->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (!source || !target || ::lstat(source->c_str(), &info) != 0) return false;
+    struct stat existing {};
+    const bool occupied = ::lstat(target->c_str(), &existing) == 0;
+    // rename() would put a folder in place of an empty folder; neither kind replaces a folder here.
+    if (occupied && (S_ISDIR(existing.st_mode) || S_ISDIR(info.st_mode))) return false;
     return ::rename(source->c_str(), target->c_str()) == 0;
 }
 
@@ -128,38 +208,11 @@ bool LinuxFileSystem::createNewFile(std::string_view path) {
 }
 
 std::optional<std::string> LinuxFileSystem::readFile(std::string_view path) const {
-    auto p = toPath(path);
-    if (!p || isDirectory(*p)) return std::nullopt;
-    const int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    // Read in large blocks into room for the whole file: byte-wise stream reading costs more than
-    // the parsing of a large history.
-    std::string bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-    char block[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    return ReadWholeFile(path);
 }
 
-bool LinuxFileSystem::writeFile(std::string_view path, std::string_view bytes) {
-    auto p = toPath(path);
-    if (!p) return false;
-    std::ofstream out(*p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+bool LinuxFileSystem::writeFile(std::string_view path, std::string_view bytes, NewFileAccess access) {
+    return WriteWholeFile(path, bytes, access);
 }
 
 bool LinuxFileSystem::appendFile(std::string_view path, std::string_view bytes) {
@@ -168,20 +221,12 @@ bool LinuxFileSystem::appendFile(std::string_view path, std::string_view bytes) 
     // O_APPEND: every write lands at the end as one piece, even with another writer.
     const int fd = ::open(p->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && written == bytes.size();
+    const bool written = writeAll(fd, bytes);
+    return ::close(fd) == 0 && written;
 }
 
-bool LinuxFileSystem::renameFile(std::string_view from, std::string_view to) {
-    auto source = toPath(from);
-    auto target = toPath(to);
-    return source && target && ::rename(source->c_str(), target->c_str()) == 0;
+FileLock LinuxFileSystem::lockFile(std::string_view path, std::chrono::milliseconds wait) {
+    return FileLock::lock(path, wait);
 }
 
 std::string LinuxFileSystem::qualify(std::string_view path) const {

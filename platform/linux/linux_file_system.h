@@ -21,9 +21,10 @@ class LinuxFileSystem : public FileSystem {
     bool exists(std::string_view path) const override;
     bool createNewFile(std::string_view path) override;
     std::optional<std::string> readFile(std::string_view path) const override;
-    bool writeFile(std::string_view path, std::string_view bytes) override;
+    bool writeFile(std::string_view path, std::string_view bytes,
+                   NewFileAccess access = NewFileAccess::Shared) override;
     bool appendFile(std::string_view path, std::string_view bytes) override;
-    bool renameFile(std::string_view from, std::string_view to) override;
+    FileLock lockFile(std::string_view path, std::chrono::milliseconds wait) override;
     std::string qualify(std::string_view path) const override;
     std::string userDownloadFolder() const override;
 

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <atomic>
+#include <utility>
 
 #include "platform/win/wide_text.h"
 
@@ -41,7 +42,71 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+// Puts the flushed new file `temporary` in the place of `target`. An existing file is replaced
+// with ReplaceFileW, which keeps the replaced file's security descriptor (and attributes), so that
+// rights given to it stay; a new file keeps what the folder handed down when it was created.
+bool putInPlace(const std::wstring& temporary, const std::wstring& target) {
+    constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (!attributes(target)) return ::MoveFileExW(temporary.c_str(), target.c_str(), kMove) != 0;
+    if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)) return true;
+    switch (::GetLastError()) {
+        // Gone meanwhile, or taken away but the new file not yet named: the new file takes the name.
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+            return ::MoveFileExW(temporary.c_str(), target.c_str(), kMove) != 0;
+        // The old file stays whole (held by a running program, say): the write fails.
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+std::optional<std::string> ReadWholeFile(std::string_view path) {
+    const std::wstring p = FilePath(path);
+    if (p.empty()) return std::nullopt;
+    Handle file{::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (::GetFileType(file.h) != FILE_TYPE_DISK) return std::nullopt;
+    std::string bytes;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file.h, &size) && size.QuadPart > 0)
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[65536];
+    for (DWORD got = 0; ::ReadFile(file.h, buffer, sizeof buffer, &got, nullptr);) {
+        if (got == 0) return bytes;
+        bytes.append(buffer, got);
+    }
+    return std::nullopt;
+}
+
+// Windows has no mode bits: every kind of new file gets what its folder hands down (the user's
+// profile gives the user's own rights), so `access` changes nothing here.
+bool WriteWholeFile(std::string_view path, std::string_view bytes, NewFileAccess) {
+    const std::wstring target = FilePath(path);
+    if (target.empty()) return false;
+    if (const auto existing = attributes(target);
+        existing && (existing->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    static std::atomic<unsigned long> calls{0};
+    std::wstring temporary;
+    Handle file;
+    // CREATE_NEW: a name taken (left by a crashed writer of the same process id) is never reused.
+    for (int attempt = 0; file.h == INVALID_HANDLE_VALUE && attempt < 64; ++attempt) {
+        temporary = FilePath(TemporaryNameBeside(path, ::GetCurrentProcessId(), calls++));
+        file.h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file.h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    if (file.h == INVALID_HANDLE_VALUE) return false;
+    // On the disk before it takes the name: a crash must not leave an empty or partial file.
+    const bool written = writeAll(file.h, bytes) && ::FlushFileBuffers(file.h);
+    ::CloseHandle(std::exchange(file.h, INVALID_HANDLE_VALUE));
+    if (written && putInPlace(temporary, target)) return true;
+    ::DeleteFileW(temporary.c_str());
+    return false;
+}
 
 bool WinFileSystem::isDirectory(std::string_view path) const {
     const auto data = attributes(FilePath(path));
@@ -79,55 +144,24 @@ bool WinFileSystem::createNewFile(std::string_view path) {
 }
 
 std::optional<std::string> WinFileSystem::readFile(std::string_view path) const {
-    const std::wstring p = FilePath(path);
-    if (p.empty()) return std::nullopt;
-    Handle file{::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) return std::nullopt;
-    if (::GetFileType(file.h) != FILE_TYPE_DISK) return std::nullopt;
-    std::string bytes;
-    LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.h, &size) && size.QuadPart > 0)
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-    char buffer[65536];
-    for (DWORD got = 0; ::ReadFile(file.h, buffer, sizeof buffer, &got, nullptr);) {
-        if (got == 0) return bytes;
-        bytes.append(buffer, got);
-    }
-    return std::nullopt;
+    return ReadWholeFile(path);
 }
 
-bool WinFileSystem::writeFile(std::string_view path, std::string_view bytes) {
-    const std::wstring target = FilePath(path);
-    if (target.empty()) return false;
-    static std::atomic<unsigned> counter{0};
-    const std::wstring temporary = target + L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                   std::to_wstring(counter.fetch_add(1));
-    {
-        Handle file{::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (file.h == INVALID_HANDLE_VALUE) return false;
-        if (!writeAll(file.h, bytes) || !::FlushFileBuffers(file.h)) {
-            ::CloseHandle(file.h);
-            file.h = INVALID_HANDLE_VALUE;
-            ::DeleteFileW(temporary.c_str());
-            return false;
-        }
-    }
-    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    ::DeleteFileW(temporary.c_str());
-    return false;
+bool WinFileSystem::writeFile(std::string_view path, std::string_view bytes, NewFileAccess access) {
+    return WriteWholeFile(path, bytes, access);
 }
 
 bool WinFileSystem::replaceFile(std::string_view from, std::string_view to) {
     const std::wstring source = FilePath(from);
     const std::wstring target = FilePath(to);
     const auto info = attributes(source);
-    if (target.empty() || !info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (target.empty() || !info) return false;
+    const bool folder = (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const auto existing = attributes(target);
-    if (existing && (existing->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (existing && (folder || (existing->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))) return false;
+    // MOVEFILE_REPLACE_EXISTING is refused for a folder; nothing is at `to` then anyway.
+    return ::MoveFileExW(source.c_str(), target.c_str(),
+                         folder ? 0 : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool WinFileSystem::appendFile(std::string_view path, std::string_view bytes) {
@@ -139,11 +173,8 @@ bool WinFileSystem::appendFile(std::string_view path, std::string_view bytes) {
     return writeAll(file.h, bytes);
 }
 
-bool WinFileSystem::renameFile(std::string_view from, std::string_view to) {
-    const std::wstring source = FilePath(from);
-    const std::wstring target = FilePath(to);
-    if (source.empty() || target.empty()) return false;
-    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+FileLock WinFileSystem::lockFile(std::string_view path, std::chrono::milliseconds wait) {
+    return FileLock::lock(path, wait);
 }
 
 std::string WinFileSystem::qualify(std::string_view path) const {

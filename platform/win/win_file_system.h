@@ -17,19 +17,21 @@ class WinFileSystem : public FileSystem {
     std::optional<std::uint64_t> fileSize(std::string_view path) const override;
     bool removeFile(std::string_view path) override;
     // MoveFileExW with MOVEFILE_REPLACE_EXISTING: the old file stays whole until the new one takes
-    // its name; a folder on either side is refused.
+    // its name.
     bool replaceFile(std::string_view from, std::string_view to) override;
     std::size_t nameLimit() const override { return 255; }  // NTFS: 255 UTF-16 units, at least 255 bytes
     bool exists(std::string_view path) const override;
     bool createNewFile(std::string_view path) override;
     std::optional<std::string> readFile(std::string_view path) const override;
-    // Written to a new file beside it, then put in place in one step (MoveFileExW), so that a
+    // Written to a new file beside it, flushed, then put in place in one step (ReplaceFileW over a
+    // file, which keeps its security descriptor; MoveFileExW where there is none), so that a
     // reader sees the old or the new bytes, never a part; a file held open by a running program
     // (an aria2 still running from it) stays as it is and the write reports false.
-    bool writeFile(std::string_view path, std::string_view bytes) override;
+    bool writeFile(std::string_view path, std::string_view bytes,
+                   NewFileAccess access = NewFileAccess::Shared) override;
     // FILE_APPEND_DATA: every write lands at the end as one piece, even with another writer.
     bool appendFile(std::string_view path, std::string_view bytes) override;
-    bool renameFile(std::string_view from, std::string_view to) override;
+    FileLock lockFile(std::string_view path, std::chrono::milliseconds wait) override;
     // GetFullPathNameW's answer; empty when it is 260 characters or longer, as the classic
     // qualification gives no result for such a path.
     std::string qualify(std::string_view path) const override;

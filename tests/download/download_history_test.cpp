@@ -1,13 +1,17 @@
 #include "download/download_history.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/linux/linux_file_system.h"
+#include "tests/support/forked_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace ovelin::download {
@@ -34,6 +38,11 @@ std::vector<HistoryRecord> sampleRecords() {
         {"Tools", "http://h/t.zip", "/d/t.zip", 0ULL, ChecksumResult::Failed, "2026-12-13T07:07:00Z",
          JobOutcome::Cancelled, "已取消下载"},
     };
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
 
 class DownloadHistoryTest : public ::testing::Test {
@@ -77,7 +86,93 @@ TEST_F(DownloadHistoryTest, RemovingARecordKeepsTheOthersAndWhatAnotherProgramAd
     DownloadHistory restarted(m_fs, m_path);
     EXPECT_FALSE(restarted.open());
     EXPECT_EQ(restarted.records(), (std::vector<HistoryRecord>{records[0], records[2]}));
-    EXPECT_FALSE(std::filesystem::exists(m_path + ".new"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.file("data/ovelin-store")))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"history.jsonl", "history.jsonl.lock"}));
+}
+
+// Other local users may not read what was downloaded from where: the file is made private and
+// stays so when it is rewritten.
+TEST_F(DownloadHistoryTest, TheHistoryStaysPrivateWhenItIsRewritten) {
+    const std::vector<HistoryRecord> records = sampleRecords();
+    DownloadHistory history(m_fs, m_path);
+    ASSERT_FALSE(history.open());
+    ASSERT_TRUE(history.append(records[0]));
+    ASSERT_TRUE(history.append(records[1]));
+    EXPECT_EQ(modeOf(m_path), 0600u);
+    ASSERT_TRUE(history.remove(records[0]));
+    EXPECT_EQ(modeOf(m_path), 0600u);
+    // A history that was started anew (a damaged one kept aside) is private as well.
+    writeBytes(m_path, "damaged\n");
+    DownloadHistory reopened(m_fs, m_path);
+    EXPECT_TRUE(reopened.open());
+    EXPECT_EQ(modeOf(m_path), 0600u);
+}
+
+HistoryRecord recordNumbered(const std::string& owner, int n) {
+    HistoryRecord record = sampleRecords()[0];
+    record.entryName = owner + "-" + std::to_string(n);
+    return record;
+}
+
+// A command adds records while a window removes some: neither drops the other's.
+TEST_F(DownloadHistoryTest, RecordsAddedWhileAnotherProcessRemovesAreKept) {
+    // The window's rewrites reach the disk one after another; few enough that the commands never
+    // wait for the lock as long as StateFile::kLockWait on a busy machine.
+    constexpr int kRemoved = 16;
+    constexpr int kRecords = 40;
+    DownloadHistory window(m_fs, m_path);
+    ASSERT_FALSE(window.open());
+    for (int n = 0; n < kRemoved; ++n) ASSERT_TRUE(window.append(recordNumbered("window", n)));
+    std::vector<std::unique_ptr<testing::ForkedChild>> commands;
+    for (int p = 0; p < 2; ++p) {
+        commands.push_back(std::make_unique<testing::ForkedChild>([&, p](const testing::ForkedChild::Ready&) {
+            platform::LinuxFileSystem fs;
+            DownloadHistory history(fs, m_path);
+            if (history.open()) return 2;
+            for (int n = 0; n < kRecords; ++n) {
+                if (!history.append(recordNumbered("command" + std::to_string(p), n))) return 3;
+            }
+            return 0;
+        }));
+    }
+    for (int n = 0; n < kRemoved; ++n) EXPECT_TRUE(window.remove(recordNumbered("window", n))) << n;
+    for (auto& command : commands) EXPECT_EQ(command->wait(), 0) << "2: open, 3: append failed";
+
+    DownloadHistory restarted(m_fs, m_path);
+    EXPECT_FALSE(restarted.open());
+    std::vector<std::string> names;
+    for (const HistoryRecord& record : restarted.records()) names.push_back(record.entryName);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    for (int p = 0; p < 2; ++p) {
+        for (int n = 0; n < kRecords; ++n)
+            expected.push_back(recordNumbered("command" + std::to_string(p), n).entryName);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+// A lock file that cannot serve: the user is told once why, the records are listed, and nothing
+// is written, kept aside or removed.
+TEST_F(DownloadHistoryTest, ALockThatCannotBeTakenIsReportedAndNothingIsChanged) {
+    const std::vector<HistoryRecord> records = sampleRecords();
+    const std::string bytes = DownloadHistory::toLine(records[0]);
+    writeBytes(m_path, bytes);
+    std::filesystem::create_directories(m_path + ".lock/inside");
+    DownloadHistory history(m_fs, m_path);
+    const StateFileProblem problem = history.open();
+    EXPECT_TRUE(problem.unreadable);
+    EXPECT_EQ(problem.keptAside, "");
+    EXPECT_EQ(problem.lockError, m_path + ".lock: a folder, not a lock file");
+    EXPECT_EQ(history.records(), std::vector<HistoryRecord>{records[0]});
+    EXPECT_FALSE(history.append(records[1]));
+    EXPECT_FALSE(history.remove(records[0]));
+    EXPECT_EQ(readBytes(m_path), bytes);
+    EXPECT_FALSE(std::filesystem::exists(m_path + ".bad"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_path + ".lock/inside"));
 }
 
 // A whole last record whose newline never made it: nothing to report, and the next record gets

@@ -1,12 +1,16 @@
 #include "download/unfinished_jobs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/linux/linux_file_system.h"
+#include "tests/support/forked_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace ovelin::download {
@@ -58,7 +62,85 @@ TEST_F(UnfinishedJobsTest, JobsSurviveARestart) {
     UnfinishedJob cancelled = kPaused;
     cancelled.reason = UnfinishedReason::Cancelled;
     EXPECT_EQ(restarted.jobs(), std::vector<UnfinishedJob>{cancelled});
-    EXPECT_FALSE(std::filesystem::exists(m_path + ".new"));
+    // Private to the user, and nothing beside it but its lock.
+    struct stat info {};
+    ASSERT_EQ(::stat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.file("work")))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"unfinished.json", "unfinished.json.lock"}));
+}
+
+UnfinishedJob jobNumbered(const std::string& owner, int n) {
+    const std::string name = owner + "-" + std::to_string(n);
+    return {name, "http://h/" + name, "/d/" + name, "/d/" + name, "", UnfinishedReason::Interrupted, "/d/"};
+}
+
+// Two running copies of the program, each with the list it read at its start: neither drops the
+// other's jobs, so a job interrupted in one is offered by the next start of either.
+TEST_F(UnfinishedJobsTest, TwoCopiesKeepEachOthersJobs) {
+    UnfinishedJobs window(m_fs, m_path);
+    UnfinishedJobs command(m_fs, m_path);
+    ASSERT_FALSE(window.open());
+    ASSERT_FALSE(command.open());
+    EXPECT_TRUE(window.put(kPaused));
+    EXPECT_TRUE(command.put(kInterrupted));
+    EXPECT_TRUE(window.put(jobNumbered("window", 1)));
+    EXPECT_TRUE(command.remove(kInterrupted.targetPath));
+    // What each run lists is its own; the file holds both.
+    EXPECT_EQ(window.jobs(), (std::vector<UnfinishedJob>{kPaused, jobNumbered("window", 1)}));
+    EXPECT_EQ(command.jobs(), std::vector<UnfinishedJob>{});
+    // A job the other copy finished is gone already: nothing to write, and not an error.
+    EXPECT_TRUE(command.put(kInterrupted));
+    EXPECT_TRUE(window.put(kInterrupted));
+    EXPECT_TRUE(command.remove(kInterrupted.targetPath));
+    EXPECT_TRUE(window.remove(kInterrupted.targetPath));
+    EXPECT_FALSE(window.remove(kInterrupted.targetPath));
+
+    UnfinishedJobs restarted(m_fs, m_path);
+    EXPECT_FALSE(restarted.open());
+    EXPECT_EQ(restarted.jobs(), (std::vector<UnfinishedJob>{kPaused, jobNumbered("window", 1)}));
+}
+
+// Processes changing the list at the same moment, each one job at a time: every change lands.
+TEST_F(UnfinishedJobsTest, ProcessesChangingTheListAtOnceKeepEveryJob) {
+    // Few enough that one process never waits for the lock as long as StateFile::kLockWait on a
+    // busy machine, while the others rewrite the file (each rewrite reaches the disk).
+    constexpr int kProcesses = 3;
+    constexpr int kJobs = 12;
+    std::vector<std::unique_ptr<testing::ForkedChild>> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        children.push_back(std::make_unique<testing::ForkedChild>([&, p](const testing::ForkedChild::Ready&) {
+            platform::LinuxFileSystem fs;
+            UnfinishedJobs jobs(fs, m_path);
+            if (jobs.open()) return 2;
+            const std::string owner = "process" + std::to_string(p);
+            for (int n = 0; n < kJobs; ++n) {
+                if (!jobs.put(jobNumbered(owner, n))) return 3;
+            }
+            for (int n = 1; n < kJobs; n += 2) {
+                if (!jobs.remove(jobNumbered(owner, n).targetPath)) return 4;
+            }
+            return 0;
+        }));
+    }
+    for (auto& child : children) EXPECT_EQ(child->wait(), 0) << "2: open, 3: put, 4: remove failed";
+
+    UnfinishedJobs restarted(m_fs, m_path);
+    EXPECT_FALSE(restarted.open());
+    std::vector<UnfinishedJob> expected;
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int n = 0; n < kJobs; n += 2) expected.push_back(jobNumbered("process" + std::to_string(p), n));
+    }
+    std::vector<UnfinishedJob> listed = restarted.jobs();
+    const auto byTarget = [](const UnfinishedJob& a, const UnfinishedJob& b) {
+        return a.targetPath < b.targetPath;
+    };
+    std::sort(listed.begin(), listed.end(), byTarget);
+    std::sort(expected.begin(), expected.end(), byTarget);
+    EXPECT_EQ(listed, expected);
 }
 
 // A later layout that only adds members is read by this one.

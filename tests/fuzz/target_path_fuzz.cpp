@@ -50,7 +50,10 @@ class NothingOnDisk : public platform::LinuxFileSystem {
     bool exists(std::string_view) const override { return false; }
     bool createNewFile(std::string_view) override { return false; }
     std::optional<std::string> readFile(std::string_view) const override { return std::nullopt; }
-    bool writeFile(std::string_view, std::string_view) override { return false; }
+    bool writeFile(std::string_view, std::string_view, platform::NewFileAccess) override { return false; }
+    platform::FileLock lockFile(std::string_view path, std::chrono::milliseconds) override {
+        return platform::FileLock(platform::FileLock::Status::Refused, std::string(path), "nothing on disk");
+    }
 };
 
 class Recorder : public download::JobRunner, public download::DownloadReporter, public download::Launcher {

@@ -71,8 +71,9 @@ class FakeMachine {
     platform::FakeVolumes volumes;
     platform::FakeFileSystem fs;
     platform::MemorySettingsStore settings;
+    SettingsTable table{settings};
     DownloadFolder folder;
-    DownloadLocation location{volumes, fs, settings};
+    DownloadLocation location{volumes, fs, table};
 };
 
 // Drives whose free space is whatever `freeBytes` says at each read: the counts a machine's disk
@@ -279,7 +280,7 @@ TEST(ChooseDefaultDrive, ABusyDriveKeepsTheChoice) {
         ++reads;
         return v.freeBytes ? std::optional(*v.freeBytes - reads * 4 * KiB) : std::nullopt;
     });
-    DownloadLocation location(busy, machine.fs, machine.settings);
+    DownloadLocation location(busy, machine.fs, machine.table);
     EXPECT_EQ(location.ResolveDownloadDir(machine.folder), "D:\\OSDownload");
     EXPECT_EQ(machine.storedPath(), "D:\\OSDownload");
 }
@@ -328,6 +329,7 @@ class LinuxDownloadLocation : public ::testing::Test {
     std::string m_data = m_dir.path() + "/data";
     platform::LinuxFileSystem m_fs;
     platform::MemorySettingsStore m_settings;
+    SettingsTable m_table{m_settings};
     DownloadFolder m_folder;
 };
 
@@ -337,7 +339,7 @@ TEST_F(LinuxDownloadLocation, ProbeKeepsAnExistingTempLogByteForByte) {
     const std::string content("keep\0me\r\n\xff", 10);
     { std::ofstream(m_data + "/TEMP.log", std::ios::binary) << content; }
     platform::LinuxVolumes volumes(m_dir.file("mountinfo"), m_dir.file("sys"));
-    DownloadLocation location(volumes, m_fs, m_settings);
+    DownloadLocation location(volumes, m_fs, m_table);
 
     EXPECT_TRUE(location.ProbeDriveWritable(m_data + "/not/yet/there"));
     EXPECT_EQ(m_fs.readFile(m_data + "/TEMP.log"), content);
@@ -351,7 +353,7 @@ TEST_F(LinuxDownloadLocation, ProbeCleansUpWhenTheNameIsFree) {
     std::filesystem::create_directory(m_data);
     writeMountTable(true);
     platform::LinuxVolumes volumes(m_dir.file("mountinfo"), m_dir.file("sys"));
-    DownloadLocation location(volumes, m_fs, m_settings);
+    DownloadLocation location(volumes, m_fs, m_table);
     EXPECT_TRUE(location.ProbeDriveWritable(m_data));
     EXPECT_TRUE(std::filesystem::is_empty(m_data));
 }
@@ -377,13 +379,13 @@ TEST_F(LinuxDownloadLocation, AFolderTheUserMayWriteToPassesWhenTheRootRefuses) 
     writeMountTable(true);
     platform::LinuxVolumes volumes(m_dir.file("mountinfo"), m_dir.file("sys"));
     RootRefusingFileSystem rootRefuses(m_data);
-    DownloadLocation location(volumes, rootRefuses, m_settings);
+    DownloadLocation location(volumes, rootRefuses, m_table);
     EXPECT_TRUE(location.ProbeDriveWritable(m_data + "/home/user/iso/not/yet"));
     EXPECT_TRUE(std::filesystem::is_empty(m_data + "/home/user"));
     EXPECT_FALSE(location.ProbeDriveWritable(m_data));  // the root itself stays refused
 
     RootRefusingFileSystem refusesAll(m_data, true);
-    DownloadLocation nowhere(volumes, refusesAll, m_settings);
+    DownloadLocation nowhere(volumes, refusesAll, m_table);
     EXPECT_FALSE(nowhere.ProbeDriveWritable(m_data + "/home/user"));
 }
 
@@ -393,7 +395,7 @@ TEST_F(LinuxDownloadLocation, DataDriveBecomesTheDefault) {
     platform::LinuxVolumes mounted(m_dir.file("mountinfo"), m_dir.file("sys"));
     // Both drives lie on this machine's disk, whatever its free space: the counts are given.
     ScriptedFreeSpace volumes(mounted, [](const platform::Volume&) { return std::optional(100 * GiB); });
-    DownloadLocation location(volumes, m_fs, m_settings);
+    DownloadLocation location(volumes, m_fs, m_table);
 
     EXPECT_EQ(location.ResolveDownloadDir(m_folder), m_data + "/OSDownload");
     EXPECT_EQ(platform::ReadRegistryText(m_settings, "SOFTWARE\\VekKwu\\VekPath"), m_data + "/OSDownload");
@@ -405,7 +407,7 @@ TEST_F(LinuxDownloadLocation, OnlyTheSystemDriveFallsBackToTheXdgDownloadFolder)
     const std::string downloads = m_dir.path() + "/Downloads";
     ::setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), 1);
     platform::LinuxVolumes volumes(m_dir.file("mountinfo"), m_dir.file("sys"));
-    DownloadLocation location(volumes, m_fs, m_settings);
+    DownloadLocation location(volumes, m_fs, m_table);
     m_settings.write("SOFTWARE\\VekKwu", "VekPath", "relative/folder");
 
     EXPECT_EQ(location.ResolveDownloadDir(m_folder), downloads + "/OSDownload");

@@ -80,10 +80,11 @@ class FolderChooserTest : public ::testing::Test {
     platform::FakeVolumes m_volumes;
     platform::FakeFileSystem m_fs;
     platform::MemorySettingsStore m_settings;
+    SettingsTable m_table{m_settings};
     DownloadFolder m_folder;
     ScriptedUi m_ui;
-    DownloadLocation m_location{m_volumes, m_fs, m_settings};
-    FolderChooser m_chooser{m_volumes, m_location, m_settings, m_folder, m_ui};
+    DownloadLocation m_location{m_volumes, m_fs, m_table};
+    FolderChooser m_chooser{m_volumes, m_location, m_table, m_folder, m_ui};
 };
 
 struct ChoiceCase {

@@ -15,32 +15,12 @@ bool AccessibleCheckRow::isValid() const {
     return m_list && m_index.isValid();
 }
 
-QObject* AccessibleCheckRow::object() const {
-    return nullptr;
-}
-
-QWindow* AccessibleCheckRow::window() const {
-    return m_list ? m_list->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface* AccessibleCheckRow::childAt(int, int) const {
-    return nullptr;
+QAbstractItemView* AccessibleCheckRow::view() const {
+    return m_list;
 }
 
 QAccessibleInterface* AccessibleCheckRow::parent() const {
     return m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-}
-
-QAccessibleInterface* AccessibleCheckRow::child(int) const {
-    return nullptr;
-}
-
-int AccessibleCheckRow::childCount() const {
-    return 0;
-}
-
-int AccessibleCheckRow::indexOfChild(const QAccessibleInterface*) const {
-    return -1;
 }
 
 QString AccessibleCheckRow::text(QAccessible::Text t) const {
@@ -70,8 +50,6 @@ QString AccessibleCheckRow::text(QAccessible::Text t) const {
     return {};
 }
 
-void AccessibleCheckRow::setText(QAccessible::Text, const QString&) {}
-
 QRect AccessibleCheckRow::rect() const {
     if (!isValid()) {
         return {};
@@ -79,7 +57,7 @@ QRect AccessibleCheckRow::rect() const {
     QRect row = m_list->visualRect(m_index);
     row.setLeft(0);
     row.setRight(m_list->viewport()->width() - 1);
-    return QRect(m_list->viewport()->mapToGlobal(row.topLeft()), row.size());
+    return onScreen(row);
 }
 
 QAccessible::Role AccessibleCheckRow::role() const {
@@ -105,10 +83,6 @@ QAccessible::State AccessibleCheckRow::state() const {
         state.offscreen = true;
     }
     return state;
-}
-
-void* AccessibleCheckRow::interface_cast(QAccessible::InterfaceType type) {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
 }
 
 QStringList AccessibleCheckRow::actionNames() const {

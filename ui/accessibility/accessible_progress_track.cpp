@@ -5,7 +5,7 @@
 namespace ovelin::ui {
 
 AccessibleProgressTrack::AccessibleProgressTrack(ProgressTrack* track)
-    : QAccessibleWidget(track, QAccessible::ProgressBar) {}
+    : AccessibleLeaf(track, QAccessible::ProgressBar) {}
 
 ProgressTrack* AccessibleProgressTrack::track() const {
     return static_cast<ProgressTrack*>(widget());
@@ -23,15 +23,6 @@ void* AccessibleProgressTrack::interface_cast(QAccessible::InterfaceType type) {
         return static_cast<QAccessibleValueInterface*>(this);
     }
     return QAccessibleWidget::interface_cast(type);
-}
-
-// The fill is part of the bar, not an object of its own.
-int AccessibleProgressTrack::childCount() const {
-    return 0;
-}
-
-QAccessibleInterface* AccessibleProgressTrack::child(int) const {
-    return nullptr;
 }
 
 QVariant AccessibleProgressTrack::currentValue() const {

@@ -2,19 +2,20 @@
 
 #include <QAccessibleWidget>
 
+#include "ui/accessibility/accessible_leaf.h"
+
 namespace ovelin::ui {
 
 class ProgressTrack;
 
 // The download page's bar as a progress bar: value 0 to 100, named by its accessible name.
-class AccessibleProgressTrack : public QAccessibleWidget, public QAccessibleValueInterface {
+// The fill is part of the bar, not an object of its own.
+class AccessibleProgressTrack : public AccessibleLeaf<QAccessibleWidget>, public QAccessibleValueInterface {
   public:
     explicit AccessibleProgressTrack(ProgressTrack* track);
 
     QString text(QAccessible::Text t) const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
-    int childCount() const override;
-    QAccessibleInterface* child(int index) const override;
 
     QVariant currentValue() const override;
     void setCurrentValue(const QVariant& value) override;

@@ -22,13 +22,8 @@ bool AccessibleTile::isValid() const {
     return m_grid && m_grid->listBox() && m_grid->generation() == m_generation && m_row < m_grid->tileCount();
 }
 
-QObject* AccessibleTile::object() const {
-    return nullptr;
-}
-
-QWindow* AccessibleTile::window() const {
-    QListWidget* list = m_grid ? m_grid->listBox() : nullptr;
-    return list ? list->window()->windowHandle() : nullptr;
+QAbstractItemView* AccessibleTile::view() const {
+    return m_grid ? m_grid->listBox() : nullptr;
 }
 
 QAccessibleInterface* AccessibleTile::childAt(int x, int y) const {
@@ -84,14 +79,11 @@ QString AccessibleTile::text(QAccessible::Text t) const {
     }
 }
 
-void AccessibleTile::setText(QAccessible::Text, const QString&) {}
-
 QRect AccessibleTile::rect() const {
     if (!isValid()) {
         return {};
     }
-    const QRect local = m_grid->tileRect(m_row);
-    return QRect(m_grid->listBox()->viewport()->mapToGlobal(local.topLeft()), local.size());
+    return onScreen(m_grid->tileRect(m_row));
 }
 
 QAccessible::Role AccessibleTile::role() const {
@@ -116,10 +108,6 @@ QAccessible::State AccessibleTile::state() const {
         state.offscreen = true;
     }
     return state;
-}
-
-void* AccessibleTile::interface_cast(QAccessible::InterfaceType type) {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
 }
 
 QStringList AccessibleTile::actionNames() const {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QPointer>
+
+#include "ui/accessibility/accessible_view_item.h"
 
 namespace ovelin::ui {
 
@@ -10,7 +10,7 @@ class IconGrid;
 
 // One tile: an item named after its entry, its detail lines (description, date, size) as its
 // description, and its picture button as its one child (information tiles have none).
-class AccessibleTile : public QAccessibleInterface, public QAccessibleActionInterface {
+class AccessibleTile : public AccessibleViewItem {
   public:
     AccessibleTile(IconGrid* grid, int row, unsigned long generation);
     ~AccessibleTile() override;
@@ -18,19 +18,15 @@ class AccessibleTile : public QAccessibleInterface, public QAccessibleActionInte
     int row() const { return m_row; }
     // The grid still holds this tile (no refill since it was made).
     bool isValid() const override;
-    QObject* object() const override;
-    QWindow* window() const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* parent() const override;
     QAccessibleInterface* child(int index) const override;
     int childCount() const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text t, const QString& text) override;
     QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
-    void* interface_cast(QAccessible::InterfaceType type) override;
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
@@ -40,6 +36,8 @@ class AccessibleTile : public QAccessibleInterface, public QAccessibleActionInte
     QString name() const;
 
   private:
+    QAbstractItemView* view() const override;
+
     QPointer<IconGrid> m_grid;
     int m_row;
     unsigned long m_generation;

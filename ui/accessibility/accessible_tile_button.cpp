@@ -15,17 +15,8 @@ bool AccessibleTileButton::isValid() const {
     return m_grid && m_grid->listBox() && m_grid->generation() == m_generation && m_row < m_grid->tileCount();
 }
 
-QObject* AccessibleTileButton::object() const {
-    return nullptr;
-}
-
-QWindow* AccessibleTileButton::window() const {
-    QListWidget* list = m_grid ? m_grid->listBox() : nullptr;
-    return list ? list->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface* AccessibleTileButton::childAt(int, int) const {
-    return nullptr;
+QAbstractItemView* AccessibleTileButton::view() const {
+    return m_grid ? m_grid->listBox() : nullptr;
 }
 
 QAccessibleInterface* AccessibleTileButton::parent() const {
@@ -36,18 +27,6 @@ QAccessibleInterface* AccessibleTileButton::parent() const {
     return list != nullptr ? list->child(m_row) : nullptr;
 }
 
-QAccessibleInterface* AccessibleTileButton::child(int) const {
-    return nullptr;
-}
-
-int AccessibleTileButton::childCount() const {
-    return 0;
-}
-
-int AccessibleTileButton::indexOfChild(const QAccessibleInterface*) const {
-    return -1;
-}
-
 QString AccessibleTileButton::text(QAccessible::Text t) const {
     if (!isValid() || t != QAccessible::Name) {
         return {};
@@ -56,14 +35,11 @@ QString AccessibleTileButton::text(QAccessible::Text t) const {
     return QString::fromStdString(m_grid->buttonCaption(m_row)) + u' ' + (tile ? tile->name() : QString());
 }
 
-void AccessibleTileButton::setText(QAccessible::Text, const QString&) {}
-
 QRect AccessibleTileButton::rect() const {
     if (!isValid()) {
         return {};
     }
-    const QRect local = m_grid->buttonRect(m_row);
-    return QRect(m_grid->listBox()->viewport()->mapToGlobal(local.topLeft()), local.size());
+    return onScreen(m_grid->buttonRect(m_row));
 }
 
 QAccessible::Role AccessibleTileButton::role() const {
@@ -82,10 +58,6 @@ QAccessible::State AccessibleTileButton::state() const {
         state.offscreen = true;
     }
     return state;
-}
-
-void* AccessibleTileButton::interface_cast(QAccessible::InterfaceType type) {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
 }
 
 QStringList AccessibleTileButton::actionNames() const {

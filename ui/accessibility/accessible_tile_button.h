@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QPointer>
+
+#include "ui/accessibility/accessible_leaf.h"
+#include "ui/accessibility/accessible_view_item.h"
 
 namespace ovelin::ui {
 
@@ -10,30 +11,24 @@ class IconGrid;
 
 // The picture button of a tile: a push button named "<caption> <entry>" ("下载软件 7-Zip")
 // whose press action does what a click on it does.
-class AccessibleTileButton : public QAccessibleInterface, public QAccessibleActionInterface {
+class AccessibleTileButton : public AccessibleLeaf<AccessibleViewItem> {
   public:
     AccessibleTileButton(IconGrid* grid, int row, unsigned long generation);
 
     bool isValid() const override;
-    QObject* object() const override;
-    QWindow* window() const override;
-    QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int index) const override;
-    int childCount() const override;
-    int indexOfChild(const QAccessibleInterface* child) const override;
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text t, const QString& text) override;
     QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
-    void* interface_cast(QAccessible::InterfaceType type) override;
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString& actionName) const override;
 
   private:
+    QAbstractItemView* view() const override;
+
     QPointer<IconGrid> m_grid;
     int m_row;
     unsigned long m_generation;

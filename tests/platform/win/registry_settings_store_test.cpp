@@ -122,7 +122,8 @@ TEST(RegistrySettingsStore, ValuesOfTheWrongTypeOrSize) {
     // The download location then falls back to its default and stores it as text again.
     WinFileSystem fileSystem;
     WinVolumes volumes;
-    storage::DownloadLocation location(volumes, fileSystem, store);
+    storage::SettingsTable table(store);
+    storage::DownloadLocation location(volumes, fileSystem, table);
     setRawValue("SOFTWARE\\VekKwu", "VekPath", REG_DWORD, std::string("\x01\x00\x00\x00", 4));
     storage::DownloadFolder folder;
     const std::string chosen = location.ResolveDownloadDir(folder);

@@ -58,6 +58,46 @@ TEST_F(WinFileSystemTest, FilesAndFolders) {
     EXPECT_FALSE(m_fs.createDirectory(""));
 }
 
+// A file another program holds open without letting it be replaced (as a running program holds
+// its executable): the write fails, the old bytes stay, and no new file is left beside it.
+// Not shown under Wine: that a replaced file keeps its security descriptor (ReplaceFileW).
+TEST_F(WinFileSystemTest, AFileHeldOpenStaysAsItIs) {
+    const std::string file = m_dir.file("KwuAria2c.exe");
+    ASSERT_TRUE(m_fs.writeFile(file, "old"));
+    const std::wstring wide(file.begin(), file.end());
+    const HANDLE held = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(m_fs.writeFile(file, "new"));
+    ::CloseHandle(held);
+    EXPECT_EQ(m_fs.readFile(file), "old");
+    EXPECT_TRUE(m_fs.writeFile(file, "new"));
+    EXPECT_EQ(m_fs.readFile(file), "new");
+    WIN32_FIND_DATAW found{};
+    const std::wstring folder(m_dir.path().begin(), m_dir.path().end());
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int entries = 0;
+    do ++entries;
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    EXPECT_EQ(entries, 3);  // ".", ".." and the file
+}
+
+// replaceFile moves a file over a file and a folder where nothing is, never over a folder.
+TEST_F(WinFileSystemTest, ReplaceFileNeverReplacesAFolder) {
+    ASSERT_TRUE(m_fs.writeFile(m_dir.file("a"), "a"));
+    ASSERT_TRUE(m_fs.writeFile(m_dir.file("b"), "b"));
+    EXPECT_TRUE(m_fs.replaceFile(m_dir.file("a"), m_dir.file("b")));
+    EXPECT_EQ(m_fs.readFile(m_dir.file("b")), "a");
+    EXPECT_FALSE(m_fs.exists(m_dir.file("a")));
+    ASSERT_TRUE(m_fs.createDirectory(m_dir.file("folder")));
+    EXPECT_FALSE(m_fs.replaceFile(m_dir.file("b"), m_dir.file("folder")));
+    EXPECT_FALSE(m_fs.replaceFile(m_dir.file("folder"), m_dir.file("b")));
+    EXPECT_TRUE(m_fs.replaceFile(m_dir.file("folder"), m_dir.file("folder.bad")));
+    EXPECT_TRUE(m_fs.isDirectory(m_dir.file("folder.bad")));
+}
+
 TEST_F(WinFileSystemTest, NamesOutsideCodePage936) {
     // Korean, an emoji (a surrogate pair) and Chinese: UTF-8 inside, UTF-16 in the calls.
     const std::string name = m_dir.file("한국어 😀 软件");

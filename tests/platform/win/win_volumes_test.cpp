@@ -80,7 +80,8 @@ TEST_F(WinVolumesTest, ADriveThatDisappears) {
     ASSERT_NE(find(before, "E:\\"), nullptr);
     WinFileSystem fileSystem;
     RegistrySettingsStore settings;
-    storage::DownloadLocation location(m_volumes, fileSystem, settings);
+    storage::SettingsTable table(settings);
+    storage::DownloadLocation location(m_volumes, fileSystem, table);
     EXPECT_TRUE(location.IsUsableStoredDir("E:\\Isos"));
     ASSERT_TRUE(::DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"E:", nullptr));
     EXPECT_EQ(m_volumes.volumeOf("E:\\Isos"), std::nullopt);
@@ -100,7 +101,8 @@ TEST_F(WinVolumesTest, TheBestDataDriveIsD) {
         GTEST_SKIP() << "the folder behind D: has 7 GiB free or less, so no drive qualifies";
     WinFileSystem fileSystem;
     RegistrySettingsStore settings;
-    storage::DownloadLocation location(m_volumes, fileSystem, settings);
+    storage::SettingsTable table(settings);
+    storage::DownloadLocation location(m_volumes, fileSystem, table);
     EXPECT_EQ(location.ChooseDefaultDrive(), "D:\\");
     storage::DownloadFolder folder;
     EXPECT_EQ(location.ResolveDownloadDir(folder), "D:\\OSDownload");
