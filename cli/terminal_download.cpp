@@ -21,7 +21,7 @@
 #include "runtime/termination_watch.h"
 #include "runtime/work_dir.h"
 #include "catalogue/catalogue_entry.h"
-#include "app/cli/silent_view.h"
+#include "cli/silent_view.h"
 #include "runtime/progress_ticker.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"

@@ -7,6 +7,8 @@
 #include "catalogue/ini_file.h"
 #include "catalogue/url_resolver.h"
 #include "download/aria2_command.h"
+#include "download/aria2_summary.h"
+#include "download/checksum.h"
 #include "download/attempt_files.h"
 #include "download/download_messages.h"
 #include "download/failure_cause.h"

@@ -23,7 +23,7 @@ JobAttempt settledAttempt() {
 }
 
 const DownloadJob kJob{"http://h/x.iso", "x.iso", "Win 11",
-                       ExpectedChecksum{platform::DigestAlgorithm::Md5, std::string(32, 'a')}, 1};
+                       catalogue::ExpectedChecksum{platform::DigestAlgorithm::Md5, std::string(32, 'a')}, 1};
 
 TEST(JobRecord, HistoryTellsHowTheAttemptEnded) {
     const struct {
