@@ -335,7 +335,7 @@ void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
         finishCancelled();
         return;
     }
-    const DownloadJob& job = currentJob();
+    const DownloadJob job = currentJob();  // the reporter may add jobs meanwhile
     if (digest.status == platform::FileDigest::Status::Ok && digest.hex == job.checksum->hex) {
         m_reporter.showOutputChunk(ChecksumReadout(digest.size, digest.size));
         publish();
