@@ -38,7 +38,7 @@ struct DownloadSetup {
     platform::ProcessTable& processes;
     catalogue::IniFile& ini;   // the process's INI reader
     download::JobQueue& jobs;  // the process-wide job queue
-    std::string opener;        // opens files that are not programs; empty: the platform's way
+    std::string opener = {};   // opens files that are not programs; empty: the platform's way
     // Where ended jobs are recorded and unfinished ones remembered; null: nothing is kept.
     download::DownloadHistory* history = nullptr;
     download::UnfinishedJobs* unfinished = nullptr;
