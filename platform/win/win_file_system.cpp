@@ -48,6 +48,14 @@ bool writeAll(HANDLE file, std::string_view bytes) {
 bool putInPlace(const std::wstring& temporary, const std::wstring& target) {
     constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     if (!attributes(target)) return ::MoveFileExW(temporary.c_str(), target.c_str(), kMove) != 0;
+    // A file held open without leave to delete it (a running program's executable) cannot be
+    // replaced: say so before ReplaceFileW, which may leave its own backup file behind when it fails.
+    {
+        const Handle probe{::CreateFileW(target.c_str(), DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (probe.h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) return false;
+    }
     if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)) return true;
     switch (::GetLastError()) {
         // Gone meanwhile, or taken away but the new file not yet named: the new file takes the name.

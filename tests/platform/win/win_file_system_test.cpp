@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/text_codec.h"
+#include "platform/win/wide_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace ovelin::platform {
@@ -77,11 +81,11 @@ TEST_F(WinFileSystemTest, AFileHeldOpenStaysAsItIs) {
     const std::wstring folder(m_dir.path().begin(), m_dir.path().end());
     const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    int entries = 0;
-    do ++entries;
+    std::vector<std::string> names;
+    do names.push_back(win::Narrow(found.cFileName));
     while (::FindNextFileW(search, &found));
     ::FindClose(search);
-    EXPECT_EQ(entries, 3);  // ".", ".." and the file
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "KwuAria2c.exe"}));
 }
 
 // replaceFile moves a file over a file and a folder where nothing is, never over a folder.
