@@ -9,7 +9,8 @@
 #              the program killed mid-download keeps the partial and its control file, and the
 #              same command continues it with a Range request.
 #   stop       a download in the window stopped by its close button and "是" to the question
-#              (aria2 ended through its JSON-RPC interface, keeping its control file), then
+#              (aria2 ended through its JSON-RPC interface, keeping its control file; its
+#              interface's token on no command line), then
 #              continued by the command line with a Range request (Wine does not hand a SIGINT to
 #              a window program as the console's Ctrl+C, so the window shows the stop)
 #   window     the window on Xvfb with the catalogue shown (screenshot: docs/windows.png when
@@ -368,6 +369,16 @@ CAT
         wait_for 5 test -e "$partial" && break
     done
     check "stop: the tile's button starts the download" wait_for 120 larger_than "$partial" $((5 * 1024 * 1024))
+    # The interface's token never stands on aria2's command line, which every process can read:
+    # aria2 reads it from a file of the user's own, gone once aria2 listens (it downloads by now).
+    local line conf
+    line=$(pgrep -a -f '[K]wuAria2c.exe -o win10.iso.part ' | head -n1)
+    conf=$(sed -n 's/.*--conf-path=\([^ ]*\).*/\1/p' <<<"$line")
+    check "stop: aria2's command line names its configuration file, and no token" \
+        bash -c '[[ -n "$1" && "$2" != *rpc-secret* ]]' _ "$conf" "$line"
+    conf=${conf//\\//}
+    conf=$prefix/drive_c${conf#[Cc]:}
+    check "stop: that file is gone while aria2 downloads ($conf)" test -d "$(dirname "$conf")" -a ! -e "$conf"
     [ -n "$window" ] && DISPLAY=$display xdotool mousemove --window "$window" 788 17 click 1 2>/dev/null
     local question
     question=$(find_window "提示")
