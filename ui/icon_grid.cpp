@@ -711,24 +711,18 @@ void IconGrid::TrackHover(int x, int y, int index) {
         bool changed = false;
         int frame = kFrameNormal;
         TileItem& tile = s.items[static_cast<std::size_t>(index)].item;
-        if (HitButton(x, y, index)) {
-            if (tile.buttonState == 1) {
-                tile.buttonState = 2;
+        // The button and the link are hot while the pointer is over them; a pressed one stays so.
+        const auto hover = [&changed](int& state, bool over) {
+            if (over && state == 1) {
+                state = 2;
+                changed = true;
+            } else if (!over && state == 2) {
+                state = 1;
                 changed = true;
             }
-        } else if (tile.buttonState == 2) {
-            tile.buttonState = 1;
-            changed = true;
-        }
-        if (HitLink(x, y, index)) {
-            if (tile.linkState == 1) {
-                tile.linkState = 2;
-                changed = true;
-            }
-        } else if (tile.linkState == 2) {
-            tile.linkState = 1;
-            changed = true;
-        }
+        };
+        hover(tile.buttonState, HitButton(x, y, index));
+        hover(tile.linkState, HitLink(x, y, index));
         if (s.hoverIndex == -1) {
             s.hoverIndex = index;
             frame = kFrameHot;
@@ -762,26 +756,19 @@ void IconGrid::OnPress(int x, int y, int index) {
     }
     bool changed = false;
     TileItem& tile = s.items[static_cast<std::size_t>(index)].item;
-    if (HitButton(x, y, index)) {
-        if (kindButtonReacts(tile.kind) && tile.buttonState != 3) {
-            tile.buttonState = 3;
+    // The button or link that is hit is pressed when it reacts; the one missed is normal again.
+    const auto press = [&](int& state, bool hit, bool reacts) {
+        if (hit && reacts && state != 3) {
+            state = 3;
             s.pressedIndex = index;
             changed = true;
-        }
-    } else if (tile.buttonState != 1) {
-        tile.buttonState = 1;
-        changed = true;
-    }
-    if (HitLink(x, y, index)) {
-        if (linkReacts(tile.kind) && tile.linkState != 3) {
-            tile.linkState = 3;
-            s.pressedIndex = index;
+        } else if (!hit && state != 1) {
+            state = 1;
             changed = true;
         }
-    } else if (tile.linkState != 1) {
-        tile.linkState = 1;
-        changed = true;
-    }
+    };
+    press(tile.buttonState, HitButton(x, y, index), kindButtonReacts(tile.kind));
+    press(tile.linkState, HitLink(x, y, index), linkReacts(tile.kind));
     if (changed) {
         PaintTile(s.listBox, index, index == anchorIndex() ? kFrameSelected : kFrameNormal);
     }
