@@ -48,7 +48,7 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "download/aria2_command.h"
-#include "platform/linux/curl_file_size_probe.h"
+#include "platform/curl/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_system_info.h"

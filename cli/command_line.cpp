@@ -14,9 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/data_folder.h"
-#include "runtime/deployment_settings.h"
-#include "runtime/work_dir.h"
 #include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_lint.h"
@@ -26,9 +23,11 @@
 #include "cli/terminal_download.h"
 #include "download/download_history.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
-#include "native_platform.h"  // app/linux or app/win, chosen by the build
 #include "platform/file_system.h"
 #include "platform/http_get.h"
+#include "runtime/data_folder.h"
+#include "runtime/deployment_settings.h"
+#include "runtime/work_dir.h"
 
 namespace ovelin::cli {
 namespace {
@@ -191,13 +190,9 @@ int runList(const Arguments& args) {
     // No download folder is settled and no picture is fetched: list prints text only.
     catalogue::CatalogueLoader loader(
         workDir, http, {}, [&] { return source; }, [] { return 1; }, view, ini);
-    loader.SetIconsWanted(false);
-    const catalogue::LoadResult result = loader.LoadCatalogue();
-    if (result.serviceState != "1") {
-        std::cerr << catalogue::panelText(result.state) << "\n";
-        if (!result.failureCause.empty()) std::cerr << result.failureCause << "\n";
-        return 2;
-    }
+    const std::optional<catalogue::LoadResult> loaded = LoadForCommand(loader);
+    if (!loaded) return 2;
+    const catalogue::LoadResult& result = *loaded;
     const std::string copy = loader.copyPath().string();
     for (const std::string& category : result.categories) {
         // Every text from the catalogue goes through escapeBytes, so that a tab or line break

@@ -13,16 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/aria2_process_runner.h"
-#include "runtime/data_folder.h"
-#include "runtime/process_launcher.h"
-#include "runtime/qt_checksum_verifier.h"
-#include "runtime/qt_size_query.h"
-#include "runtime/termination_watch.h"
-#include "runtime/work_dir.h"
 #include "catalogue/catalogue_entry.h"
-#include "cli/silent_view.h"
-#include "runtime/progress_ticker.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
@@ -35,6 +26,14 @@
 #include "download/time_left.h"
 #include "download/unfinished_jobs.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
+#include "runtime/aria2_process_runner.h"
+#include "runtime/data_folder.h"
+#include "runtime/process_launcher.h"
+#include "runtime/progress_ticker.h"
+#include "runtime/qt_checksum_verifier.h"
+#include "runtime/qt_size_query.h"
+#include "runtime/termination_watch.h"
+#include "runtime/work_dir.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 #include "storage/path_utils.h"
@@ -239,13 +238,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     // store it), and the command shows no pictures, so none is fetched or cached.
     catalogue::CatalogueLoader loader(
         workDir, http, {}, [&] { return command.catalogueSource; }, [] { return 1; }, view, ini);
-    loader.SetIconsWanted(false);
-    const catalogue::LoadResult result = loader.LoadCatalogue();
-    if (result.serviceState != "1") {
-        std::cerr << catalogue::panelText(result.state) << "\n";
-        if (!result.failureCause.empty()) std::cerr << result.failureCause << "\n";
-        return 2;
-    }
+    if (!LoadForCommand(loader)) return 2;
     std::vector<std::string> sections;
     ini.SectionNames(loader.copyPath().string(), sections);
     // Continued jobs whose entries are gone fail one by one in the queue, with a message each.

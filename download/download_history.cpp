@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "download/record_fields.h"
+
 namespace ovelin::download {
 
 namespace {
@@ -20,23 +22,6 @@ constexpr std::pair<ChecksumResult, std::string_view> kChecksums[] = {{ChecksumR
                                                                       {ChecksumResult::Passed, "passed"},
                                                                       {ChecksumResult::Failed, "failed"}};
 
-template <typename Enum, std::size_t N>
-std::optional<Enum> fromName(const std::pair<Enum, std::string_view> (&table)[N], std::string_view name) {
-    for (const auto& [value, word] : table) {
-        if (word == name) return value;
-    }
-    return std::nullopt;
-}
-
-// A text member, or "" when it is missing; false when it is there but not text.
-bool readText(const ReadJson& object, const char* key, std::string& into) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    into = it->get<std::string>();
-    return true;
-}
-
 // One line of the file: a record of this layout or an older one, or nothing.
 std::optional<HistoryRecord> parseLine(std::string_view line) {
     const ReadJson object = ReadJson::parse(line, nullptr, /*allow_exceptions=*/false);
@@ -49,17 +34,18 @@ std::optional<HistoryRecord> parseLine(std::string_view line) {
     HistoryRecord record;
     std::string outcome;
     std::string checksum;
-    if (!readText(object, "entry", record.entryName) || !readText(object, "address", record.address) ||
-        !readText(object, "file", record.filePath) || !readText(object, "time", record.time) ||
-        !readText(object, "outcome", outcome) || !readText(object, "checksum", checksum) ||
-        !readText(object, "cause", record.cause)) {
+    if (!ReadTextMember(object, "entry", record.entryName) ||
+        !ReadTextMember(object, "address", record.address) ||
+        !ReadTextMember(object, "file", record.filePath) || !ReadTextMember(object, "time", record.time) ||
+        !ReadTextMember(object, "outcome", outcome) || !ReadTextMember(object, "checksum", checksum) ||
+        !ReadTextMember(object, "cause", record.cause)) {
         return std::nullopt;
     }
-    const auto outcomeValue = fromName(kOutcomes, outcome);
+    const auto outcomeValue = ValueOf(kOutcomes, outcome);
     if (!outcomeValue) return std::nullopt;
     record.outcome = *outcomeValue;
     if (!checksum.empty()) {
-        const auto checksumValue = fromName(kChecksums, checksum);
+        const auto checksumValue = ValueOf(kChecksums, checksum);
         if (!checksumValue) return std::nullopt;
         record.checksum = *checksumValue;
     }
@@ -73,17 +59,11 @@ std::optional<HistoryRecord> parseLine(std::string_view line) {
 }  // namespace
 
 std::string_view OutcomeName(JobOutcome outcome) {
-    for (const auto& [value, word] : kOutcomes) {
-        if (value == outcome) return word;
-    }
-    return {};
+    return WordOf(kOutcomes, outcome);
 }
 
 std::string_view ChecksumName(ChecksumResult checksum) {
-    for (const auto& [value, word] : kChecksums) {
-        if (value == checksum) return word;
-    }
-    return {};
+    return WordOf(kChecksums, checksum);
 }
 
 std::string UtcTimestamp(std::chrono::system_clock::time_point time) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "download/record_fields.h"
+
 namespace ovelin::download {
 
 namespace {
@@ -16,31 +18,22 @@ constexpr std::pair<UnfinishedReason, std::string_view> kReasons[] = {
     {UnfinishedReason::Cancelled, "cancelled"},
     {UnfinishedReason::Interrupted, "interrupted"}};
 
-bool readText(const Json& object, const char* key, std::string& into) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    into = it->get<std::string>();
-    return true;
-}
-
 std::optional<UnfinishedJob> parseJob(const Json& object) {
     if (!object.is_object()) return std::nullopt;
     UnfinishedJob job;
     std::string reason;
-    if (!readText(object, "entry", job.entryName) || !readText(object, "address", job.address) ||
-        !readText(object, "target", job.targetPath) || !readText(object, "partial", job.partialPath) ||
-        !readText(object, "md5", job.md5) || !readText(object, "reason", reason) ||
-        !readText(object, "folder", job.folder)) {
+    if (!ReadTextMember(object, "entry", job.entryName) || !ReadTextMember(object, "address", job.address) ||
+        !ReadTextMember(object, "target", job.targetPath) ||
+        !ReadTextMember(object, "partial", job.partialPath) || !ReadTextMember(object, "md5", job.md5) ||
+        !ReadTextMember(object, "reason", reason) || !ReadTextMember(object, "folder", job.folder)) {
         return std::nullopt;
     }
     // Without an address and a target there is nothing to continue.
     if (job.address.empty() || job.targetPath.empty()) return std::nullopt;
     if (job.partialPath.empty()) job.partialPath = job.targetPath;
-    const auto known = std::find_if(std::begin(kReasons), std::end(kReasons),
-                                    [&](const auto& pair) { return pair.second == reason; });
-    if (known == std::end(kReasons)) return std::nullopt;
-    job.reason = known->first;
+    const std::optional<UnfinishedReason> known = ValueOf(kReasons, reason);
+    if (!known) return std::nullopt;
+    job.reason = *known;
     return job;
 }
 
@@ -104,10 +97,7 @@ std::string toText(const std::vector<UnfinishedJob>& jobs) {
 }  // namespace
 
 std::string_view ReasonName(UnfinishedReason reason) {
-    for (const auto& [value, word] : kReasons) {
-        if (value == reason) return word;
-    }
-    return {};
+    return WordOf(kReasons, reason);
 }
 
 UnfinishedJobs::UnfinishedJobs(platform::FileSystem& fs, std::string path) : m_file(fs, std::move(path)) {}

@@ -1,5 +1,7 @@
 #include "platform/file_lock.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace ovelin::platform {
@@ -34,6 +36,37 @@ void FileLock::release() {
     if (m_status != Status::Held) return;
     m_status = Status::Released;
     if (m_release) std::exchange(m_release, nullptr)();
+}
+
+FileLock FileLock::tryLock(std::string_view path) {
+    return lock(path, std::chrono::milliseconds(0));
+}
+
+FileLock FileLock::refused(std::string path, std::string_view why) {
+    std::string error = path + ": " + std::string(why);
+    return FileLock(Status::Refused, std::move(path), std::move(error));
+}
+
+FileLock FileLock::retry(std::string path, std::chrono::milliseconds wait, const Attempt& attempt,
+                         std::function<void()> close) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        std::variant<bool, std::string> tried = attempt();
+        if (const bool* held = std::get_if<bool>(&tried); held != nullptr && *held)
+            return FileLock(Status::Held, std::move(path), {}, std::move(close));
+        if (const std::string* why = std::get_if<std::string>(&tried)) {
+            close();
+            return refused(std::move(path), *why);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    close();
+    std::string error = path + ": in use by another holder";
+    return FileLock(Status::Busy, std::move(path), std::move(error));
 }
 
 }  // namespace ovelin::platform

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace ovelin::platform {
 
@@ -48,6 +49,17 @@ class FileLock {
     void release();
 
   private:
+    // One try on the opened lock file: true when it holds the lock now, false when another holder
+    // has it; the reason when locking failed.
+    using Attempt = std::function<std::variant<bool, std::string>()>;
+    // Tries until the lock is held or `wait` has passed, pausing 1 ms, then twice as long each
+    // time up to 50 ms: neither system call waits for a limited time. The holders here keep the
+    // lock for the few milliseconds of one small file change. `close` closes the lock file, at
+    // once unless the lock is held.
+    static FileLock retry(std::string path, std::chrono::milliseconds wait, const Attempt& attempt,
+                          std::function<void()> close);
+    static FileLock refused(std::string path, std::string_view why);
+
     Status m_status;
     std::string m_path;
     std::string m_error;

@@ -18,19 +18,27 @@ std::size_t countPieces(std::string_view path, char separator) {
     return path.ends_with(separator) ? separators : separators + 1;
 }
 
-// Creates one level: every prefix before a separator except the first, then the whole level.
-// Failures are ignored here; the caller checks whether the level exists afterwards.
-void createLevel(platform::FileSystem& fs, std::string_view level) {
-    const char separator = fs.separator();
+// Every part of `path` that ends before one of its separators, except before the first (the
+// root, or the drive's "X:").
+std::vector<std::string_view> prefixesBeforeSeparators(std::string_view path, char separator) {
+    std::vector<std::string_view> prefixes;
     bool first = true;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-        if (level[i] != separator) continue;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != separator) continue;
         if (first) {
             first = false;
             continue;
         }
-        fs.createDirectory(level.substr(0, i));
+        prefixes.push_back(path.substr(0, i));
     }
+    return prefixes;
+}
+
+// Creates one level: every prefix before a separator except the first, then the whole level.
+// Failures are ignored here; the caller checks whether the level exists afterwards.
+void createLevel(platform::FileSystem& fs, std::string_view level) {
+    for (std::string_view prefix : prefixesBeforeSeparators(level, fs.separator()))
+        fs.createDirectory(prefix);
     fs.createDirectory(level);
 }
 
@@ -49,15 +57,7 @@ bool CreateDirectoryTree(std::string& path, platform::FileSystem& fs) {
         for (std::size_t at = path.find(doubled); at != std::string::npos; at = path.find(doubled, at)) {
             path.erase(at, 1);
         }
-        bool first = true;
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            if (path[i] != separator) continue;
-            if (first) {
-                first = false;
-                continue;
-            }
-            levels.push_back(path.substr(0, i));
-        }
+        for (std::string_view prefix : prefixesBeforeSeparators(path, separator)) levels.emplace_back(prefix);
     }
 
     for (const std::string& level : levels) {

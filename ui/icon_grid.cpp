@@ -10,90 +10,21 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <algorithm>
 #include <array>
 #include <utility>
 
-#include "assets/embedded_assets.h"
 #include "ui/drawing/brush_object.h"
 #include "ui/drawing/colors.h"
-#include "ui/drawing/font_object.h"
 #include "ui/drawing/graphics_object.h"
 #include "ui/drawing/image_object.h"
-#include "ui/drawing/pen_object.h"
 #include "ui/drawing/window_hook.h"
 
 namespace ovelin::ui {
 
 namespace {
 
-constexpr int kTileHeight = 60;
-constexpr int kIconX = 10;
-constexpr int kIconY = 7;
-constexpr int kIconSize = 48;
-constexpr int kButtonRightGap = 120;
-constexpr int kButtonTop = 15;
-constexpr int kButtonWidth = 100;
-constexpr int kButtonHeight = 30;
-constexpr int kLinkTextOffsetX = 75;
-constexpr int kTextX = 70;   // left edge of the name and detail lines
-constexpr int kTextGap = 8;  // kept free between the text and the link or button
-constexpr int kLinkTextOffsetY = 10;
-constexpr int kLinkHitOffsetX = 66;
-constexpr int kLinkHitWidth = 50;
-constexpr const char* kLinkText = "下载到本地";
-
-constexpr std::int32_t kWhite = Rgb(255, 255, 255);
-constexpr std::int32_t kGrey = Rgb(192, 192, 192);
-constexpr std::int32_t kTextColor = Rgb(56, 56, 56);
-// The "已下载" mark: white on a green that keeps 4.5:1 against it.
-constexpr std::int32_t kDownloadedColor = Rgb(30, 120, 50);
-constexpr int kBadgeHeight = 14;
-constexpr const char* kDownloadedText = "已下载";
-
-// Frames a tile is painted with.
-constexpr int kFrameNormal = 0;
-constexpr int kFrameSelected = 1;
-constexpr int kFrameHot = 2;
-
-enum ButtonPicture { kInstall, kInstallHot, kDownload, kDownloadHot, kUnsupported, kPictureCount };
-constexpr std::array<const char*, kPictureCount> kPictureNames = {
-    "tile_install.png", "tile_install_hot.png", "tile_download.png", "tile_download_hot.png",
-    "tile_unsupported.png"};
-// The same pictures drawn at twice the size, for scaled screens.
-constexpr std::array<const char*, kPictureCount> kPictureNames2x = {
-    "tile_install@2x.png", "tile_install_hot@2x.png", "tile_download@2x.png", "tile_download_hot@2x.png",
-    "tile_unsupported@2x.png"};
-constexpr std::array<const char*, kPictureCount> kCaptions = {"安装此系统", "安装此系统", "下载软件",
-                                                              "下载软件", "不支持本机"};
 constexpr const char* kGridProperty = "ovelinIconGrid";
-
-// The button picture of a tile, or -1 for none.
-int buttonPicture(int kind, int buttonState) {
-    const bool hot = buttonState == 2 || buttonState == 3;
-    switch (kind) {
-        case 1:
-        case 5:
-            return hot ? kInstallHot : kInstall;
-        case 4:
-            return hot ? kDownloadHot : kDownload;
-        case 3:
-            return -1;
-        default:
-            return kUnsupported;
-    }
-}
-
-bool kindButtonReacts(int kind) {
-    return kind != 2 && kind != 3 && kind != 6;
-}
-
-bool drawsLink(int kind) {
-    return kind != 3 && kind != 4 && kind != 5 && kind != 6;
-}
-bool linkReacts(int kind) {
-    return kind != 3 && kind != 4;
-}
+constexpr std::int32_t kWhite = Rgb(255, 255, 255);  // below the last tile
 
 // The list box's request to draw one of its items, sent to the host window.
 class DrawItemEvent : public QEvent {
@@ -124,7 +55,7 @@ class IconGrid::TileDelegate : public QStyledItemDelegate {
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         // The list stretches its items to the client width.
-        return {1, kTileHeight};
+        return {1, tile::kHeight};
     }
 
   private:
@@ -134,9 +65,7 @@ class IconGrid::TileDelegate : public QStyledItemDelegate {
 struct IconGrid::State {
     struct Tile {
         TileItem item;
-        ImageObject icon;  // decoded and scaled once per pixel ratio, kept until the tile goes
-        bool iconDecoded = false;
-        qreal iconRatio = 1.0;
+        TileIcon icon;
     };
 
     QPointer<QWidget> host;
@@ -154,13 +83,10 @@ struct IconGrid::State {
     WindowHook listBoxHook;
     MethodCallback hostProc;
     MethodCallback listBoxProc;
-    std::string fontName = "simsun";
+    TilePainter painter;
 
     QPointer<TileDelegate> delegate;
     QPointer<QAbstractItemDelegate> previousDelegate;
-    std::array<ImageObject, kPictureCount> pictures;  // decoded at first use
-    std::array<ImageObject, kPictureCount> pictures2x;
-    bool picturesDecoded = false;
 
     // Surface of the list box paint that is under way, if any.
     QPainter* activePainter = nullptr;
@@ -304,9 +230,7 @@ std::string IconGrid::buttonCaption(int index) const {
     if (index < 0 || index >= tileCount()) {
         return {};
     }
-    const TileItem& tile = m_state->items[static_cast<std::size_t>(index)].item;
-    const int picture = buttonPicture(tile.kind, 1);
-    return picture < 0 ? std::string() : std::string(kCaptions[static_cast<std::size_t>(picture)]);
+    return tile::ButtonCaption(m_state->items[static_cast<std::size_t>(index)].item.kind);
 }
 
 bool IconGrid::buttonReacts(int index) const {
@@ -314,7 +238,7 @@ bool IconGrid::buttonReacts(int index) const {
         return false;
     }
     const int kind = m_state->items[static_cast<std::size_t>(index)].item.kind;
-    return buttonPicture(kind, 1) >= 0 && kindButtonReacts(kind);
+    return tile::HasButton(kind) && tile::ButtonReacts(kind);
 }
 
 QRect IconGrid::tileRect(int index) const {
@@ -326,10 +250,8 @@ QRect IconGrid::buttonRect(int index) const {
     if (tile.isEmpty() || buttonCaption(index).empty() || !m_state->listBox) {
         return {};
     }
-    // Where PaintTile places it.
-    const QRect button(m_state->listBox->viewport()->width() - kButtonRightGap, kButtonTop, kButtonWidth,
-                       kButtonHeight);
-    return button.translated(tile.topLeft());
+    // Where the painter places it.
+    return tile::ButtonRect(m_state->listBox->viewport()->width()).translated(tile.topLeft());
 }
 
 unsigned long IconGrid::generation() const {
@@ -379,8 +301,7 @@ bool IconGrid::SetTileIcon(int index, const std::string& icon) {
     }
     State::Tile& tile = s.items[static_cast<std::size_t>(index)];
     tile.item.icon = icon;
-    tile.icon = ImageObject();  // decoded again at the next paint
-    tile.iconDecoded = false;
+    tile.icon = TileIcon();  // decoded again at the next paint
     if (s.listBox) {
         const QRect rect = itemRect(index);
         if (!rect.isEmpty()) {
@@ -402,7 +323,7 @@ int IconGrid::tileCount() const {
 }
 
 void IconGrid::SetFontName(const std::string& face) {
-    m_state->fontName = face;
+    m_state->painter.setFontName(face);
 }
 
 int IconGrid::hoverIndex() const {
@@ -449,9 +370,9 @@ CallbackWord IconGrid::HostWindowProc(std::span<const CallbackWord> args) {
     const auto* draw = static_cast<DrawItemEvent*>(event);
     State& s = *m_state;
     if (draw->control == s.listBox && s.listBox) {
-        const int frame = draw->selected                 ? kFrameSelected
-                          : draw->itemId == s.hoverIndex ? kFrameHot
-                                                         : kFrameNormal;
+        const int frame = draw->selected                 ? tile::kFrameSelected
+                          : draw->itemId == s.hoverIndex ? tile::kFrameHot
+                                                         : tile::kFrameNormal;
         QPainter* outer = std::exchange(s.activePainter, draw->painter);
         PaintTile(s.listBox, draw->itemId, frame);
         s.activePainter = outer;
@@ -538,127 +459,17 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
         return;
     }
     const QRect r = itemRect(index);
-    const int w = r.width();
-    const int h = r.height();
-    if (w <= 0 || h <= 0) {
+    if (r.width() <= 0 || r.height() <= 0) {
         return;
     }
-    const auto fw = static_cast<float>(w);
-    const auto fh = static_cast<float>(h);
     // Composed at the screen's pixel ratio, so that text and pictures stay sharp when scaled.
     const qreal ratio = s.activePainter != nullptr ? PaintPixelRatio(*s.activePainter)
                                                    : list->viewport()->devicePixelRatioF();
 
-    ImageObject bitmap;
-    bitmap.CreateBitmap(w, h, ratio);
-    {
-        GraphicsObject g;
-        g.FromImage(bitmap);
-        g.SetSmoothingMode(SmoothingMode::None);
-        g.SetTextRenderingHint(TextRenderingHint::AntiAliasGridFit);
-
-        BrushObject white;
-        white.CreateSolid(ToArgb(kWhite, 255));
-        g.FillRectangle(white, 0, 0, fw, fh);
-
-        PenObject pen;
-        pen.Create(ToArgb(kGrey, 255), 1);
-        BrushObject gradient;
-        if (frame == kFrameNormal) {
-            g.DrawLine(pen, 0, fh - 1, fw, fh - 1);
-        } else if (frame == kFrameSelected) {
-            g.DrawRectangle(pen, 0, 0, fw - 1, fh - 1);
-            gradient.CreateLinearGradient(0, 0, 0, fh - 1, ToArgb(kWhite, 255), ToArgb(kWhite, 255));
-            g.FillRectangle(gradient, 0, 0, fw - 4, fh - 4);
-        } else if (frame == kFrameHot) {
-            g.DrawRectangle(pen, 0, 0, fw - 1, fh - 1);
-            pen.SetColor(ToArgb(kWhite, 255));
-            g.DrawRectangle(pen, 1, 0, fw - 3, fh - 3);
-            gradient.CreateLinearGradient(0, 0, 0, fh - 2, ToArgb(kWhite, 255), ToArgb(kWhite, 255));
-            g.FillRectangle(gradient, 2, 2, fw - 4, fh - 4);
-        }
-
-        State::Tile& tile = s.items[static_cast<std::size_t>(index)];
-        if (!tile.iconDecoded || tile.iconRatio != ratio) {
-            // Decoded (the largest size of an icon file) and scaled down once per tile and
-            // pixel ratio; the tile keeps it until it is cleared.
-            ImageObject decoded;
-            decoded.LoadFromBytes(tile.item.icon);
-            tile.icon.Release();
-            if (!decoded.isEmpty()) {
-                const int side = qRound(kIconSize * ratio);
-                QImage scaled =
-                    decoded.image().scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                scaled.setDevicePixelRatio(ratio);
-                tile.icon.Store(std::move(scaled));
-            }
-            tile.iconDecoded = true;
-            tile.iconRatio = ratio;
-        }
-        g.DrawImage(tile.icon, kIconX, kIconY);
-        if (tile.item.downloaded) {
-            // "已下载": a small green strip over the foot of the icon.
-            BrushObject badge;
-            badge.CreateSolid(ToArgb(kDownloadedColor, 235));
-            g.FillRectangle(badge, kIconX, kIconY + kIconSize - kBadgeHeight, kIconSize, kBadgeHeight);
-            BrushObject badgeText;
-            badgeText.CreateSolid(ToArgb(kWhite, 255));
-            FontObject badgeFont;
-            badgeFont.Create(s.fontName, 11, FontStyleRegular, FontUnit::Pixel);
-            g.DrawString(kDownloadedText, kIconX + 7, kIconY + kIconSize - kBadgeHeight, badgeFont, badgeText,
-                         kIconSize);
-        }
-
-        tile.item.buttonRect =
-            QRect(list->viewport()->width() - kButtonRightGap, kButtonTop, kButtonWidth, kButtonHeight);
-        const QRect button = tile.item.buttonRect;
-
-        // Long names and detail lines end in "…" before the link or the button instead of
-        // running under them.
-        int textRight = w;
-        if (drawsLink(tile.item.kind)) {
-            textRight = button.x() - kLinkTextOffsetX;
-        } else if (buttonPicture(tile.item.kind, tile.item.buttonState) >= 0) {
-            textRight = button.x();
-        }
-        const float textWidth = static_cast<float>(std::max(1, textRight - kTextGap - kTextX));
-        BrushObject textBrush;
-        textBrush.CreateSolid(ToArgb(kTextColor, 255));
-        FontObject titleFont;
-        titleFont.Create(s.fontName, 14, FontStyleBold, FontUnit::Pixel);
-        g.DrawString(tile.item.title, kTextX, 5, titleFont, textBrush, textWidth);
-        FontObject detailFont;
-        detailFont.Create(s.fontName, 12, FontStyleRegular, FontUnit::Pixel);
-        g.DrawString(tile.item.detail, kTextX, 25, detailFont, textBrush, textWidth);
-
-        if (!s.picturesDecoded) {
-            for (std::size_t i = 0; i < kPictureNames.size(); ++i) {
-                s.pictures[i].LoadFromBytes(assets::assetBytes(kPictureNames[i]));
-                s.pictures2x[i].LoadFromBytes(assets::assetBytes(kPictureNames2x[i]));
-            }
-            s.picturesDecoded = true;
-        }
-        const int picture = buttonPicture(tile.item.kind, tile.item.buttonState);
-        const auto& buttonPictures = ratio > 1.0 && !s.pictures2x[0].isEmpty() ? s.pictures2x : s.pictures;
-
-        if (drawsLink(tile.item.kind)) {
-            FontObject linkFont;
-            linkFont.Create(s.fontName, 12, FontStyleUnderline, FontUnit::Pixel);
-            g.DrawString(kLinkText, static_cast<float>(button.x() - kLinkTextOffsetX),
-                         static_cast<float>(button.y() + kLinkTextOffsetY), linkFont, textBrush);
-        }
-        if (picture >= 0) {
-            g.DrawImageRect(buttonPictures[static_cast<std::size_t>(picture)], static_cast<float>(button.x()),
-                            static_cast<float>(button.y()), kButtonWidth, kButtonHeight);
-        }
-
-        if (list->hasFocus() && index == list->currentRow()) {
-            // The keyboard's place: a ring drawn inside the tile's frame, in the grid's own style.
-            PenObject ring;
-            ring.Create(FocusRingColor().rgba(), 2);
-            g.DrawRectangle(ring, 2, 2, fw - 5, fh - 5);
-        }
-    }
+    State::Tile& tile = s.items[static_cast<std::size_t>(index)];
+    ImageObject bitmap =
+        s.painter.compose(tile.item, tile.icon, r.size(), list->viewport()->width(), ratio,
+                          static_cast<tile::Frame>(frame), list->hasFocus() && index == list->currentRow());
 
     if (s.activePainter != nullptr) {
         GraphicsObject screen;
@@ -680,58 +491,45 @@ void IconGrid::PaintTile(QWidget* window, int index, int frame) {
 }
 
 bool IconGrid::HitButton(int x, int y, int index) const {
-    if (index < 0 || index >= tileCount()) {
-        return false;
-    }
-    const QRect r = itemRect(index);
-    const QRect& button = m_state->items[static_cast<std::size_t>(index)].item.buttonRect;
-    const int left = button.x() + r.left();
-    const int top = button.y() + r.top();
-    const int right = left + button.width();
-    const int bottom = top + button.height();
-    return left <= x && x <= right && top <= y && y <= bottom;
+    return hitInTile(x, y, index, false);
 }
 
 bool IconGrid::HitLink(int x, int y, int index) const {
+    return hitInTile(x, y, index, true);
+}
+
+// The button's (or the link's) place as last painted, edges included.
+bool IconGrid::hitInTile(int x, int y, int index, bool link) const {
     if (index < 0 || index >= tileCount()) {
         return false;
     }
-    const QRect r = itemRect(index);
     const QRect& button = m_state->items[static_cast<std::size_t>(index)].item.buttonRect;
-    const int left = button.x() + r.left() - kLinkHitOffsetX;
-    const int top = button.y() + r.top();
-    const int right = left + kLinkHitWidth;
-    const int bottom = top + button.height();
-    return left <= x && x <= right && top <= y && y <= bottom;
+    const QRect area = (link ? tile::LinkHitRect(button) : button).translated(itemRect(index).topLeft());
+    return area.left() <= x && x <= area.left() + area.width() && area.top() <= y &&
+           y <= area.top() + area.height();
 }
 
 void IconGrid::TrackHover(int x, int y, int index) {
     State& s = *m_state;
     if (index >= 0 && index < tileCount()) {
         bool changed = false;
-        int frame = kFrameNormal;
+        int frame = tile::kFrameNormal;
         TileItem& tile = s.items[static_cast<std::size_t>(index)].item;
-        if (HitButton(x, y, index)) {
-            if (tile.buttonState == 1) {
-                tile.buttonState = 2;
+        // The button and the link are hot while the pointer is over them; a pressed one stays so.
+        const auto hover = [&changed](int& state, bool over) {
+            if (over && state == 1) {
+                state = 2;
+                changed = true;
+            } else if (!over && state == 2) {
+                state = 1;
                 changed = true;
             }
-        } else if (tile.buttonState == 2) {
-            tile.buttonState = 1;
-            changed = true;
-        }
-        if (HitLink(x, y, index)) {
-            if (tile.linkState == 1) {
-                tile.linkState = 2;
-                changed = true;
-            }
-        } else if (tile.linkState == 2) {
-            tile.linkState = 1;
-            changed = true;
-        }
+        };
+        hover(tile.buttonState, HitButton(x, y, index));
+        hover(tile.linkState, HitLink(x, y, index));
         if (s.hoverIndex == -1) {
             s.hoverIndex = index;
-            frame = kFrameHot;
+            frame = tile::kFrameHot;
             changed = true;
         }
         const int anchor = anchorIndex();
@@ -739,18 +537,18 @@ void IconGrid::TrackHover(int x, int y, int index) {
             s.hoverIndex = -1;
         }
         if (s.hoverIndex != -1 && s.hoverIndex != anchor && s.hoverIndex != index) {
-            PaintTile(s.listBox, s.hoverIndex, kFrameNormal);
+            PaintTile(s.listBox, s.hoverIndex, tile::kFrameNormal);
             s.hoverIndex = index;
-            frame = kFrameHot;
+            frame = tile::kFrameHot;
             changed = true;
         }
         if (changed) {
-            PaintTile(s.listBox, index, index == anchor ? kFrameSelected : frame);
+            PaintTile(s.listBox, index, index == anchor ? tile::kFrameSelected : frame);
         }
         return;
     }
     if (s.hoverIndex != -1) {
-        PaintTile(s.listBox, s.hoverIndex, kFrameNormal);
+        PaintTile(s.listBox, s.hoverIndex, tile::kFrameNormal);
         s.hoverIndex = -1;
     }
 }
@@ -762,28 +560,21 @@ void IconGrid::OnPress(int x, int y, int index) {
     }
     bool changed = false;
     TileItem& tile = s.items[static_cast<std::size_t>(index)].item;
-    if (HitButton(x, y, index)) {
-        if (kindButtonReacts(tile.kind) && tile.buttonState != 3) {
-            tile.buttonState = 3;
+    // The button or link that is hit is pressed when it reacts; the one missed is normal again.
+    const auto press = [&](int& state, bool hit, bool reacts) {
+        if (hit && reacts && state != 3) {
+            state = 3;
             s.pressedIndex = index;
             changed = true;
-        }
-    } else if (tile.buttonState != 1) {
-        tile.buttonState = 1;
-        changed = true;
-    }
-    if (HitLink(x, y, index)) {
-        if (linkReacts(tile.kind) && tile.linkState != 3) {
-            tile.linkState = 3;
-            s.pressedIndex = index;
+        } else if (!hit && state != 1) {
+            state = 1;
             changed = true;
         }
-    } else if (tile.linkState != 1) {
-        tile.linkState = 1;
-        changed = true;
-    }
+    };
+    press(tile.buttonState, HitButton(x, y, index), tile::ButtonReacts(tile.kind));
+    press(tile.linkState, HitLink(x, y, index), tile::LinkReacts(tile.kind));
     if (changed) {
-        PaintTile(s.listBox, index, index == anchorIndex() ? kFrameSelected : kFrameNormal);
+        PaintTile(s.listBox, index, index == anchorIndex() ? tile::kFrameSelected : tile::kFrameNormal);
     }
 }
 
@@ -810,7 +601,7 @@ void IconGrid::OnRelease(int x, int y, int index) {
         TileItem& tile = s.items[static_cast<std::size_t>(pressed)].item;
         tile.buttonState = 1;
         tile.linkState = 1;
-        PaintTile(s.listBox, pressed, pressed == anchorIndex() ? kFrameSelected : kFrameNormal);
+        PaintTile(s.listBox, pressed, pressed == anchorIndex() ? tile::kFrameSelected : tile::kFrameNormal);
     }
     s.pressedIndex = -1;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/drawing/method_callback.h"
+#include "ui/tile_painter.h"
 
 class QListWidget;
 class QPainter;
@@ -15,18 +16,6 @@ class QPoint;
 class QWidget;
 
 namespace ovelin::ui {
-
-// One tile of the icon grid.
-struct TileItem {
-    std::string icon;     // encoded picture
-    std::string title;    // drawn bold; the entry's section name
-    std::string detail;   // lines separated by "\r\n"
-    int kind = 4;         // 4 downloadable (button), 3 information (no button), others see the grid
-    int buttonState = 1;  // 1 normal, 2 hot, 3 pressed
-    int linkState = 1;
-    bool downloaded = false;  // the entry's file is in the download folder and verified: "已下载"
-    QRect buttonRect;         // in tile coordinates, set when the tile is painted
-};
 
 // Turns a list box into a vertical list of 60-pixel tiles with a picture button each.
 class IconGrid : public QObject {
@@ -95,6 +84,7 @@ class IconGrid : public QObject {
     void OnRelease(int x, int y, int index);
     bool HitButton(int x, int y, int index) const;
     bool HitLink(int x, int y, int index) const;
+    bool hitInTile(int x, int y, int index, bool link) const;
 
     int anchorIndex() const;
     int tileAt(const QPoint& point) const;

@@ -102,10 +102,14 @@ bool FakeFileSystem::isDirectory(std::string_view path) const {
 }
 
 bool FakeFileSystem::createDirectory(std::string_view path) {
+    return createNew(path, true);
+}
+
+bool FakeFileSystem::createNew(std::string_view path, bool directory) {
     std::lock_guard lock(m_mutex);
     std::string k = key(path);
     if (k.empty() || m_nodes.contains(k) || !mayCreateIn(parentKey(k))) return false;
-    m_nodes[k] = Node{true, {}};
+    m_nodes[k] = Node{directory, {}};
     return true;
 }
 
@@ -155,11 +159,7 @@ bool FakeFileSystem::exists(std::string_view path) const {
 }
 
 bool FakeFileSystem::createNewFile(std::string_view path) {
-    std::lock_guard lock(m_mutex);
-    std::string k = key(path);
-    if (k.empty() || m_nodes.contains(k) || !mayCreateIn(parentKey(k))) return false;
-    m_nodes[k] = Node{false, {}};
-    return true;
+    return createNew(path, false);
 }
 
 std::optional<std::string> FakeFileSystem::readFile(std::string_view path) const {
@@ -170,27 +170,21 @@ std::optional<std::string> FakeFileSystem::readFile(std::string_view path) const
 }
 
 bool FakeFileSystem::writeFile(std::string_view path, std::string_view bytes, NewFileAccess) {
-    std::lock_guard lock(m_mutex);
-    std::string k = key(path);
-    if (k.empty()) return false;
-    auto it = m_nodes.find(k);
-    if (it != m_nodes.end()) {
-        if (it->second.directory) return false;
-        it->second.bytes = bytes;
-        return true;
-    }
-    if (!mayCreateIn(parentKey(k))) return false;
-    m_nodes[k] = Node{false, std::string(bytes)};
-    return true;
+    return put(path, bytes, false);
 }
 
 bool FakeFileSystem::appendFile(std::string_view path, std::string_view bytes) {
+    return put(path, bytes, true);
+}
+
+bool FakeFileSystem::put(std::string_view path, std::string_view bytes, bool append) {
     std::lock_guard lock(m_mutex);
     std::string k = key(path);
     if (k.empty()) return false;
     auto it = m_nodes.find(k);
     if (it != m_nodes.end()) {
         if (it->second.directory) return false;
+        if (!append) it->second.bytes.clear();
         it->second.bytes += bytes;
         return true;
     }

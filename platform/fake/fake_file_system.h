@@ -55,6 +55,10 @@ class FakeFileSystem : public FileSystem {
     std::string key(std::string_view path) const;
     static std::string parentKey(const std::string& key);
     bool mayCreateIn(const std::string& parent) const;
+    // A new folder or empty file; false when something is there or nothing may be made there.
+    bool createNew(std::string_view path, bool directory);
+    // Writes (or with `append` adds) the bytes of a file, made when missing.
+    bool put(std::string_view path, std::string_view bytes, bool append);
 
     mutable std::mutex m_mutex;
     std::map<std::string, Node> m_nodes;

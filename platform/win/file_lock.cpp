@@ -2,18 +2,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/win/wide_text.h"
 
 namespace ovelin::platform {
 
 namespace {
-
-FileLock refused(std::string path, const std::string& why) {
-    std::string error = path + ": " + why;
-    return FileLock(FileLock::Status::Refused, std::move(path), std::move(error));
-}
 
 constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
 
@@ -62,42 +55,25 @@ bool lockWhole(HANDLE file, DWORD flags) {
 
 }  // namespace
 
-FileLock FileLock::tryLock(std::string_view path) {
-    return lock(path, std::chrono::milliseconds(0));
-}
-
-// LockFileEx waits without a limit or not at all: a busy lock is tried again after a pause that
-// grows to 50 ms. The holders here keep it for the few milliseconds of one small file change.
 FileLock FileLock::lock(std::string_view path, std::chrono::milliseconds wait) {
     std::string name(path);
     std::string why;
     HANDLE file = openLockFile(name, why);
     if (file == INVALID_HANDLE_VALUE) return refused(std::move(name), why);
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    DWORD pause = 1;
-    for (;;) {
-        if (lockWhole(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) {
-            // Let go at once rather than whenever the system gets to a closed handle's locks.
-            return FileLock(Status::Held, std::move(name), {}, [file] {
-                OVERLAPPED at{};
-                ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &at);
-                ::CloseHandle(file);
-            });
-        }
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+    return retry(
+        std::move(name), wait,
+        [file]() -> std::variant<bool, std::string> {
+            if (lockWhole(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) return true;
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+            return "cannot be locked: " + win::ErrorText(error);
+        },
+        // Let go at once rather than whenever the system gets to a closed handle's locks.
+        [file] {
+            OVERLAPPED at{};
+            ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &at);
             ::CloseHandle(file);
-            return refused(std::move(name), "cannot be locked: " + win::ErrorText(error));
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        ::Sleep(std::min<DWORD>(pause, static_cast<DWORD>(std::max<long long>(left, 1))));
-        pause = std::min<DWORD>(pause * 2, 50);
-    }
-    ::CloseHandle(file);
-    std::string error = name + ": in use by another holder";
-    return FileLock(Status::Busy, std::move(name), std::move(error));
+        });
 }
 
 }  // namespace ovelin::platform

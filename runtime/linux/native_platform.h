@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/curl_file_size_probe.h"
-#include "platform/linux/curl_http_client.h"
+#include "platform/curl/curl_file_size_probe.h"
+#include "platform/curl/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"

@@ -18,7 +18,7 @@
 
 #include "app/shutdown_controller.h"
 #include "platform/fake/fake_system_info.h"
-#include "platform/linux/curl_file_size_probe.h"
+#include "platform/curl/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"

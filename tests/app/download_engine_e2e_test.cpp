@@ -33,7 +33,7 @@
 #include "download/download_queue.h"
 #include "download/failure_cause.h"
 #include "platform/fake/fake_system_info.h"
-#include "platform/linux/curl_file_size_probe.h"
+#include "platform/curl/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"

@@ -20,7 +20,7 @@
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
 #include "platform/fake/fake_system_info.h"
-#include "platform/linux/curl_file_size_probe.h"
+#include "platform/curl/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/work_dir.h"

@@ -50,14 +50,12 @@ QString AccessibleCheckRow::text(QAccessible::Text t) const {
     return {};
 }
 
-QRect AccessibleCheckRow::rect() const {
-    if (!isValid()) {
-        return {};
-    }
+// The whole row, across every column.
+QRect AccessibleCheckRow::placement() const {
     QRect row = m_list->visualRect(m_index);
     row.setLeft(0);
     row.setRight(m_list->viewport()->width() - 1);
-    return onScreen(row);
+    return row;
 }
 
 QAccessible::Role AccessibleCheckRow::role() const {
@@ -65,9 +63,8 @@ QAccessible::Role AccessibleCheckRow::role() const {
 }
 
 QAccessible::State AccessibleCheckRow::state() const {
-    QAccessible::State state;
-    if (!isValid()) {
-        state.invalid = true;
+    QAccessible::State state = placedState([this] { return m_list->visualRect(m_index); });
+    if (state.invalid) {
         return state;
     }
     state.checkable = true;
@@ -76,12 +73,6 @@ QAccessible::State AccessibleCheckRow::state() const {
     state.selectable = true;
     state.selected = m_list->selectionModel()->isSelected(m_index);
     state.focused = m_list->hasFocus() && m_list->currentIndex().row() == m_index.row();
-    if (!m_list->isVisible()) {
-        state.invisible = true;
-        state.offscreen = true;
-    } else if (!m_list->viewport()->rect().intersects(m_list->visualRect(m_index))) {
-        state.offscreen = true;
-    }
     return state;
 }
 

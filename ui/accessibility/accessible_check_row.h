@@ -20,7 +20,6 @@ class AccessibleCheckRow : public AccessibleLeaf<AccessibleViewItem> {
     bool isValid() const override;
     QAccessibleInterface* parent() const override;
     QString text(QAccessible::Text t) const override;
-    QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
 
@@ -30,6 +29,7 @@ class AccessibleCheckRow : public AccessibleLeaf<AccessibleViewItem> {
 
   private:
     QAbstractItemView* view() const override;
+    QRect placement() const override;
 
     QPointer<EntryCheckList> m_list;
     QPersistentModelIndex m_index;  // column 0 of the row; invalid once the row is gone

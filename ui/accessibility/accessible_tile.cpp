@@ -79,11 +79,8 @@ QString AccessibleTile::text(QAccessible::Text t) const {
     }
 }
 
-QRect AccessibleTile::rect() const {
-    if (!isValid()) {
-        return {};
-    }
-    return onScreen(m_grid->tileRect(m_row));
+QRect AccessibleTile::placement() const {
+    return m_grid->tileRect(m_row);
 }
 
 QAccessible::Role AccessibleTile::role() const {
@@ -91,9 +88,8 @@ QAccessible::Role AccessibleTile::role() const {
 }
 
 QAccessible::State AccessibleTile::state() const {
-    QAccessible::State state;
-    if (!isValid()) {
-        state.invalid = true;
+    QAccessible::State state = placedState([this] { return placement(); });
+    if (state.invalid) {
         return state;
     }
     QListWidget* list = m_grid->listBox();
@@ -102,11 +98,6 @@ QAccessible::State AccessibleTile::state() const {
     QListWidgetItem* item = list->item(m_row);
     state.selected = item != nullptr && item->isSelected();
     state.focused = list->hasFocus() && list->currentRow() == m_row;
-    const QRect local = m_grid->tileRect(m_row);
-    if (!list->isVisible() || !list->viewport()->rect().intersects(local)) {
-        state.invisible = !list->isVisible();
-        state.offscreen = true;
-    }
     return state;
 }
 

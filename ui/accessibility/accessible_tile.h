@@ -24,7 +24,6 @@ class AccessibleTile : public AccessibleViewItem {
     int childCount() const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QString text(QAccessible::Text t) const override;
-    QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
 
@@ -37,6 +36,7 @@ class AccessibleTile : public AccessibleViewItem {
 
   private:
     QAbstractItemView* view() const override;
+    QRect placement() const override;
 
     QPointer<IconGrid> m_grid;
     int m_row;

@@ -35,11 +35,8 @@ QString AccessibleTileButton::text(QAccessible::Text t) const {
     return QString::fromStdString(m_grid->buttonCaption(m_row)) + u' ' + (tile ? tile->name() : QString());
 }
 
-QRect AccessibleTileButton::rect() const {
-    if (!isValid()) {
-        return {};
-    }
-    return onScreen(m_grid->buttonRect(m_row));
+QRect AccessibleTileButton::placement() const {
+    return m_grid->buttonRect(m_row);
 }
 
 QAccessible::Role AccessibleTileButton::role() const {
@@ -47,15 +44,10 @@ QAccessible::Role AccessibleTileButton::role() const {
 }
 
 QAccessible::State AccessibleTileButton::state() const {
-    QAccessible::State state;
-    if (!isValid()) {
-        state.invalid = true;
-        return state;
-    }
-    state.disabled = !m_grid->buttonReacts(m_row);
-    if (!m_grid->listBox()->isVisible()) {
-        state.invisible = true;
-        state.offscreen = true;
+    // Whether it is scrolled out of sight is its tile's to say.
+    QAccessible::State state = placedState({});
+    if (!state.invalid) {
+        state.disabled = !m_grid->buttonReacts(m_row);
     }
     return state;
 }

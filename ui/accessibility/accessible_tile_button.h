@@ -18,7 +18,6 @@ class AccessibleTileButton : public AccessibleLeaf<AccessibleViewItem> {
     bool isValid() const override;
     QAccessibleInterface* parent() const override;
     QString text(QAccessible::Text t) const override;
-    QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
 
@@ -28,6 +27,7 @@ class AccessibleTileButton : public AccessibleLeaf<AccessibleViewItem> {
 
   private:
     QAbstractItemView* view() const override;
+    QRect placement() const override;
 
     QPointer<IconGrid> m_grid;
     int m_row;

@@ -19,10 +19,25 @@ void* AccessibleViewItem::interface_cast(QAccessible::InterfaceType type) {
     return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
 }
 
-QRect AccessibleViewItem::onScreen(const QRect& local) const {
-    const QAbstractItemView* list = view();
+QRect AccessibleViewItem::rect() const {
+    const QAbstractItemView* list = isValid() ? view() : nullptr;
     if (list == nullptr) return {};
+    const QRect local = placement();
     return QRect(list->viewport()->mapToGlobal(local.topLeft()), local.size());
+}
+
+QAccessible::State AccessibleViewItem::placedState(const std::function<QRect()>& shown) const {
+    QAccessible::State state;
+    const QAbstractItemView* list = isValid() ? view() : nullptr;
+    if (list == nullptr) {
+        state.invalid = true;
+    } else if (!list->isVisible()) {
+        state.invisible = true;
+        state.offscreen = true;
+    } else if (shown && !list->viewport()->rect().intersects(shown())) {
+        state.offscreen = true;
+    }
+    return state;
 }
 
 }  // namespace ovelin::ui

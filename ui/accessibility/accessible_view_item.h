@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QRect>
+#include <functional>
 
 namespace ovelin::ui {
 
@@ -15,13 +16,19 @@ class AccessibleViewItem : public QAccessibleInterface, public QAccessibleAction
     QObject* object() const override;
     QWindow* window() const override;
     void setText(QAccessible::Text t, const QString& text) override;
+    // placement() on the screen; empty once the item is no longer valid.
+    QRect rect() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
   protected:
     // The view that draws the item; null once it is gone.
     virtual QAbstractItemView* view() const = 0;
-    // `local`, a rectangle of the view's viewport, on the screen; empty without a view.
-    QRect onScreen(const QRect& local) const;
+    // The item's rectangle in the view's viewport; asked only while the item is valid.
+    virtual QRect placement() const = 0;
+    // What the state of every item holds: invalid once the view no longer holds the item;
+    // invisible and off the screen while the view is hidden; off the screen while `shown` (a
+    // rectangle of the viewport, asked only while the item is valid) lies outside the viewport.
+    QAccessible::State placedState(const std::function<QRect()>& shown) const;
 };
 
 }  // namespace ovelin::ui

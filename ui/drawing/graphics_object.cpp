@@ -27,13 +27,7 @@ DrawStatus GraphicsObject::FromImage(ImageObject& image) {
     if (image.isEmpty()) {
         return DrawStatus::InvalidParameter;
     }
-    auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(&image.image())) {
-        return DrawStatus::GenericError;
-    }
-    m_owned = std::move(painter);
-    m_painter = m_owned.get();
-    return DrawStatus::Ok;
+    return paintOn(&image.image());
 }
 
 DrawStatus GraphicsObject::FromWindow(QWidget* window) {
@@ -41,8 +35,12 @@ DrawStatus GraphicsObject::FromWindow(QWidget* window) {
     if (window == nullptr || !window->testAttribute(Qt::WA_WState_InPaintEvent)) {
         return DrawStatus::InvalidParameter;
     }
+    return paintOn(window);
+}
+
+DrawStatus GraphicsObject::paintOn(QPaintDevice* device) {
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(window)) {
+    if (!painter->begin(device)) {
         return DrawStatus::GenericError;
     }
     m_owned = std::move(painter);

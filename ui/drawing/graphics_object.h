@@ -58,6 +58,9 @@ class GraphicsObject {
     QPainter* painter() const { return m_painter; }
 
   private:
+    // A painter of this object's own on `device`.
+    DrawStatus paintOn(QPaintDevice* device);
+
     std::unique_ptr<QPainter> m_owned;
     QPainter* m_painter = nullptr;
 };
