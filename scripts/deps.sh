@@ -13,13 +13,5 @@ packages+=(python3-pyftpdlib zlib1g-dev util-linux)
 packages+=(xvfb at-spi2-core python3-pyatspi libglib2.0-bin)
 # The download history and the unfinished-jobs list are JSON (header-only reader and writer).
 packages+=(nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+. "$(dirname "$0")/install-packages.sh"
+install_missing "${packages[@]}"
