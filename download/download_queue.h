@@ -88,9 +88,10 @@ class DownloadQueue {
     // request runs, the entries are appended to it.
     void StartBatchDownload(const std::vector<std::string>& tickedEntryNames);
     // Queues every remembered unfinished job (see unfinished()), in the order they were
-    // remembered, continuing each partial in the folder where it lies. An entry that is no longer
-    // in the catalogue fails with a clear message when its turn comes; the others go on. Returns
-    // how many jobs were queued.
+    // remembered, continuing each partial in the folder where it lies (one job per entry and
+    // folder; see TargetOwner::claim for a record whose entry now names another file, or whose
+    // folder is gone). An entry that is no longer in the catalogue fails with a clear message when
+    // its turn comes; the others go on. Returns how many jobs were queued.
     std::size_t ResumeUnfinished();
     // Runs a failed job (see DownloadReporter::jobFailed) again: the same address, file and
     // folder, its kept partial continued where aria2 kept one. Called while that job's failure
