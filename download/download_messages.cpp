@@ -55,7 +55,7 @@ std::string LockUnusableText(const std::string& entryName, const std::string& lo
 }
 
 std::string ForeignPartialText(const std::string& entryName, const std::string& path) {
-    return entryName + " 下载失败,保存位置上已有不是本程序下载的文件 " + path + ",未下载,以免覆盖它！";
+    return entryName + " 下载失败,保存位置上已有文件 " + path + ",不是本程序未完成的下载,未下载,以免覆盖它！";
 }
 
 std::string FolderUnavailableText(const std::string& entryName, const std::string& folder) {

@@ -44,7 +44,8 @@ std::string SameTargetText(const std::string& entryName, const std::string& owne
 std::string TargetBusyText(const std::string& entryName, const std::string& target);
 // The target's lock file is a folder, a symbolic link or cannot be written: it is left as it is.
 std::string LockUnusableText(const std::string& entryName, const std::string& lockPath);
-// A file the program did not write stands at the temporary or control name: it is left as it is.
+// A file that is not a partial the program left stands at the temporary or control name: it is
+// left as it is.
 std::string ForeignPartialText(const std::string& entryName, const std::string& path);
 // The job's folder is not there (a removed drive) and cannot be made.
 std::string FolderUnavailableText(const std::string& entryName, const std::string& folder);

@@ -781,7 +781,7 @@ TEST_F(CommandLineTest, ATemporaryNameThatIsTakenIsRefusedAndNothingIsDeleted) {
         {"B over a user's file",
          {"B"},
          true,
-         "B 下载失败,保存位置上已有不是本程序下载的文件 {}/x.bin.part,未下载,以免覆盖它！\n",
+         "B 下载失败,保存位置上已有文件 {}/x.bin.part,不是本程序未完成的下载,未下载,以免覆盖它！\n",
          "x.bin.part",
          usersOwn},
     };

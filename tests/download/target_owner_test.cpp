@@ -25,8 +25,10 @@
 #include "tests/support/temp_dir.h"
 
 // Who owns a target, under the Windows path rules of the fake drive D: (letter case, drives that
-// are not there). The locks themselves are the real ones between processes in the command line's
-// and the window's tests; here a second owner on the same file system stands for another process.
+// are not there). Here a second owner on the same file system stands for another process; the real
+// locks between processes are shown by the command line's and the window's tests on Linux (flock),
+// and LockFileEx's answers by tests/platform/win/file_lock_test under Wine, where two instances of
+// the program cannot be run against the test server.
 namespace ovelin::download {
 namespace {
 
