@@ -56,7 +56,8 @@ DownloadController::DownloadController(MainWindow& window, DownloadSetup setup, 
         m_setup.volumes,
         m_launcher,
         m_setup.ini,
-        m_setup.jobs};
+        m_setup.jobs,
+        workDir};  // the targets' locks: every window and command of this user shares them
     download::DownloadReporter& reporter = *this;
     m_queue = std::make_unique<download::DownloadQueue>(
         std::move(env), m_runner, m_verifier, reporter, m_monitor, m_sizeQuery.get(),

@@ -273,7 +273,8 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         volumes,
         launcher,
         ini,
-        jobs};
+        jobs,
+        workDir};  // the targets' locks, shared with the windows
     // The same records as the window's: the history in the data folder, the unfinished jobs in the
     // work folder.
     download::UnfinishedJobs unfinished(fileSystem,

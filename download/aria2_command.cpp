@@ -4,6 +4,7 @@
 #include <array>
 
 #include "catalogue/entry_file.h"
+#include "download/partial_record.h"
 #include "platform/ascii_case.h"
 
 namespace ovelin::download {
@@ -76,6 +77,11 @@ std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::str
 
 bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs) {
     const std::string control = std::string(targetPath) + std::string(kControlFileSuffix);
+    // What another program (or the user) put there is neither continued nor deleted: only files
+    // with the record the program writes beside its own partial before aria2 starts.
+    if (!fs.exists(PartialRecordPath(targetPath))) {
+        return false;
+    }
     const std::uint64_t size = fs.fileSize(targetPath).value_or(0);
     if (size / 1024 > 4096 && fs.exists(control)) {
         return true;

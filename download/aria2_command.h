@@ -53,10 +53,12 @@ std::optional<Aria2Output> ResolveAria2Output(std::string_view targetPath, const
 std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url);
 
 // What an earlier attempt left at the target. Only aria2's own partial, a target of more than
-// 4096 KiB with its control file beside it, is kept for -c to continue: aria2 then fetches only
-// the pieces its control file lacks. Anything else (a file of any size from elsewhere or an older
-// release, a small partial, a control file without its target) is deleted before the start, so
-// that aria2 never appends to or keeps bytes of another file. Returns true when it was kept.
+// 4096 KiB with its control file and the program's record beside it, is kept for -c to continue:
+// aria2 then fetches only the pieces its control file lacks. Anything else the program wrote (a
+// partial of an older release, a small partial, a control file without its target: the program's
+// record is beside them) is deleted before the start, so that aria2 never appends to or keeps bytes
+// of another file. A file without that record is not the program's and stays; a job never gets
+// here with one (TargetOwner::claim refuses it). Returns true when the partial was kept.
 bool PrepareLeftover(std::string_view targetPath, platform::FileSystem& fs);
 
 // Deletes a job's file, its control file and the record beside them (a failed or rejected download).

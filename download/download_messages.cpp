@@ -44,6 +44,24 @@ std::string SameTargetText(const std::string& entryName, const std::string& owne
            ",未下载,以免覆盖已下载的文件！";
 }
 
+std::string TargetBusyText(const std::string& entryName, const std::string& target) {
+    return entryName + " 下载失败,正在由另一个窗口下载\r\n原因: 本程序的另一个窗口或命令正在下载 " + target +
+           ",请等它结束后再试";
+}
+
+std::string LockUnusableText(const std::string& entryName, const std::string& lockPath) {
+    return entryName + " 下载失败,无法锁定要保存的文件！\r\n原因: 锁文件 " + lockPath +
+           " 是文件夹、符号链接或无法写入,请删除它后重试";
+}
+
+std::string ForeignPartialText(const std::string& entryName, const std::string& path) {
+    return entryName + " 下载失败,保存位置上已有文件 " + path + ",不是本程序未完成的下载,未下载,以免覆盖它！";
+}
+
+std::string FolderUnavailableText(const std::string& entryName, const std::string& folder) {
+    return entryName + " 下载失败,请重试！\r\n原因: 下载目录 " + folder + " 不存在或无法创建";
+}
+
 std::string FolderAtTargetCause(const std::string& target) {
     return "原因: 保存位置上已有同名的文件夹 " + target;
 }

@@ -39,6 +39,16 @@ std::string EntryGoneText(const std::string& entryName);
 std::string NoNameFromAddressText(const std::string& entryName);
 std::string InvalidFileNameText(const std::string& entryName);
 std::string SameTargetText(const std::string& entryName, const std::string& owner, const std::string& target);
+// Refusals of a job before anything is written (see TargetOwner::claim).
+// Another window, or the command line, downloads into the same file now.
+std::string TargetBusyText(const std::string& entryName, const std::string& target);
+// The target's lock file is a folder, a symbolic link or cannot be written: it is left as it is.
+std::string LockUnusableText(const std::string& entryName, const std::string& lockPath);
+// A file that is not a partial the program left stands at the temporary or control name: it is
+// left as it is.
+std::string ForeignPartialText(const std::string& entryName, const std::string& path);
+// The job's folder is not there (a removed drive) and cannot be made.
+std::string FolderUnavailableText(const std::string& entryName, const std::string& folder);
 // Cause lines below a failed download's message.
 inline constexpr std::string_view kNotADownloadAddressCause =
     "原因: 下载地址不是 http、https、ftp 或 sftp 地址";

@@ -8,8 +8,8 @@
 #include "catalogue/url_resolver.h"
 #include "download/aria2_command.h"
 #include "download/aria2_summary.h"
-#include "download/checksum.h"
 #include "download/attempt_files.h"
+#include "download/checksum.h"
 #include "download/download_messages.h"
 #include "download/failure_cause.h"
 #include "download/job_record.h"
@@ -66,7 +66,7 @@ std::size_t DownloadQueue::ResumeUnfinished() {
         return 0;
     }
     std::vector<DownloadJob> jobs;
-    for (const UnfinishedJob& unfinished : m_memory.unfinished->jobs()) {
+    for (const UnfinishedJob& unfinished : JobsToResume(m_memory.unfinished->jobs())) {
         const catalogue::CatalogueEntry entry = readEntry(unfinished.entryName);
         const catalogue::EntrySource source = catalogue::ResolveEntrySource(entry, m_env.system);
         // An entry gone from the catalogue keeps its place and fails clearly when its turn comes.
@@ -157,7 +157,6 @@ void DownloadQueue::runNext() {
     enter(Phase::Preparing);
     m_attempt = JobAttempt{};
     const DownloadJob job = currentJob();  // the reporter may add jobs meanwhile
-    const std::string folder = job.folder.empty() ? m_env.downloadDir() : job.folder;
     m_reporter.jobStarted(job.entryName);
     m_reporter.queueChanged();
 
@@ -167,7 +166,7 @@ void DownloadQueue::runNext() {
         fail(EntryGoneText(job.entryName));
         return;
     }
-    const TargetCheck check = CheckJobTarget(job, folder, m_env.fileSystem, m_request.taken);
+    const TargetCheck check = m_owner.claim(job, m_env.downloadDir(), m_request.taken);
     if (!check.target) {
         fail(check.failure);
         return;
@@ -459,9 +458,7 @@ void DownloadQueue::finishCancelled() {
     // The waiting jobs go with the request; the message says how many.
     const std::size_t index = m_request.index;
     const std::size_t dropped = index + 1 < m_env.jobs.size() ? m_env.jobs.size() - index - 1 : 0;
-    if (dropped > 0) {
-        m_env.jobs.resize(index + 1);
-    }
+    if (dropped > 0) m_env.jobs.resize(index + 1);
     const std::string text = CancelledText(dropped);
     m_reporter.progressStopped();
     m_reporter.requestStopped();
@@ -554,6 +551,7 @@ void DownloadQueue::settleUnfinished(UnfinishedReason reason) {
 }
 
 void DownloadQueue::recordJob(JobOutcome outcome, const std::string& cause, ChecksumResult checksum) {
+    m_owner.release();  // the job has ended: another window may download its file now
     if (m_memory.history == nullptr || m_attempt.recorded || m_request.index >= m_env.jobs.size()) return;
     m_attempt.recorded = true;
     const std::optional<std::uint64_t> published = outcome == JobOutcome::Finished && m_attempt.settled()

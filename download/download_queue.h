@@ -21,6 +21,7 @@
 #include "download/launcher.h"
 #include "download/progress_monitor.h"
 #include "download/size_query.h"
+#include "download/target_owner.h"
 #include "download/unfinished_jobs.h"
 #include "platform/file_system.h"
 #include "platform/system_info.h"
@@ -39,6 +40,9 @@ struct DownloadEnvironment {
     Launcher& launcher;
     catalogue::IniFile& ini;  // the process's INI reader, for the catalogue copy
     JobQueue& jobs;           // the process-wide queue of the current request
+    // Where the lock files of the targets are kept (the work folder), so that no two windows or
+    // commands download into one file at once; empty: no locks (a queue alone with its folders).
+    std::string targetLocks{};
 };
 
 // Turns requests into jobs and runs them one after another through aria2, as a state machine
@@ -84,9 +88,10 @@ class DownloadQueue {
     // request runs, the entries are appended to it.
     void StartBatchDownload(const std::vector<std::string>& tickedEntryNames);
     // Queues every remembered unfinished job (see unfinished()), in the order they were
-    // remembered, continuing each partial in the folder where it lies. An entry that is no longer
-    // in the catalogue fails with a clear message when its turn comes; the others go on. Returns
-    // how many jobs were queued.
+    // remembered, continuing each partial in the folder where it lies (one job per entry and
+    // folder; see TargetOwner::claim for a record whose entry now names another file, or whose
+    // folder is gone). An entry that is no longer in the catalogue fails with a clear message when
+    // its turn comes; the others go on. Returns how many jobs were queued.
     std::size_t ResumeUnfinished();
     // Runs a failed job (see DownloadReporter::jobFailed) again: the same address, file and
     // folder, its kept partial continued where aria2 kept one. Called while that job's failure
@@ -206,6 +211,7 @@ class DownloadQueue {
     const ProgressMonitor& m_monitor;
     SizeQuery* m_sizeQuery;
     DownloadMemory m_memory;
+    TargetOwner m_owner{m_env.targetLocks, m_env.fileSystem, m_memory.unfinished};
 
     Phase m_phase = Phase::Idle;
     Request m_request;

@@ -43,6 +43,17 @@ void SettleUnfinished(UnfinishedJobs& unfinished, const DownloadJob& job, const 
     }
 }
 
+std::vector<UnfinishedJob> JobsToResume(const std::vector<UnfinishedJob>& jobs) {
+    std::vector<UnfinishedJob> resumed;
+    for (const UnfinishedJob& job : jobs) {
+        const bool known = std::any_of(resumed.begin(), resumed.end(), [&](const UnfinishedJob& other) {
+            return other.entryName == job.entryName && other.folder == job.folder;
+        });
+        if (!known) resumed.push_back(job);
+    }
+    return resumed;
+}
+
 void ForgetUnfinished(UnfinishedJobs& unfinished, const std::string& entryName) {
     std::vector<std::string> targets;
     for (const UnfinishedJob& known : unfinished.jobs()) {

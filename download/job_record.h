@@ -41,6 +41,10 @@ UnfinishedJob MakeUnfinishedJob(const DownloadJob& job, const JobAttempt& attemp
 // partial says it can be continued; otherwise it is forgotten. Nothing before its target is settled.
 void SettleUnfinished(UnfinishedJobs& unfinished, const DownloadJob& job, const JobAttempt& attempt,
                       UnfinishedReason reason, const platform::FileSystem& fs);
+// The jobs to continue, in the order they were remembered, one per entry and folder: a continued
+// job's target follows the entry as the catalogue has it now, so two records of one entry in one
+// folder (its "File" changed between them) are one job, and its start drops the stale record.
+std::vector<UnfinishedJob> JobsToResume(const std::vector<UnfinishedJob>& jobs);
 // Forgets every unfinished job of the entry.
 void ForgetUnfinished(UnfinishedJobs& unfinished, const std::string& entryName);
 

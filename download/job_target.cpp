@@ -10,9 +10,13 @@
 
 namespace ovelin::download {
 
-namespace {
+std::vector<std::string> JobFileNames(std::string_view target) {
+    const std::string partial = std::string(target) + std::string(kPartialSuffix);
+    return {std::string(target), partial, partial + std::string(kControlFileSuffix),
+            partial + std::string(kPartialRecordSuffix)};
+}
 
-bool sameTarget(const std::string& a, const std::string& b, char separator) {
+bool IsSamePath(std::string_view a, std::string_view b, char separator) {
     if (separator != '\\') {
         return a == b;
     }
@@ -20,8 +24,6 @@ bool sameTarget(const std::string& a, const std::string& b, char separator) {
                return platform::AsciiLower(x) == platform::AsciiLower(y);
            });
 }
-
-}  // namespace
 
 TargetCheck CheckJobTarget(const DownloadJob& job, const std::string& folder, const platform::FileSystem& fs,
                            const std::vector<TakenTarget>& taken) {
@@ -40,9 +42,14 @@ TargetCheck CheckJobTarget(const DownloadJob& job, const std::string& folder, co
         return {std::nullopt, InvalidFileNameText(job.entryName)};
     }
     const std::string path = output->path();
+    const std::vector<std::string> names = JobFileNames(path);
     for (const TakenTarget& other : taken) {
-        if (sameTarget(other.path, path, fs.separator())) {
-            return {std::nullopt, SameTargetText(job.entryName, other.entryName, path)};
+        for (const std::string& otherName : JobFileNames(other.path)) {
+            for (const std::string& name : names) {
+                if (IsSamePath(otherName, name, fs.separator())) {
+                    return {std::nullopt, SameTargetText(job.entryName, other.entryName, name)};
+                }
+            }
         }
     }
     const Aria2Output partial{output->directory, output->name + std::string(kPartialSuffix)};

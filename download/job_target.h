@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download/aria2_command.h"
@@ -26,6 +27,14 @@ struct TakenTarget {
     std::string entryName;
 };
 
+// The files a job writes at and beside `target`: the target itself, then the temporary name aria2
+// writes, its control file and the record beside them.
+std::vector<std::string> JobFileNames(std::string_view target);
+
+// Whether two paths name one file: names that differ only in letter case are one file where the
+// separator is '\\'.
+bool IsSamePath(std::string_view a, std::string_view b, char separator);
+
 // What CheckJobTarget found.
 struct TargetCheck {
     // The job's file, once its name and place are settled.
@@ -41,9 +50,11 @@ struct TargetCheck {
 // path too long for the platform, would otherwise send it elsewhere). An empty "File" takes the
 // name aria2 would give the file after the address, settled here so that it is handed to aria2
 // and every check applies to it too. Two jobs of one request never share a target: the later one
-// would replace (or, while it runs, be started in place of) the earlier one's finished file; names
-// that differ only in letter case are one file where the separator is '\\'. Reads the file system,
-// changes nothing.
+// would replace (or, while it runs, be started in place of) the earlier one's finished file. Nor
+// does one job's target name another's temporary or control file ("x.bin.part" beside "x.bin"):
+// the later job's leftover step would delete the earlier one's finished file, or its publishing
+// would replace the file the other writes. Names that differ only in letter case are one file
+// where the separator is '\\'. Reads the file system, changes nothing.
 TargetCheck CheckJobTarget(const DownloadJob& job, const std::string& folder, const platform::FileSystem& fs,
                            const std::vector<TakenTarget>& taken);
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -93,6 +94,9 @@ class CommandLineTest : public ::testing::Test {
         }
         return found;
     }
+
+    // Downloads Big (16 MiB) into `folder` and ends the command part-way as Ctrl+C would.
+    void interrupt(const TestServer& server, const std::string& folder);
 
     TempDir m_home;
 };
@@ -602,6 +606,280 @@ TEST_F(CommandLineTest, ABatchNamesTheEntriesItSkips) {
     EXPECT_EQ(r.err.find("skipped"), r.err.rfind("skipped")) << r.err;
     EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
     EXPECT_EQ(readFile(target.file("delta.bin")), readFile(server.root() + "/files/delta.bin"));
+}
+
+// --- One owner per target --------------------------------------------------------------------
+
+// Waits for `condition` while `process` runs; false when the process ended first or a minute
+// passed.
+bool whileRunning(QProcess& process, const std::function<bool()>& condition) {
+    if (!process.waitForStarted(60000)) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (process.state() != QProcess::Running || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        process.waitForFinished(50);
+    }
+    return true;
+}
+
+std::uint64_t sizeOf(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+std::string oneEntry(const TestServer& server, const std::string& entry, const std::string& address,
+                     const std::string& file) {
+    return "[Config]\nstate=1\n[Type]\n1=T\n[" + entry + "]\nType=T\nSoftUrl=" + server.url(address) +
+           "\nFile=" + file + "\n";
+}
+
+// A second command on the entry that a first one downloads is refused with one line and exit 1,
+// whether it names the entry or continues the unfinished jobs (the first one's is among them). The
+// first goes on and publishes the whole served file, nothing else.
+TEST_F(CommandLineTest, ASecondCommandOnAnEntryBeingDownloadedIsRefused) {
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "download --resume" : "download Big");
+        TestServer server("", {"files/big.bin:8M"});
+        TempDir target;
+        writeFile(server.root() + "/Soft.html", oneEntry(server, "Big", "files/big.bin?rate=1M", "big.bin"));
+        QProcess first;
+        start(first, {"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+        ASSERT_TRUE(whileRunning(first, [&] { return sizeOf(target.file("big.bin.part")) > 0; }))
+            << first.readAllStandardError().toStdString();
+
+        const CliRun second =
+            resume ? run({"download", "--resume", "--catalogue", server.url("Soft.html")})
+                   : run({"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_NE(
+            second.err.find("Big 下载失败,正在由另一个窗口下载\n原因: 本程序的另一个窗口或命令正在下载 " +
+                            target.file("big.bin") + ",请等它结束后再试\n"),
+            std::string::npos)
+            << second.err;
+        EXPECT_EQ(second.out, "");
+
+        ASSERT_TRUE(first.waitForFinished(120000));
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        EXPECT_EQ(first.readAllStandardOutput().toStdString(), "Big 下载完成！\n");
+        EXPECT_TRUE(readFile(target.file("big.bin")) == readFile(server.root() + "/files/big.bin"));
+        EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("big.bin")});
+    }
+}
+
+// The lock of a command that was killed (no chance to let go of anything) is taken over by the
+// next one at once. The first holds the target from its job's start: while it waits for the
+// server's answer to its size check, another command is refused.
+TEST_F(CommandLineTest, AKilledCommandsLockIsTakenOver) {
+    TestServer server("", {"files/big.bin:1M"});
+    TempDir target;
+    writeFile(server.root() + "/Soft.html",
+              oneEntry(server, "Big", "files/big.bin?delay_ms=120000", "big.bin"));
+    QProcess first;
+    start(first, {"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    ASSERT_TRUE(whileRunning(first, [&] {
+        for (const std::string& line : server.requests())
+            if (line.find("delay_ms") != std::string::npos) return true;
+        return false;
+    })) << first.readAllStandardError().toStdString();
+    const CliRun refused =
+        run({"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("正在由另一个窗口下载"), std::string::npos) << refused.err;
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+    // Its lock file stays behind in the work folder.
+    std::vector<std::string> locks;
+    for (const std::string& file : filesBelow(cacheFile(""), ".lock"))
+        if (std::filesystem::path(file).filename().string().starts_with("target-")) locks.push_back(file);
+    EXPECT_EQ(locks.size(), 1u);
+
+    writeFile(server.root() + "/Soft.html", oneEntry(server, "Big", "files/big.bin", "big.bin"));
+    const CliRun next =
+        run({"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(next.out, "Big 下载完成！\n");
+    EXPECT_TRUE(readFile(target.file("big.bin")) == readFile(server.root() + "/files/big.bin"));
+}
+
+// A lock file that cannot serve (a folder, a symbolic link) refuses the download with a line that
+// names it, and nothing is deleted: not the lock file, not what the link points to, not the file
+// downloaded before. (A lock file that cannot be opened for writing is refused the same way; this
+// machine's tests run as root, who may write anything, so tests/platform/file_lock_test shows that
+// one as another user.)
+TEST_F(CommandLineTest, ALockFileThatCannotServeRefusesTheDownloadAndStays) {
+    TestServer server("", {"files/alpha.bin:64K"});
+    writeFile(server.root() + "/Soft.html", oneEntry(server, "Alpha", "files/alpha.bin", "alpha.bin"));
+    TempDir target;
+    const std::vector<std::string> download = {"download",    "Alpha",       "--dir",
+                                               target.path(), "--catalogue", server.url("Soft.html")};
+    ASSERT_EQ(run(download).exitCode, 0);
+    std::string lock;
+    for (const std::string& file : filesBelow(cacheFile(""), ".lock"))
+        if (std::filesystem::path(file).filename().string().starts_with("target-")) lock = file;
+    ASSERT_FALSE(lock.empty()) << "no lock file in the work folder";
+    const std::string served = readFile(server.root() + "/files/alpha.bin");
+    TempDir elsewhere;
+    const std::string pointed = elsewhere.file("notes.txt");
+    writeFile(pointed, "the user's notes");
+
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a symbolic link");
+        std::filesystem::remove_all(lock);
+        if (folder) {
+            writeFile(lock + "/inside.txt", "kept");
+        } else {
+            std::filesystem::create_symlink(pointed, lock);
+        }
+        const CliRun r = run(download);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("Alpha 下载失败,无法锁定要保存的文件！\n原因: 锁文件 " + lock +
+                             " 是文件夹、符号链接或无法写入,请删除它后重试\n"),
+                  std::string::npos)
+            << r.err;
+        if (folder) {
+            EXPECT_EQ(readFile(lock + "/inside.txt"), "kept");
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(lock));
+        }
+        EXPECT_EQ(readFile(pointed), "the user's notes");
+        EXPECT_TRUE(readFile(target.file("alpha.bin")) == served);
+        EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("alpha.bin")});
+    }
+}
+
+// A target that is another job's temporary name, or whose temporary name is another job's target,
+// is refused like a second job of one file, in either order; and a file a user (or a browser) left
+// at the temporary name is the user's: the job is refused and the file stays as it was.
+TEST_F(CommandLineTest, ATemporaryNameThatIsTakenIsRefusedAndNothingIsDeleted) {
+    TestServer server("", {"files/alpha.bin:64K", "files/delta.bin:32K"});
+    writeFile(server.root() + "/Soft.html",
+              "[Config]\nstate=1\n[Type]\n1=T\n[A]\nType=T\nSoftUrl=" + server.url("files/alpha.bin") +
+                  "\nFile=x.bin.part\n[B]\nType=T\nSoftUrl=" + server.url("files/delta.bin") +
+                  "\nFile=x.bin\n");
+    const std::string alpha = readFile(server.root() + "/files/alpha.bin");
+    const std::string delta = readFile(server.root() + "/files/delta.bin");
+    const std::string usersOwn = "half of a file a browser was downloading";
+    const struct {
+        const char* name;
+        std::vector<std::string> entries;
+        bool userFile;  // x.bin.part is there before, written by someone else
+        std::string refusal;
+        std::string left;     // the one file in the folder afterwards
+        std::string content;  // its bytes
+    } cases[] = {
+        {"A, then B",
+         {"A", "B"},
+         false,
+         "B 下载失败,与 A 保存为同一个文件 {}/x.bin.part,",
+         "x.bin.part",
+         alpha},
+        {"B, then A", {"B", "A"}, false, "A 下载失败,与 B 保存为同一个文件 {}/x.bin.part,", "x.bin", delta},
+        {"B over a user's file",
+         {"B"},
+         true,
+         "B 下载失败,保存位置上已有文件 {}/x.bin.part,不是本程序未完成的下载,未下载,以免覆盖它！\n",
+         "x.bin.part",
+         usersOwn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir target;
+        if (c.userFile) writeFile(target.file("x.bin.part"), usersOwn);
+        std::vector<std::string> args = {"download"};
+        args.insert(args.end(), c.entries.begin(), c.entries.end());
+        args.insert(args.end(), {"--dir", target.path(), "--catalogue", server.url("Soft.html")});
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        std::string refusal = c.refusal;
+        refusal.replace(refusal.find("{}"), 2, target.path());
+        EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+        EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file(c.left)});
+        EXPECT_TRUE(readFile(target.file(c.left)) == c.content);
+    }
+}
+
+// --- Continuing unfinished jobs ------------------------------------------------------------------
+
+// Once more than 6 MiB are there: the partial, its control file and the unfinished record stay.
+void CommandLineTest::interrupt(const TestServer& server, const std::string& folder) {
+    writeFile(server.root() + "/Soft.html",
+              oneEntry(server, "Big", "files/big.bin?rate=3M&validators=1", "big.bin"));
+    QProcess process;
+    start(process, {"download", "Big", "--dir", folder, "--catalogue", server.url("Soft.html")});
+    const std::string partial = folder + "/big.bin.part";
+    ASSERT_TRUE(whileRunning(process, [&] { return sizeOf(partial) > 6u * 1024 * 1024; }))
+        << process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(std::filesystem::exists(partial + ".aria2"));
+}
+
+std::size_t requestsFor(const TestServer& server, const std::string& path) {
+    const std::vector<std::string> lines = server.requests();
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(path) != std::string::npos;
+    }));
+}
+
+// The entry's File changed after its download was interrupted: continuing it downloads the new
+// file once, drops the old partial (the program's own) and its record, so the next --resume has
+// nothing to do and asks the server for nothing.
+TEST_F(CommandLineTest, AContinuedJobWhoseFileChangedDropsTheOldPartialAndDownloadsOnce) {
+    TestServer server("", {"files/big.bin:16M"});
+    TempDir target;
+    interrupt(server, target.path());
+    if (HasFatalFailure()) return;
+    writeFile(server.root() + "/Soft.html", oneEntry(server, "Big", "files/big.bin?validators=1", "new.bin"));
+
+    const CliRun resumed = run({"download", "--resume", "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, "下载完成！\n");
+    EXPECT_TRUE(readFile(target.file("new.bin")) == readFile(server.root() + "/files/big.bin"));
+    EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("new.bin")});
+
+    const std::size_t asked = requestsFor(server, "/files/big.bin");
+    const CliRun again = run({"download", "--resume", "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "没有未完成的下载\n");
+    EXPECT_EQ(requestsFor(server, "/files/big.bin"), asked);
+    EXPECT_EQ(filesBelow(target.path(), ""), std::vector<std::string>{target.file("new.bin")});
+}
+
+// Continuing while the job's folder is not there (a drive taken out) fails with that cause, makes
+// no folder in its place and keeps the job; once the folder is back, the job continues its partial
+// (a ranged request beyond the first 4 MiB).
+TEST_F(CommandLineTest, AResumeWhileTheFolderIsMissingKeepsTheJobForLater) {
+    TestServer server("", {"files/big.bin:16M"});
+    TempDir place;
+    const std::string folder = place.file("drive");
+    std::filesystem::create_directory(folder);
+    interrupt(server, folder);
+    if (HasFatalFailure()) return;
+    std::filesystem::rename(folder, place.file("away"));
+    writeFile(server.root() + "/Soft.html", oneEntry(server, "Big", "files/big.bin?validators=1", "big.bin"));
+
+    const CliRun missing = run({"download", "--resume", "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("Big 下载失败,请重试！\n原因: 下载目录 " + folder + " 不存在或无法创建\n"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.err.find("aria2"), std::string::npos) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    std::filesystem::rename(place.file("away"), folder);
+    const std::size_t before = server.requests().size();
+    const CliRun back = run({"download", "--resume", "--catalogue", server.url("Soft.html")});
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_TRUE(readFile(folder + "/big.bin") == readFile(server.root() + "/files/big.bin"));
+    const std::vector<std::uint64_t> starts = server.rangeStarts(before, "/files/big.bin");
+    EXPECT_TRUE(std::any_of(starts.begin(), starts.end(), [](std::uint64_t from) {
+        return from >= 4096u * 1024;
+    })) << "no ranged request continued the partial";
 }
 
 std::string historyLine(const std::string& entry, const std::string& outcome, const std::string& size,

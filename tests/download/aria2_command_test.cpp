@@ -82,22 +82,28 @@ TEST(Verdict, ChunksAreCutAtTheirFirstZeroByte) {
     EXPECT_EQ(CutAtZero("abc"), "abc");
 }
 
-// What an earlier attempt left: only aria2's own partial (more than 4096 KiB, control file beside
-// it) is continued; everything else goes, the control file with it.
+// What an earlier attempt left: only aria2's own partial (more than 4096 KiB, control file and the
+// program's record beside it) is continued; everything else the program wrote goes, the control file with it.
+// A file the program did not write (no record of its own beside it) stays, whatever its size.
 TEST(Leftover, OnlyALargePartialWithItsControlFileIsKept) {
     const struct {
         const char* name;
         std::optional<std::size_t> target;  // bytes of the leftover target, nothing: none
         bool control;                       // its control file is there
-        bool kept;
+        bool record;                        // the program's record is beside them
+        bool kept;                          // continued
+        bool stays;                         // what was there is still there
     } cases[] = {
-        {"large partial of aria2", 4097 * 1024, true, true},
-        {"large file from elsewhere", 12 * 1024 * 1024, false, false},
-        {"small partial of aria2", 3 * 1024 * 1024, true, false},
-        {"4096 KiB when truncated", 4096 * 1024 + 1023, true, false},
-        {"small file from elsewhere", 100, false, false},
-        {"control file without target", std::nullopt, true, false},
-        {"nothing", std::nullopt, false, false},
+        {"large partial of aria2", 4097 * 1024, true, true, true, true},
+        {"large partial without the record", 4097 * 1024, true, false, false, true},
+        {"small partial of aria2", 3 * 1024 * 1024, true, true, false, false},
+        {"4096 KiB when truncated", 4096 * 1024 + 1023, true, true, false, false},
+        {"control file without target", std::nullopt, true, true, false, false},
+        {"partial of the program without control file", 12 * 1024 * 1024, false, true, false, false},
+        {"large file from elsewhere", 12 * 1024 * 1024, false, false, false, true},
+        {"small file from elsewhere", 100, false, false, false, true},
+        {"small file with a control file from elsewhere", 100, true, false, false, true},
+        {"nothing", std::nullopt, false, false, false, false},
     };
     platform::LinuxFileSystem fs;
     for (const auto& c : cases) {
@@ -105,15 +111,18 @@ TEST(Leftover, OnlyALargePartialWithItsControlFileIsKept) {
         testing::TempDir dir;
         const std::string target = dir.file("x.iso");
         const std::string control = target + ".aria2";
+        const std::string record = target + ".aria2.source";
         if (c.target) std::ofstream(target, std::ios::binary) << std::string(*c.target, 'x');
         if (c.control) std::ofstream(control) << "aria2";
+        if (c.record) std::ofstream(record) << "size=\netag=\nlast-modified=\n";
         const std::string beside = dir.file("other.iso");
         std::ofstream(beside) << "untouched";
 
         EXPECT_EQ(PrepareLeftover(target, fs), c.kept);
-        EXPECT_EQ(fs.exists(target), c.kept);
-        EXPECT_EQ(fs.exists(control), c.kept);
-        if (c.kept) {
+        EXPECT_EQ(fs.exists(target), c.target && c.stays);
+        EXPECT_EQ(fs.exists(control), c.control && c.stays);
+        EXPECT_EQ(fs.exists(record), c.record && c.stays);
+        if (c.target && c.stays) {
             EXPECT_EQ(fs.fileSize(target), *c.target);
         }
         EXPECT_TRUE(fs.exists(beside));

@@ -113,6 +113,23 @@ TEST(JobRecord, UnfinishedJobStaysOnlyWhileAria2CanContinueIt) {
     EXPECT_EQ(unfinished.jobs(), std::vector<UnfinishedJob>{other});
 }
 
+// Two records of one entry in one folder are one job to continue (its target follows the entry as
+// the catalogue has it now); the same entry in another folder, or another entry, is another job.
+TEST(JobRecord, OneJobToResumePerEntryAndFolder) {
+    const auto job = [](const std::string& entry, const std::string& folder, const std::string& name) {
+        return UnfinishedJob{entry, "http://h/" + name,       folder + name, folder + name + ".part",
+                             "",    UnfinishedReason::Paused, folder};
+    };
+    const std::string here = kFolder + "\\";
+    const std::vector<UnfinishedJob> remembered = {
+        job("E", here, "old.iso"),          job("F", here, "f.iso"),  job("E", here, "new.iso"),
+        job("E", "D:\\Other\\", "old.iso"), job("F", here, "f2.iso"),
+    };
+    EXPECT_EQ(JobsToResume(remembered),
+              (std::vector<UnfinishedJob>{remembered[0], remembered[1], remembered[3]}));
+    EXPECT_EQ(JobsToResume({}), std::vector<UnfinishedJob>{});
+}
+
 TEST(JobRecord, FinishedFileIsThereWhenTheNewestFinishedDownloadStillIs) {
     platform::FakeFileSystem files;
     files.addDrive('D');

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,15 @@ void requireAt(bool condition, int line) {
 }
 #define require(condition) requireAt((condition), __LINE__)
 
-// Linux path rules without touching the disk: nothing exists and nothing can be made.
+// Linux path rules without touching the disk: no file exists, and a folder only once the job has
+// made it (a job whose folder cannot be made never reaches aria2).
 class NothingOnDisk : public platform::LinuxFileSystem {
   public:
-    bool isDirectory(std::string_view) const override { return false; }
-    bool createDirectory(std::string_view) override { return false; }
+    bool isDirectory(std::string_view path) const override { return m_made.contains(std::string(path)); }
+    bool createDirectory(std::string_view path) override {
+        m_made.insert(std::string(path));
+        return true;
+    }
     std::optional<std::uint64_t> fileSize(std::string_view) const override { return std::nullopt; }
     bool removeFile(std::string_view) override { return false; }
     bool replaceFile(std::string_view, std::string_view) override { return false; }
@@ -54,6 +59,9 @@ class NothingOnDisk : public platform::LinuxFileSystem {
     platform::FileLock lockFile(std::string_view path, std::chrono::milliseconds) override {
         return platform::FileLock(platform::FileLock::Status::Refused, std::string(path), "nothing on disk");
     }
+
+  private:
+    std::set<std::string> m_made;
 };
 
 class Recorder : public download::JobRunner, public download::DownloadReporter, public download::Launcher {
@@ -125,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     NothingOnDisk linuxFs;
     platform::FakeFileSystem windowsFs;
+    windowsFs.addDrive('C');  // where the download folder is made
     platform::FileSystem& fs = linuxRules ? static_cast<platform::FileSystem&>(linuxFs) : windowsFs;
     const char separator = fs.separator();
     // Deep download folders bring targets near the platforms' path limits.
