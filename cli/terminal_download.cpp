@@ -13,16 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/aria2_process_runner.h"
-#include "runtime/data_folder.h"
-#include "runtime/process_launcher.h"
-#include "runtime/qt_checksum_verifier.h"
-#include "runtime/qt_size_query.h"
-#include "runtime/termination_watch.h"
-#include "runtime/work_dir.h"
 #include "catalogue/catalogue_entry.h"
-#include "cli/silent_view.h"
-#include "runtime/progress_ticker.h"
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/ini_file.h"
@@ -35,6 +26,15 @@
 #include "download/time_left.h"
 #include "download/unfinished_jobs.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
+#include "runtime/aria2_process_runner.h"
+#include "runtime/data_folder.h"
+#include "runtime/process_launcher.h"
+#include "runtime/progress_ticker.h"
+#include "runtime/qt_checksum_verifier.h"
+#include "runtime/qt_retry_timer.h"
+#include "runtime/qt_size_query.h"
+#include "runtime/termination_watch.h"
+#include "runtime/work_dir.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 #include "storage/path_utils.h"
@@ -95,6 +95,11 @@ class TerminalReporter : public download::DownloadReporter {
         m_ticker.start();
     }
     void showOutputChunk(const std::string& chunk) override { m_chunk = chunk; }
+    // A job begun afresh or tried again after a wait: one line of its own on standard error.
+    void jobNotice(const std::string& text) override {
+        endProgressLine();
+        std::cerr << m_entry << "  " << text << std::endl;
+    }
     void progressStopped() override {
         m_ticker.stop();
         endProgressLine();
@@ -271,6 +276,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         reporter.startFailed(path, cause);
     });
     EndingRunner runner(aria2, reporter);
+    app::QtRetryTimer retryTimer;
     download::DownloadEnvironment environment{
         loader.copyPath().string(),
         workDir + fileSystem.separator() + std::string(download::kAria2FileName),
@@ -280,7 +286,8 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         volumes,
         launcher,
         ini,
-        jobs};
+        jobs,
+        &retryTimer};
     // The same records as the window's: the history in the data folder, the unfinished jobs in the
     // work folder.
     download::UnfinishedJobs unfinished(fileSystem,

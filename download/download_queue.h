@@ -47,8 +47,7 @@ struct DownloadEnvironment {
     // counted on `retryTimer`, continuing what is on disk; only after the last is it a failure.
     // Without a timer it is a failure at once.
     RetryTimer* retryTimer = nullptr;
-    std::vector<std::chrono::milliseconds> retryWaits = {std::chrono::seconds(5), std::chrono::seconds(15),
-                                                         std::chrono::seconds(45)};
+    std::vector<std::chrono::milliseconds> retryWaits = DefaultRetryWaits();
 };
 
 // Turns requests into jobs and runs them one after another through aria2, as a state machine

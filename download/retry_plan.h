@@ -11,6 +11,10 @@
 
 namespace ovelin::download {
 
+// The program's waits: 5, 15 and 45 seconds, growing so that a short outage is bridged soon and a
+// longer one is not hammered.
+std::vector<std::chrono::milliseconds> DefaultRetryWaits();
+
 // The waits before a job whose way to the server failed is tried again: each wait once, in turn,
 // counted from the job's start (or its resume by the user), then the failure stands.
 class RetryPlan {
