@@ -495,6 +495,25 @@ TEST_F(EngineTest, EveryFailureMessageEndsWithTheCauseAria2Showed) {
     EXPECT_EQ(lastLine(shown[0]), "原因: 下载程序 aria2 无法启动(文件缺失或不能运行),请重新安装本程序");
 }
 
+// A 5xx is tried again after each wait; the waits are told on the download page where aria2's
+// output goes, and the failure after the last one names the status.
+TEST_F(EngineTest, TheWaitsBeforeATryAgainAreToldOnTheDownloadPage) {
+    std::ofstream(m_server.root() + "/down.flag") << "503 while this exists";
+    writeCatalogue("Win 10", m_server.url("image.bin?fail_while=down.flag"), "win 10.iso");
+    auto* box = m_window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
+    std::vector<std::string> told;
+    QObject::connect(box, &QPlainTextEdit::textChanged, [&] {
+        const std::string text = box->toPlainText().toStdString();
+        if (text.starts_with("连接中断") && (told.empty() || told.back() != text)) told.push_back(text);
+    });
+    const std::vector<std::string> shown = downloadThroughWindow("Win 10");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(lastLine(shown[0]), "原因: 服务器拒绝了下载请求(HTTP 503)");
+    EXPECT_EQ(told, (std::vector<std::string>{"连接中断,1 秒后重试(第 1 次,共 3 次)",
+                                              "连接中断,1 秒后重试(第 2 次,共 3 次)",
+                                              "连接中断,1 秒后重试(第 3 次,共 3 次)"}));
+}
+
 // --- aria2's verdict --------------------------------------------------------------------------------
 
 // Done is aria2's own word on the job: its exit status and the stat of its summary row. A name that
