@@ -281,7 +281,8 @@ void DownloadQueue::jobEnded(const JobResult& result) {
     const EndingDecision decision =
         DecideEnding(result, {ended == Phase::Cancelling, pauseAsked, currentJob().checksum.has_value(),
                               m_attempt.continued, m_attempt.restarted,
-                              m_env.fileSystem.exists(partial + std::string(kControlFileSuffix))});
+                              m_env.fileSystem.exists(partial + std::string(kControlFileSuffix)),
+                              m_env.fileSystem.exists(partial)});
     if (decision.dropFiles && decision.step != EndingStep::Restart) RemoveJobFiles(partial, m_env.fileSystem);
     if (pauseAsked && decision.step != EndingStep::Paused) m_reporter.queueChanged();
     switch (decision.step) {

@@ -7,9 +7,10 @@ namespace ovelin::download {
 
 EndingDecision DecideEnding(const JobResult& result, const EndingFacts& facts) {
     const bool completed = IsDownloadCompleted(result);
-    if (facts.cancelAsked) return {EndingStep::Cancelled, completed};
+    const bool nothingWritten = !facts.partial && !facts.controlFile;
+    if (facts.cancelAsked) return {EndingStep::Cancelled, completed || nothingWritten};
     if (completed) return {facts.hasChecksum ? EndingStep::Verify : EndingStep::Publish, false};
-    if (facts.pauseAsked) return {EndingStep::Paused, false};
+    if (facts.pauseAsked) return {EndingStep::Paused, nothingWritten};
     const bool drop = !facts.controlFile;
     switch (ClassifyFailure(result)) {
         case FailureKind::LengthChanged:

@@ -28,14 +28,16 @@ struct EndingFacts {
     bool continued = false;    // aria2 continued a kept partial ...
     bool restarted = false;    // ... or began afresh after one was refused
     bool controlFile = false;  // aria2's control file is beside the partial now
+    bool partial = false;      // the partial is there now
 };
 
-// A stop that was asked for keeps whatever is on disk, however aria2 ended (stopped as asked,
+// A stop that was asked for keeps whatever aria2 left on disk, however it ended (stopped as asked,
 // killed past the stop limit, or ended before it could take the request): its control file decides
 // later whether it can be continued. Only a file that aria2 completed although it was cancelled
-// goes, never checked or published. Without a stop, a file short of completion goes only when
-// nothing can continue it (no control file); another release's partial restarts once; a transport
-// failure waits; anything else fails, keeping what can be continued.
+// goes, never checked or published, and the program's own record when aria2 wrote nothing beside it. Without
+// a stop, a file short of completion goes only when nothing can continue it (no control file); another
+// release's partial restarts once; a transport failure waits; anything else fails, keeping what can be
+// continued.
 EndingDecision DecideEnding(const JobResult& result, const EndingFacts& facts);
 
 }  // namespace ovelin::download

@@ -85,14 +85,17 @@ TEST(EndingDecision, AStopAskedForKeepsWhatIsOnDiskAndOnlyEvidenceDeletesIt) {
     const JobResult gone = http(404, 3);
     const JobResult republished = exited(1, kError + "1 total length mismatch\n");
     using S = EndingStep;
-    const EndingFacts control{.controlFile = true};
-    const EndingFacts cancel{.cancelAsked = true, .controlFile = true};
+    const EndingFacts control{.controlFile = true, .partial = true};
+    const EndingFacts cancel{.cancelAsked = true, .controlFile = true, .partial = true};
     const EndingFacts cancelNothingWritten{.cancelAsked = true};
-    const EndingFacts pause{.pauseAsked = true, .controlFile = true};
+    const EndingFacts cancelPartialOnly{.cancelAsked = true, .partial = true};
+    const EndingFacts pause{.pauseAsked = true, .controlFile = true, .partial = true};
     const EndingFacts pauseNothingWritten{.pauseAsked = true};
-    const EndingFacts continued{.continued = true, .controlFile = true};
-    const EndingFacts restarted{.continued = false, .restarted = true, .controlFile = true};
-    const EndingFacts checked{.hasChecksum = true, .controlFile = true};
+    const EndingFacts pausePartialOnly{.pauseAsked = true, .partial = true};
+    const EndingFacts continued{.continued = true, .controlFile = true, .partial = true};
+    const EndingFacts restarted{.continued = false, .restarted = true, .controlFile = true, .partial = true};
+    const EndingFacts checked{.hasChecksum = true, .controlFile = true, .partial = true};
+    const EndingFacts partialOnly{.partial = true};
     const struct {
         const char* name;
         JobResult result;
@@ -100,21 +103,20 @@ TEST(EndingDecision, AStopAskedForKeepsWhatIsOnDiskAndOnlyEvidenceDeletesIt) {
         EndingDecision decision;
     } cases[] = {
         {"cancelled: stopped", stopped, cancel, {S::Cancelled, false}},
-        {"cancelled: killed before it took the request",
-         crashed(),
-         cancelNothingWritten,
-         {S::Cancelled, false}},
+        {"cancelled: killed before it wrote anything", crashed(), cancelNothingWritten, {S::Cancelled, true}},
+        {"cancelled: killed before its control file", crashed(), cancelPartialOnly, {S::Cancelled, false}},
         {"cancelled: failed meanwhile", lost, cancel, {S::Cancelled, false}},
         {"cancelled: finished before it saw the request", done, cancel, {S::Cancelled, true}},
         {"paused: stopped", stopped, pause, {S::Paused, false}},
         {"paused: killed past the stop limit", crashed(), pause, {S::Paused, false}},
-        {"paused: killed before anything was written", crashed(), pauseNothingWritten, {S::Paused, false}},
+        {"paused: killed before it wrote anything", crashed(), pauseNothingWritten, {S::Paused, true}},
+        {"paused: killed before its control file", crashed(), pausePartialOnly, {S::Paused, false}},
         {"paused: failed meanwhile", gone, pause, {S::Paused, false}},
         {"paused: finished before it saw the request", done, pause, {S::Publish, false}},
         {"done", done, control, {S::Publish, false}},
         {"done with a checksum", done, checked, {S::Verify, false}},
         {"lost connection", lost, control, {S::Wait, false}},
-        {"lost connection before aria2 wrote its control file", lost, EndingFacts{}, {S::Wait, true}},
+        {"lost connection before aria2 wrote its control file", lost, partialOnly, {S::Wait, true}},
         {"404 keeps what can be continued", gone, control, {S::Fail, false}},
         {"killed by someone else keeps what can be continued", crashed(), control, {S::Fail, false}},
         {"a republished file's partial", republished, continued, {S::Restart, true}},

@@ -234,7 +234,12 @@ TEST_F(DownloadEndingsTest, APauseAtAnyMomentAfterTheStartKeepsWhatIsOnDisk) {
         EXPECT_TRUE(asked);
         ASSERT_EQ(queue().phase(), Phase::Paused) << ::testing::PrintToString(messages());
         EXPECT_EQ(messages(), std::vector<std::string>{});
-        EXPECT_EQ(namesIn(m_folder), m_runner->atEnd) << "the queue deleted what aria2 left";
+        // Only the program's own record goes when aria2 wrote nothing beside it.
+        const std::vector<std::string> left = m_runner->atEnd;
+        const bool wrote = std::any_of(left.begin(), left.end(),
+                                       [](const std::string& name) { return !name.ends_with(".source"); });
+        EXPECT_EQ(namesIn(m_folder), wrote ? left : std::vector<std::string>{})
+            << "the queue deleted what aria2 left";
         EXPECT_EQ(unfinishedListed(), fs::exists(partial() + ".aria2"));
 
         queue().Resume();
