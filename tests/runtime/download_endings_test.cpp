@@ -255,7 +255,7 @@ TEST_F(DownloadEndingsTest, APauseAtAnyMomentAfterTheStartKeepsWhatIsOnDisk) {
 // continues it.
 TEST_F(DownloadEndingsTest, AnAria2KilledPastTheStopLimitPausesTheJobAndKeepsItsPartial) {
     m_stopLimitMs = 300;
-    writeCatalogue("validators=1&rate=2M");
+    writeCatalogue("validators=1&rate=1M");
     queue().StartSingleDownload("Img");
     ASSERT_TRUE(waitForPartial());
     ASSERT_NE(m_aria2->processId(), 0);
@@ -281,7 +281,7 @@ TEST_F(DownloadEndingsTest, AnAria2KilledPastTheStopLimitPausesTheJobAndKeepsIts
 // times, each said on the page, then fails keeping the partial, its control file, its record and
 // the unfinished job. "重试" once the server is back continues the partial with a Range request.
 TEST_F(DownloadEndingsTest, ALostConnectionIsTriedAgainThenFailsKeepingThePartialAndRetryContinuesIt) {
-    writeCatalogue("validators=1&rate=2M&cut_while=cut.flag");
+    writeCatalogue("validators=1&rate=1M&cut_while=cut.flag");
     queue().StartSingleDownload("Img");
     ASSERT_TRUE(waitForPartial());
     put(marker("cut.flag"));
@@ -309,7 +309,7 @@ TEST_F(DownloadEndingsTest, ALostConnectionIsTriedAgainThenFailsKeepingThePartia
 // The server is back during the waits (after the second notice): the job goes on by itself and
 // continues its partial, and no failure is shown.
 TEST_F(DownloadEndingsTest, AServerBackDuringTheWaitsIsContinuedWithoutAFailure) {
-    writeCatalogue("validators=1&rate=2M&cut_while=cut.flag");
+    writeCatalogue("validators=1&rate=1M&cut_while=cut.flag");
     queue().StartSingleDownload("Img");
     ASSERT_TRUE(waitForPartial());
     // What the server sees once it is back (aria2's own quick retries of the cut connection ask for
@@ -331,7 +331,7 @@ TEST_F(DownloadEndingsTest, AServerBackDuringTheWaitsIsContinuedWithoutAFailure)
 // A resume whose size check gets a 503 (and so would aria2) touches nothing: after the waits the
 // job fails with the partial byte for byte as it was; once the server answers, "重试" continues it.
 TEST_F(DownloadEndingsTest, A503DuringAResumeKeepsThePartial) {
-    writeCatalogue("validators=1&rate=2M&fail_while=down.flag");
+    writeCatalogue("validators=1&rate=1M&fail_while=down.flag");
     queue().StartSingleDownload("Img");
     ASSERT_TRUE(waitForPartial());
     queue().Cancel();
@@ -379,7 +379,7 @@ TEST_F(DownloadEndingsTest, WithoutValidatorsOnlyACatalogueChecksumLetsThePartia
             for (const auto& entry : fs::directory_iterator(m_folder)) fs::remove_all(entry.path());
             m_log.clear();
             m_page.notices.clear();
-            writeCatalogue("rate=2M&cut_while=cut.flag", checksum);
+            writeCatalogue("rate=1M&cut_while=cut.flag", checksum);
             queue().StartSingleDownload("Img");
             ASSERT_TRUE(waitForPartial());
             // What the server sees from the user's 继续 or 重试 on (aria2's own quick retries of
