@@ -10,10 +10,10 @@
 #include "app/download_page.h"
 #include "app/main_window.h"
 #include "download/aria2_command.h"
-#include "ui/control_role.h"
 #include "download/download_messages.h"
 #include "download/time_left.h"
 #include "storage/path_utils.h"
+#include "ui/control_role.h"
 #include "ui/notice_bar.h"
 
 namespace ovelin::app {
@@ -57,7 +57,9 @@ DownloadController::DownloadController(MainWindow& window, DownloadSetup setup, 
         m_launcher,
         m_setup.ini,
         m_setup.jobs,
-        workDir};  // the targets' locks: every window and command of this user shares them
+        workDir,  // the targets' locks: every window and command of this user shares them
+        &m_retryTimer,
+        m_setup.retryWaits};
     download::DownloadReporter& reporter = *this;
     m_queue = std::make_unique<download::DownloadQueue>(
         std::move(env), m_runner, m_verifier, reporter, m_monitor, m_sizeQuery.get(),

@@ -6,11 +6,6 @@
 #include <string>
 
 #include "app/message_box.h"
-#include "ui/control_role.h"
-#include "runtime/process_launcher.h"
-#include "runtime/qt_checksum_verifier.h"
-#include "runtime/qt_size_query.h"
-#include "runtime/progress_ticker.h"
 #include "download/download_queue.h"
 #include "download/download_reporter.h"
 #include "download/progress_monitor.h"
@@ -20,8 +15,11 @@
 #include "platform/volumes.h"
 #include "runtime/aria2_process_runner.h"
 #include "runtime/process_launcher.h"
+#include "runtime/progress_ticker.h"
 #include "runtime/qt_checksum_verifier.h"
+#include "runtime/qt_retry_timer.h"
 #include "runtime/qt_size_query.h"
+#include "ui/control_role.h"
 
 namespace ovelin::app {
 
@@ -42,6 +40,8 @@ struct DownloadSetup {
     // Where ended jobs are recorded and unfinished ones remembered; null: nothing is kept.
     download::DownloadHistory* history = nullptr;
     download::UnfinishedJobs* unfinished = nullptr;
+    // The waits before a job whose way to the server failed is tried again (see DownloadEnvironment).
+    std::vector<std::chrono::milliseconds> retryWaits = download::DefaultRetryWaits();
 };
 
 // Connects the download queue to the main window: the download page's figures, queue and pause
@@ -140,6 +140,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     Aria2ProcessRunner m_runner;
     QtChecksumVerifier m_verifier;
     std::unique_ptr<QtSizeQuery> m_sizeQuery;
+    QtRetryTimer m_retryTimer;
     ProcessLauncher m_launcher;
     ProcessLauncher m_opener;                  // "打开" and "打开所在目录" of a notice
     std::string m_failedEntry;                 // the job whose failure message shows next offers "重试"

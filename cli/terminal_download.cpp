@@ -31,6 +31,7 @@
 #include "runtime/process_launcher.h"
 #include "runtime/progress_ticker.h"
 #include "runtime/qt_checksum_verifier.h"
+#include "runtime/qt_retry_timer.h"
 #include "runtime/qt_size_query.h"
 #include "runtime/termination_watch.h"
 #include "runtime/work_dir.h"
@@ -94,6 +95,11 @@ class TerminalReporter : public download::DownloadReporter {
         m_ticker.start();
     }
     void showOutputChunk(const std::string& chunk) override { m_chunk = chunk; }
+    // A job begun afresh or tried again after a wait: one line of its own on standard error.
+    void jobNotice(const std::string& text) override {
+        endProgressLine();
+        std::cerr << m_entry << "  " << text << std::endl;
+    }
     void progressStopped() override {
         m_ticker.stop();
         endProgressLine();
@@ -264,6 +270,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         reporter.startFailed(path, cause);
     });
     EndingRunner runner(aria2, reporter);
+    app::QtRetryTimer retryTimer;
     download::DownloadEnvironment environment{
         loader.copyPath().string(),
         workDir + fileSystem.separator() + std::string(download::kAria2FileName),
@@ -274,7 +281,8 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         launcher,
         ini,
         jobs,
-        workDir};  // the targets' locks, shared with the windows
+        workDir,  // the targets' locks, shared with the windows
+        &retryTimer};
     // The same records as the window's: the history in the data folder, the unfinished jobs in the
     // work folder.
     download::UnfinishedJobs unfinished(fileSystem,

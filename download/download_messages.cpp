@@ -22,6 +22,12 @@ std::string CancelledText(std::size_t dropped) {
     return text;
 }
 
+std::string RetryWaitText(std::chrono::milliseconds wait, std::size_t attempt, std::size_t total) {
+    const auto seconds = (wait.count() + 999) / 1000;
+    return "连接中断," + std::to_string(seconds) + " 秒后重试(第 " + std::to_string(attempt) + " 次,共 " +
+           std::to_string(total) + " 次)";
+}
+
 std::string PositionText(std::size_t position, std::size_t total) {
     return "第 " + std::to_string(position) + " 个,共 " + std::to_string(total) + " 个";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,17 @@ std::string SingleDoneText(const std::string& entryName, bool alreadyThere);
 // The request was cancelled, `dropped` waiting jobs with it.
 std::string CancelledText(std::size_t dropped);
 inline constexpr std::string_view kCancelledText = "已取消下载";
+
+// A kept partial is begun afresh: the server names no release of its file and the catalogue gives
+// no checksum, so nothing can show the partial belongs to the file served now.
+inline constexpr std::string_view kUnconfirmableRestartText = "服务器无法确认是同一文件,将重新下载";
+// A partial continued on the strength of the checksum alone gave a file that did not match it.
+inline constexpr std::string_view kChecksumRestartText = "继续下载的文件与校验值不一致,将从头重新下载";
+// A transport failure: the job is tried again after `wait` (in whole seconds, rounded up), this being
+// retry `attempt` of `total`: "连接中断,15 秒后重试(第 2 次,共 3 次)".
+std::string RetryWaitText(std::chrono::milliseconds wait, std::size_t attempt, std::size_t total);
+// The cause line of a job whose size check got no answer while its kept partial waits to be continued.
+inline constexpr std::string_view kNoAnswerCause = "原因: 服务器没有回答,已下载的部分已保留,请稍后重试";
 
 // "第 1 个,共 3 个".
 std::string PositionText(std::size_t position, std::size_t total);

@@ -11,7 +11,9 @@
 #include "download/attempt_files.h"
 #include "download/checksum.h"
 #include "download/download_messages.h"
+#include "download/ending_decision.h"
 #include "download/failure_cause.h"
+#include "download/failure_kind.h"
 #include "download/job_record.h"
 
 namespace ovelin::download {
@@ -25,7 +27,8 @@ DownloadQueue::DownloadQueue(DownloadEnvironment environment, JobRunner& runner,
       m_reporter(reporter),
       m_monitor(monitor),
       m_sizeQuery(sizeQuery),
-      m_memory(memory) {}
+      m_memory(memory),
+      m_retries(m_env.retryTimer, m_env.retryWaits) {}
 
 catalogue::CatalogueEntry DownloadQueue::readEntry(const std::string& entryName) const {
     return catalogue::ReadCatalogueEntry(m_env.ini, m_env.catalogueCopy, entryName);
@@ -156,6 +159,7 @@ void DownloadQueue::runNext() {
     }
     enter(Phase::Preparing);
     m_attempt = JobAttempt{};
+    m_retries.reset();
     const DownloadJob job = currentJob();  // the reporter may add jobs meanwhile
     m_reporter.jobStarted(job.entryName);
     m_reporter.queueChanged();
@@ -207,7 +211,7 @@ void DownloadQueue::learnSize() {
     if (endIfCancelled()) return;
     m_attempt.served = {};
     if (m_sizeQuery == nullptr) {
-        beginDownload();
+        beginDownload(false);
         return;
     }
     // The answer comes from the event loop.
@@ -226,12 +230,20 @@ void DownloadQueue::sizeLearned(const platform::ServedFile& served) {
              "\r\n" + *shortage);
         return;
     }
-    beginDownload();
+    beginDownload(true);
 }
 
-void DownloadQueue::beginDownload() {
-    m_attempt.continued = PrepareAttemptFiles(m_attempt.target, m_attempt.served, m_env.fileSystem);
+void DownloadQueue::beginDownload(bool sizeAsked) {
+    const AttemptStart start = PrepareAttemptFiles(m_attempt.target, m_attempt.served, sizeAsked,
+                                                   currentJob().checksum.has_value(), m_env.fileSystem);
+    if (start == AttemptStart::Unanswered) {
+        transportFailed(std::string(kNoAnswerCause));
+        return;
+    }
+    m_attempt.continued = start == AttemptStart::Continued || start == AttemptStart::Unconfirmed;
+    m_attempt.unconfirmed = start == AttemptStart::Unconfirmed;
     m_attempt.restarted = false;
+    if (start == AttemptStart::Unconfirmable) m_reporter.jobNotice(std::string(kUnconfirmableRestartText));
     startAria2();
 }
 
@@ -263,63 +275,62 @@ void DownloadQueue::startCheck(Phase phase, const std::string& path,
 void DownloadQueue::jobEnded(const JobResult& result) {
     const Phase ended = m_phase;
     enter(Phase::Preparing);
-    const DownloadJob job = currentJob();
     const std::string partial = m_attempt.target.partial;
-    const bool completed = IsDownloadCompleted(result);
-    // aria2 saw a stop request and saved its control file (or wrote none yet).
-    const bool stopped = !completed && result.exitedWith(kAria2StoppedStatus);
-    // What aria2 leaves without its control file (nothing written yet, or aria2 that never
-    // started) can never be continued: neither it nor the record beside it stays.
-    if (!completed && !m_env.fileSystem.exists(partial + std::string(kControlFileSuffix))) {
-        RemoveJobFiles(partial, m_env.fileSystem);
+    const bool pauseAsked = ended == Phase::Pausing || ended == Phase::Resuming;
+    const EndingDecision decision =
+        DecideEnding(result, {ended == Phase::Cancelling, pauseAsked, currentJob().checksum.has_value(),
+                              m_attempt.continued, m_attempt.restarted,
+                              m_env.fileSystem.exists(partial + std::string(kControlFileSuffix)),
+                              m_env.fileSystem.exists(partial)});
+    if (decision.dropFiles && decision.step != EndingStep::Restart) RemoveJobFiles(partial, m_env.fileSystem);
+    if (pauseAsked && decision.step != EndingStep::Paused) m_reporter.queueChanged();
+    switch (decision.step) {
+        case EndingStep::Cancelled:
+            return finishCancelled();
+        case EndingStep::Paused:
+            return paused(ended == Phase::Resuming);
+        case EndingStep::Publish:
+            return publish();
+        case EndingStep::Verify:
+            // The file is started or reported as downloaded only once it has matched.
+            m_reporter.showOutputChunk(ChecksumReadout(0, m_env.fileSystem.fileSize(partial).value_or(0)));
+            return startCheck(Phase::Verifying, partial, &DownloadQueue::checksumEnded);
+        case EndingStep::Restart:
+            return restart({});  // once, without troubling the user
+        case EndingStep::Wait:
+            return transportFailed(FailureCause(Aria2EndingOf(result)));
+        case EndingStep::Fail:
+            break;
     }
-    if (ended == Phase::Cancelling) {
-        // aria2 was asked to stop and kept its partial and control file for the next attempt. One
-        // that finished by itself before it saw the request has left a complete file that was
-        // never checked or published: it goes, and whatever stands under the target stays.
-        if (completed) {
-            RemoveJobFiles(partial, m_env.fileSystem);
-        }
-        finishCancelled();
-        return;
-    }
-    if (ended == Phase::Pausing || ended == Phase::Resuming) {
-        // aria2 that finished (or failed) by itself before it saw the request goes on as usual.
-        if (stopped) {
-            paused(ended == Phase::Resuming);
-            return;
-        }
-        m_reporter.queueChanged();
-    }
-    if (completed && !job.checksum) {
-        publish();
-    } else if (completed) {
-        // The file is started or reported as downloaded only once it has matched.
-        m_phase = Phase::Verifying;
-        m_reporter.showOutputChunk(ChecksumReadout(0, m_env.fileSystem.fileSize(partial).value_or(0)));
-        startCheck(Phase::Verifying, partial, &DownloadQueue::checksumEnded);
-    } else if (m_attempt.continued && !m_attempt.restarted && IsTotalLengthMismatch(result.output)) {
-        // The kept partial belongs to an older release of the file: it can never be finished, so
-        // it goes and the download begins afresh, once, without troubling the user.
-        RestartAttemptFiles(m_attempt.target, m_attempt.served, m_env.fileSystem);
-        m_attempt.continued = false;
-        m_attempt.restarted = true;
-        startAria2();
-    } else {
-        // Only a download that was asked to stop (the window closed, the program ended) keeps its
-        // partial and control file for the next attempt; any other failure leaves nothing behind
-        // that a later attempt could mistake for a good start. aria2 that never started has
-        // touched nothing.
-        if (!stopped && result.ending != JobResult::Ending::NotStarted) {
-            RemoveJobFiles(partial, m_env.fileSystem);
-        }
-        m_reporter.progressStopped();
-        const Aria2Ending ending{
-            result.ending != JobResult::Ending::NotStarted, result.ending == JobResult::Ending::Crashed,
-            result.ending == JobResult::Ending::Exited ? std::optional<int>(result.exitStatus) : std::nullopt,
-            result.output};
-        fail(failureText(job, false) + "\r\n" + FailureCause(ending));
-    }
+    m_reporter.progressStopped();
+    fail(failureText(currentJob(), false) + "\r\n" + FailureCause(Aria2EndingOf(result)));
+}
+
+void DownloadQueue::restart(std::string_view why) {
+    RestartAttemptFiles(m_attempt.target, m_attempt.served, m_env.fileSystem);
+    m_attempt.continued = false;
+    m_attempt.unconfirmed = false;
+    m_attempt.restarted = true;
+    if (!why.empty()) m_reporter.jobNotice(std::string(why));
+    startAria2();
+}
+
+void DownloadQueue::transportFailed(const std::string& cause) {
+    m_reporter.progressStopped();
+    if (endIfCancelled()) return;
+    const std::optional<std::string> notice = m_retries.wait([this] { waited(); });
+    if (!notice) return fail(failureText(currentJob(), false) + "\r\n" + cause);
+    m_phase = Phase::Waiting;
+    m_reporter.jobNotice(*notice);
+    m_reporter.queueChanged();
+}
+
+void DownloadQueue::waited() {
+    m_phase = Phase::Preparing;
+    m_reporter.progressStarted();
+    m_reporter.queueChanged();
+    // The size is asked again: the partial is continued only if the server still serves its file.
+    learnSize();
 }
 
 void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
@@ -339,6 +350,11 @@ void DownloadQueue::checksumEnded(const platform::FileDigest& digest) {
         m_reporter.showOutputChunk(ChecksumReadout(digest.size, digest.size));
         publish();
         return;
+    }
+    // A partial continued without the server's word for it may have held another release's bytes:
+    // the download begins once more from the first byte, by itself.
+    if (digest.status == platform::FileDigest::Status::Ok && m_attempt.unconfirmed && !m_attempt.restarted) {
+        return restart(kChecksumRestartText);
     }
     // A file that is not the published one is never kept where it could be taken for it. A folder
     // or link found there instead is left alone (removeFile deletes neither a folder nor what a
@@ -424,12 +440,11 @@ void DownloadQueue::Cancel() {
         case Phase::Cancelling:
             return;
         case Phase::Paused:
-            finishCancelled();
-            return;
+        case Phase::Waiting:
         case Phase::Sizing:
-            m_sizeQuery->cancel();
-            finishCancelled();
-            return;
+            if (m_phase == Phase::Sizing) m_sizeQuery->cancel();
+            m_retries.cancel();  // nothing when no wait runs
+            return finishCancelled();
         case Phase::Aria2:
         case Phase::Pausing:
         case Phase::Resuming:
@@ -468,9 +483,12 @@ void DownloadQueue::finishCancelled() {
 }
 
 bool DownloadQueue::Pause() {
-    if (!canPause()) {
-        return false;
+    if (m_phase == Phase::Waiting) {
+        m_retries.cancel();
+        paused(false);
+        return true;
     }
+    if (!canPause()) return false;
     m_phase = Phase::Pausing;
     m_runner.stop();  // the job pauses when aria2 has saved its state
     m_reporter.queueChanged();
@@ -482,9 +500,7 @@ void DownloadQueue::paused(bool resume) {
     m_reporter.jobPaused();
     settleUnfinished(UnfinishedReason::Paused);
     m_reporter.queueChanged();
-    if (resume) {
-        Resume();
-    }
+    if (resume) Resume();
 }
 
 void DownloadQueue::Resume() {
@@ -500,23 +516,11 @@ void DownloadQueue::Resume() {
             return;
     }
     m_phase = Phase::Preparing;
+    m_retries.reset();  // the user's word: the waits begin anew
     m_reporter.jobResumed();
     m_reporter.queueChanged();
     // The server is asked again: the partial is continued only if it still serves the same file.
     learnSize();
-}
-
-std::size_t DownloadQueue::currentPosition() const {
-    return isRunning() && m_request.index < m_env.jobs.size() ? m_request.index + 1 : 0;
-}
-
-std::string DownloadQueue::currentEntry() const {
-    return currentPosition() > 0 ? currentJob().entryName : std::string();
-}
-
-std::string DownloadQueue::positionText() const {
-    const std::size_t position = currentPosition();
-    return position > 0 ? PositionText(position, m_env.jobs.size()) : std::string();
 }
 
 std::vector<std::string> DownloadQueue::waitingEntries() const {
@@ -537,11 +541,6 @@ bool DownloadQueue::removeWaiting(const std::string& entryName) {
         return true;
     }
     return false;
-}
-
-bool DownloadQueue::isDownloaded(const std::string& entryName) const {
-    return m_memory.history != nullptr &&
-           FinishedFileIsThere(m_memory.history->records(), entryName, m_env.downloadDir(), m_env.fileSystem);
 }
 
 void DownloadQueue::settleUnfinished(UnfinishedReason reason) {

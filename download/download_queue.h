@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "download/checksum_verifier.h"
 #include "download/download_history.h"
 #include "download/download_job.h"
+#include "download/download_messages.h"
 #include "download/download_reporter.h"
 #include "download/job_attempt.h"
 #include "download/job_record.h"
@@ -20,6 +22,8 @@
 #include "download/job_target.h"
 #include "download/launcher.h"
 #include "download/progress_monitor.h"
+#include "download/retry_plan.h"
+#include "download/retry_timer.h"
 #include "download/size_query.h"
 #include "download/target_owner.h"
 #include "download/unfinished_jobs.h"
@@ -43,6 +47,11 @@ struct DownloadEnvironment {
     // Where the lock files of the targets are kept (the work folder), so that no two windows or
     // commands download into one file at once; empty: no locks (a queue alone with its folders).
     std::string targetLocks{};
+    // A transport failure (see ClassifyFailure) is tried again after each of these waits in turn,
+    // counted on `retryTimer`, continuing what is on disk; only after the last is it a failure.
+    // Without a timer it is a failure at once.
+    RetryTimer* retryTimer = nullptr;
+    std::vector<std::chrono::milliseconds> retryWaits = DefaultRetryWaits();
 };
 
 // Turns requests into jobs and runs them one after another through aria2, as a state machine
@@ -66,6 +75,7 @@ class DownloadQueue {
         Checking,    // the file already at the target is checked against the catalogue's checksum
         Sizing,      // the served file's size is asked for
         Aria2,       // aria2 downloads
+        Waiting,     // the way to the server failed; the job is tried again once a wait has passed
         Pausing,     // aria2 was asked to stop for a pause
         Resuming,    // ... and Resume() came before it had: the job goes on once it has
         Paused,      // aria2 has stopped, its partial kept; the job waits for Resume()
@@ -107,11 +117,11 @@ class DownloadQueue {
     // ",另有 N 个等待中的下载已移除" when N waiting jobs were dropped).
     void Cancel();
 
-    // Pause is offered only while aria2 downloads (canPause()): aria2 is stopped the way Cancel
-    // stops it, its partial and control file are kept, and the job stays current, paused; the
-    // request goes on running and nothing else starts. While the size is learned or a checksum
-    // is checked, Pause() does nothing and returns false.
-    bool canPause() const { return m_phase == Phase::Aria2; }
+    // Pause is offered only while aria2 downloads or the job waits to be tried again (canPause()):
+    // aria2 is stopped the way Cancel stops it (or the wait dropped), whatever is on disk is kept,
+    // and the job stays current, paused; the request goes on running and nothing else starts.
+    // While the size is learned or a checksum is checked, Pause() does nothing and returns false.
+    bool canPause() const { return m_phase == Phase::Aria2 || m_phase == Phase::Waiting; }
     bool Pause();
     // Continues the paused job: its size is learned again and aria2 continues the kept partial
     // from its control file (a range request). A Resume() while aria2 is still stopping takes
@@ -127,12 +137,18 @@ class DownloadQueue {
 
     // The queue as the download page shows it. Position is 1-based among the request's jobs
     // (done, current, waiting); 0 and an empty text when no request runs.
-    std::size_t currentPosition() const;
+    std::size_t currentPosition() const {
+        return isRunning() && m_request.index < m_env.jobs.size() ? m_request.index + 1 : 0;
+    }
     std::size_t jobCount() const { return isRunning() ? m_env.jobs.size() : 0; }
     // The current job's entry; empty when no request runs.
-    std::string currentEntry() const;
+    std::string currentEntry() const {
+        return currentPosition() > 0 ? currentJob().entryName : std::string();
+    }
     // "第 1 个,共 3 个"; empty when no request runs.
-    std::string positionText() const;
+    std::string positionText() const {
+        return currentPosition() > 0 ? PositionText(currentPosition(), m_env.jobs.size()) : std::string();
+    }
     // The entries waiting after the current job, in the order they will run.
     std::vector<std::string> waitingEntries() const;
     // Takes a waiting entry out of the queue; false when it is not waiting (the current job is
@@ -142,7 +158,10 @@ class DownloadQueue {
     // The entry's file is in the download folder and is what was downloaded: the newest finished
     // download of the entry in the history names a file below the current download folder that
     // is there with the size it had, verified by its checksum or complete without one.
-    bool isDownloaded(const std::string& entryName) const;
+    bool isDownloaded(const std::string& entryName) const {
+        return m_memory.history != nullptr && FinishedFileIsThere(m_memory.history->records(), entryName,
+                                                                  m_env.downloadDir(), m_env.fileSystem);
+    }
 
     const DownloadHistory* history() const { return m_memory.history; }
     const UnfinishedJobs* unfinished() const { return m_memory.unfinished; }
@@ -180,12 +199,19 @@ class DownloadQueue {
     void existingChecked(const platform::FileDigest& digest);
     void learnSize();
     void sizeLearned(const platform::ServedFile& served);
-    void beginDownload();
+    // `sizeAsked`: the attempt's served file is the size check's answer.
+    void beginDownload(bool sizeAsked);
     void startAria2();
     // Checks `path` against the current job's checksum in `phase`; `ended` gets the result.
     void startCheck(Phase phase, const std::string& path,
                     void (DownloadQueue::*ended)(const platform::FileDigest&));
     void jobEnded(const JobResult& result);
+    // The way to the server failed (`cause` says how): the job waits to be tried again, or fails
+    // once the waits are used up. What is on disk stays either way.
+    void transportFailed(const std::string& cause);
+    void waited();
+    // Begins the attempt's download afresh after its kept partial proved useless, saying `why`.
+    void restart(std::string_view why);
     void paused(bool resume);
     void checksumEnded(const platform::FileDigest& digest);
     void publish();
@@ -216,6 +242,7 @@ class DownloadQueue {
     Phase m_phase = Phase::Idle;
     Request m_request;
     JobAttempt m_attempt;
+    RetryPlan m_retries;
     std::vector<std::pair<std::string, DownloadJob>> m_failedJobs;  // for Retry, newest last
 };
 

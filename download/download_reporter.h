@@ -36,6 +36,9 @@ class DownloadReporter {
     virtual void progressStarted() = 0;
     // The newest output chunk of aria2, or the readout of a checksum check.
     virtual void showOutputChunk(const std::string& chunk) = 0;
+    // Something the user should know about the current job that is no failure (it is begun afresh,
+    // or tried again after a wait); shown on the download page where aria2's output goes.
+    virtual void jobNotice(const std::string& text) { showOutputChunk(text); }
     // The job's download has ended (done, failed or cancelled): no more progress readouts.
     virtual void progressStopped() = 0;
     // aria2 has stopped for a pause, its partial kept: no progress readouts until jobResumed.

@@ -12,6 +12,7 @@ struct JobAttempt {
     platform::ServedFile served;  // what the size query learned about the served file
     bool continued = false;       // aria2 continues a kept partial
     bool restarted = false;       // the kept partial was rejected and the download began afresh
+    bool unconfirmed = false;     // continued on the strength of the catalogue's checksum alone
     bool alreadyThere = false;    // the target already held the verified file: nothing downloaded
     bool recorded = false;        // the history has this attempt's record
 

@@ -63,4 +63,16 @@ bool IsSameServedFile(const platform::ServedFile& recorded, const platform::Serv
            recorded.lastModified == now.lastModified;
 }
 
+KeptPartial JudgeKeptPartial(const std::optional<platform::ServedFile>& recorded,
+                             const platform::ServedFile& now, bool asked, bool hasChecksum) {
+    if (!recorded) return KeptPartial::Changed;
+    if (asked && !now.size && recorded->size) return KeptPartial::Unanswered;
+    if (IsSameServedFile(*recorded, now)) return KeptPartial::Same;
+    if (now.size && recorded->size && *now.size != *recorded->size) return KeptPartial::Changed;
+    const bool validators = !now.etag.empty() || !now.lastModified.empty() || !recorded->etag.empty() ||
+                            !recorded->lastModified.empty();
+    if (validators) return KeptPartial::Changed;
+    return hasChecksum ? KeptPartial::Unconfirmed : KeptPartial::Unconfirmable;
+}
+
 }  // namespace ovelin::download

@@ -27,4 +27,20 @@ std::optional<platform::ServedFile> ParsePartialRecord(std::string_view text);
 // A server that gives neither validator, or no size, starts the download afresh each time.
 bool IsSameServedFile(const platform::ServedFile& recorded, const platform::ServedFile& now);
 
+// What a kept partial is worth for the next attempt, by what the server said then and says now.
+enum class KeptPartial {
+    Same,           // the server names the same file (IsSameServedFile): it is continued
+    Changed,        // another size or other validators, or no record: it can only go
+    Unconfirmed,    // the server gives no validators, now or then; the catalogue's checksum will
+                    // tell once the file is complete, so it is continued
+    Unconfirmable,  // ... and there is no checksum either: it goes, and the user is told why
+    Unanswered,     // the size check got no answer although the server gave a size when the
+                    // partial began: an outage says nothing about the file, the partial stays
+};
+
+// `recorded`: the record beside the partial (nothing when it is missing or damaged); `asked`: the
+// size was asked for this attempt (else `now` is empty); `hasChecksum`: the catalogue gives one.
+KeptPartial JudgeKeptPartial(const std::optional<platform::ServedFile>& recorded,
+                             const platform::ServedFile& now, bool asked, bool hasChecksum);
+
 }  // namespace ovelin::download

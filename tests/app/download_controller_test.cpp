@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,9 @@
 
 namespace ovelin::app {
 namespace {
+
+// A lost connection or a 5xx is tried again after these waits, as after the program's own seconds.
+const std::vector<std::chrono::milliseconds> kQuickRetries(3, std::chrono::milliseconds(10));
 
 namespace fs = std::filesystem;
 
@@ -54,11 +58,12 @@ class DownloadControllerTest : public ::testing::Test {
 
     DownloadController& controller() {
         if (!m_controller) {
-            m_controller = std::make_unique<DownloadController>(
-                m_window,
-                DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
-                              m_processes, m_ini, m_jobs},
-                m_boxes, m_probe);
+            DownloadSetup setup{m_work.path(), [this] { return m_downloadDir; },
+                                m_system,      m_fs,
+                                m_volumes,     m_processes,
+                                m_ini,         m_jobs};
+            setup.retryWaits = kQuickRetries;
+            m_controller = std::make_unique<DownloadController>(m_window, std::move(setup), m_boxes, m_probe);
         }
         return *m_controller;
     }

@@ -39,14 +39,17 @@
 #include "platform/linux/linux_volumes.h"
 #include "runtime/aria2_process_runner.h"
 #include "runtime/work_dir.h"
-#include "tests/support/test_window.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/test_window.h"
 
 namespace ovelin::app {
 namespace {
+
+// A lost connection or a 5xx is tried again after these waits, as after the program's own seconds.
+const std::vector<std::chrono::milliseconds> kQuickRetries(3, std::chrono::milliseconds(10));
 
 namespace fs = std::filesystem;
 
@@ -99,11 +102,13 @@ class EngineTest : public ::testing::Test {
 
     DownloadController& controller() {
         if (!m_controller) {
-            m_controller = std::make_unique<DownloadController>(
-                m_window,
-                DownloadSetup{m_work.path(), [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
-                              m_processes, m_ini, m_jobs},
-                m_boxes, m_sizeProbe);
+            DownloadSetup setup{m_work.path(), [this] { return m_downloadDir; },
+                                m_system,      m_fs,
+                                m_volumes,     m_processes,
+                                m_ini,         m_jobs};
+            setup.retryWaits = kQuickRetries;
+            m_controller =
+                std::make_unique<DownloadController>(m_window, std::move(setup), m_boxes, m_sizeProbe);
         }
         return *m_controller;
     }
@@ -280,14 +285,19 @@ TEST_F(EngineTest, WhateverTheFolderHoldsTheDownloadIsTheServedFile) {
     }
 }
 
-// A kept partial whose address now fails: nothing of it stays behind.
-TEST_F(EngineTest, AFailureAfterAKeptPartialRemovesThePartialAndItsControlFile) {
+// A kept partial whose address now fails: a failure that says nothing about the file (the size
+// check got no answer) leaves the partial, its control file and its record as they were.
+TEST_F(EngineTest, AFailureAfterAKeptPartialKeepsThePartialForALaterAttempt) {
     leavePartial("win 10.iso", m_server.url("image.bin?rate=1M&validators=1"), 5 * kMiB);
+    const std::string partial = target("win 10.iso") + ".part";
+    const std::string kept = readAll(partial);
     writeCatalogue("Win 10", m_server.url("image.bin?status=404"), "win 10.iso");
     const std::vector<std::string> shown = downloadThroughWindow("Win 10");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].starts_with("Win 10 下载失败,请重试！")) << shown[0];
-    EXPECT_EQ(folderNames(), std::vector<std::string>{});
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"win 10.iso.part", "win 10.iso.part.aria2",
+                                                       "win 10.iso.part.aria2.source"}));
+    EXPECT_TRUE(readAll(partial) == kept);
 }
 
 // --- The catalogue's checksums ---------------------------------------------------------------------
@@ -386,8 +396,9 @@ TEST_F(EngineTest, AFullVolumeFailsWithTheSpaceWordingAndWritesNothingElsewhere)
 
     // The job failed because the volume filled up, not for some other reason.
     EXPECT_NE(aria2Said.find("No space left on device"), std::string::npos) << aria2Said;
-    // The failed target is gone, and nothing was written on the volume outside the download folder.
-    EXPECT_EQ(folderNames(), std::vector<std::string>{});
+    // Nothing was published (what aria2 wrote stays under the temporary name, to be continued once
+    // there is room), and nothing was written on the volume outside the download folder.
+    for (const std::string& name : folderNames()) EXPECT_TRUE(name.starts_with("win 10.iso.part")) << name;
     for (const auto& entry : fs::directory_iterator(volume.mountPoint())) {
         const std::string name = entry.path().filename();
         EXPECT_TRUE(name == "OS Download" || name == "lost+found") << name;
@@ -482,6 +493,25 @@ TEST_F(EngineTest, EveryFailureMessageEndsWithTheCauseAria2Showed) {
     const std::vector<std::string> shown = downloadThroughWindow("Win 10");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(lastLine(shown[0]), "原因: 下载程序 aria2 无法启动(文件缺失或不能运行),请重新安装本程序");
+}
+
+// A 5xx is tried again after each wait; the waits are told on the download page where aria2's
+// output goes, and the failure after the last one names the status.
+TEST_F(EngineTest, TheWaitsBeforeATryAgainAreToldOnTheDownloadPage) {
+    std::ofstream(m_server.root() + "/down.flag") << "503 while this exists";
+    writeCatalogue("Win 10", m_server.url("image.bin?fail_while=down.flag"), "win 10.iso");
+    auto* box = m_window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
+    std::vector<std::string> told;
+    QObject::connect(box, &QPlainTextEdit::textChanged, [&] {
+        const std::string text = box->toPlainText().toStdString();
+        if (text.starts_with("连接中断") && (told.empty() || told.back() != text)) told.push_back(text);
+    });
+    const std::vector<std::string> shown = downloadThroughWindow("Win 10");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(lastLine(shown[0]), "原因: 服务器拒绝了下载请求(HTTP 503)");
+    EXPECT_EQ(told, (std::vector<std::string>{"连接中断,1 秒后重试(第 1 次,共 3 次)",
+                                              "连接中断,1 秒后重试(第 2 次,共 3 次)",
+                                              "连接中断,1 秒后重试(第 3 次,共 3 次)"}));
 }
 
 // --- aria2's verdict --------------------------------------------------------------------------------

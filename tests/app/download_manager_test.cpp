@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,13 +25,16 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/work_dir.h"
-#include "tests/support/test_window.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/test_window.h"
 
 namespace ovelin::app {
 namespace {
+
+// A lost connection or a 5xx is tried again after these waits, as after the program's own seconds.
+const std::vector<std::chrono::milliseconds> kQuickRetries(3, std::chrono::milliseconds(10));
 
 namespace fs = std::filesystem;
 using download::JobOutcome;
@@ -74,7 +78,8 @@ class DownloadManagerTest : public ::testing::Test {
             m_controller = std::make_unique<DownloadController>(
                 m_window,
                 DownloadSetup{m_workDir, [this] { return m_downloadDir; }, m_system, m_fs, m_volumes,
-                              m_processes, m_ini, m_jobs, "xdg-open", m_history.get(), m_unfinished.get()},
+                              m_processes, m_ini, m_jobs, "xdg-open", m_history.get(), m_unfinished.get(),
+                              kQuickRetries},
                 m_boxes, std::make_shared<platform::CurlFileSizeProbe>());
         }
         return *m_controller;

@@ -171,8 +171,9 @@ TEST_F(FaultSuiteSmall, ADroppedConnectionIsContinuedToTheServedFile) {
     EXPECT_EQ(namesIn(m_target.path()), std::vector<std::string>{"big.bin"});
 }
 
-// Another process kills aria2 outright: the job fails with its message, leaves nothing behind,
-// and the next run fetches the whole file.
+// Another process kills aria2 outright: the job fails with its message and keeps what aria2 left
+// (a kill says nothing about the file); the next run, the server naming no release of its file and
+// the catalogue giving no checksum, says why it starts over and fetches the whole file.
 TEST_F(FaultSuite, AKilledAria2FailsTheJobAndTheNextRunDownloadsTheFile) {
     publish("?rate=2M");
     QProcess process;
@@ -180,6 +181,12 @@ TEST_F(FaultSuite, AKilledAria2FailsTheJobAndTheNextRunDownloadsTheFile) {
     const pid_t program = static_cast<pid_t>(process.processId());
     std::string err;
     ASSERT_TRUE(waitForReadouts(process, err, 1)) << err;
+    // More than aria2 continues (4 MiB), so that the next run has a partial to judge.
+    const std::string partial = m_target.file("big.bin.part");
+    ASSERT_TRUE(waitWhileRunning(process, [&] {
+        std::error_code error;
+        return fs::file_size(partial, error) > 4608 * 1024 && !error;
+    }));
     const std::vector<pid_t> aria2 = childrenNamed(program, "KwuAria2c.exe");
     ASSERT_EQ(aria2.size(), 1u);
     ::kill(aria2.front(), SIGKILL);
@@ -188,13 +195,18 @@ TEST_F(FaultSuite, AKilledAria2FailsTheJobAndTheNextRunDownloadsTheFile) {
     err += process.readAllStandardError().toStdString();
     EXPECT_NE(err.find("Big 下载失败,请重试！"), std::string::npos) << err;
     EXPECT_EQ(process.readAllStandardOutput().toStdString(), "");
-    EXPECT_EQ(namesIn(m_target.path()), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(m_target.path()),
+              (std::vector<std::string>{"big.bin.part", "big.bin.part.aria2", "big.bin.part.aria2.source"}));
     expectOnlyOwnFoldersInHome();
 
     publish("");
+    const std::size_t before = m_server.requests().size();
     const Run again = run(download(m_target.path()));
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_TRUE(readFile(m_target.file("big.bin")) == served());
+    EXPECT_NE(again.err.find("Big  服务器无法确认是同一文件,将重新下载\n"), std::string::npos) << again.err;
+    for (const std::uint64_t start : rangeStarts(m_server, "/files/big.bin", before)) EXPECT_EQ(start, 0u);
+    EXPECT_EQ(namesIn(m_target.path()), std::vector<std::string>{"big.bin"});
 }
 
 // Without aria2 on PATH (and no OVELIN_ARIA2C) the window still loads its catalogue, and the first

@@ -91,5 +91,41 @@ TEST(PartialRecord, TheSameFileNeedsTheSameSizeAndValidators) {
     }
 }
 
+// What a kept partial is worth, by what the server said when it began and says now: only an answer
+// that names another file is evidence against it; no answer leaves it alone; a server that names
+// no release leaves the word to the catalogue's checksum.
+TEST(PartialRecord, AKeptPartialGoesOnlyOnEvidence) {
+    const platform::ServedFile both{100, "\"e1\"", "Mon"};
+    const platform::ServedFile bare{100, "", ""};
+    const platform::ServedFile none{};
+    using K = KeptPartial;
+    const struct {
+        const char* name;
+        std::optional<platform::ServedFile> recorded;
+        platform::ServedFile now;
+        bool asked;
+        K withChecksum;
+        K withoutChecksum;
+    } cases[] = {
+        {"the same file", both, both, true, K::Same, K::Same},
+        {"another size", both, {101, "\"e1\"", "Mon"}, true, K::Changed, K::Changed},
+        {"another ETag", both, {100, "\"e2\"", "Mon"}, true, K::Changed, K::Changed},
+        {"validators gone", both, bare, true, K::Changed, K::Changed},
+        {"validators new", bare, both, true, K::Changed, K::Changed},
+        {"no validators either time", bare, bare, true, K::Unconfirmed, K::Unconfirmable},
+        {"no validators, another size", bare, {101, "", ""}, true, K::Changed, K::Changed},
+        {"no answer", both, none, true, K::Unanswered, K::Unanswered},
+        {"no answer, without validators", bare, none, true, K::Unanswered, K::Unanswered},
+        {"never a size from this server", none, none, true, K::Unconfirmed, K::Unconfirmable},
+        {"not asked", bare, none, false, K::Unconfirmed, K::Unconfirmable},
+        {"not asked, validators recorded", both, none, false, K::Changed, K::Changed},
+        {"no record", std::nullopt, both, true, K::Changed, K::Changed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JudgeKeptPartial(c.recorded, c.now, c.asked, true), c.withChecksum) << c.name;
+        EXPECT_EQ(JudgeKeptPartial(c.recorded, c.now, c.asked, false), c.withoutChecksum) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace ovelin::download

@@ -14,6 +14,7 @@
 #include "tests/support/recording_reporter.h"
 #include "tests/support/scripted_runner.h"
 #include "tests/support/scripted_size_query.h"
+#include "tests/support/scripted_timer.h"
 #include "tests/support/scripted_verifier.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,6 +51,9 @@ enum class Start {
     CancellingAria2,
     CancellingCheck,
     CancellingMessage,
+    Waiting,          // S lost its connection; the first wait runs
+    Aria2AfterWaits,  // aria2 runs again after the last wait
+    SizingKept,       // S's size is asked while a partial of it with validators is kept
 };
 
 enum class Event {
@@ -59,7 +63,10 @@ enum class Event {
     RetryS,
     DeferC,    // a tile's button for an entry that neither runs nor waits
     DeferB,    // ... for the entry that waits
-    StepEnds,  // what the phase waits for happens: the check, size or aria2 ends, the message closes
+    StepEnds,  // what the phase waits for happens: the check, size, aria2 or a wait ends, the
+               // message closes
+    Lost,      // aria2 loses its connection to the server (and fails)
+    Killed,    // aria2 is ended by a signal
 };
 
 struct Row {
@@ -104,6 +111,9 @@ Log cancelEnd(bool waitingDropped) {
             "message[information,top] " + text};
 }
 const Log kPaused = {"jobPaused", "queueChanged"};
+// S's way to the server failed: the first of three waits runs.
+const Log kFirstWait = {"progressStopped", "wait 5000 ms", "notice 连接中断,5 秒后重试(第 1 次,共 3 次)",
+                        "queueChanged"};
 
 std::vector<Row> rows() {
     using enum Start;
@@ -201,6 +211,28 @@ std::vector<Row> rows() {
         {CancellingAria2, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
         {CancellingCheck, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
         {CancellingMessage, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
+
+        // However aria2 ends once it was asked to stop, the job pauses or the request is cancelled.
+        {Pausing, E::Killed, Phase::Paused, kPaused, waitB},
+        {Pausing, E::Lost, Phase::Paused, kPaused, waitB},
+        {Resuming, E::Killed, Phase::Sizing, cat({kPaused, resumeStart()}), waitB},
+        {CancellingAria2, E::Killed, Phase::Idle, cancelEnd(true), {}},
+
+        // A lost connection is tried again after a wait, three times; then it is a failure.
+        {Aria2, E::Lost, Phase::Waiting, kFirstWait, waitB},
+        {Waiting, E::Cancel, Phase::Idle, cat({{"wait cancel"}, cancelEnd(true)}), {}},
+        {Waiting, E::Pause, Phase::Paused, cat({{"wait cancel"}, kPaused}), waitB},
+        {Waiting, E::Resume, Phase::Waiting, none, waitB},
+        {Waiting, E::RetryS, Phase::Waiting, none, waitB},
+        {Waiting, E::DeferC, Phase::Waiting, {"queueChanged"}, waitBC},
+        {Waiting, E::StepEnds, Phase::Sizing, {"progressStarted", "queueChanged", "size " + url("S")}, waitB},
+        {Aria2AfterWaits,
+         E::Lost,
+         Phase::Message,
+         {"progressStopped", "jobFailed S", "message[warning,top] " + kFailure},
+         waitB},
+        // A size check without an answer while a partial waits: an outage, tried again; aria2 waits.
+        {SizingKept, E::StepEnds, Phase::Waiting, kFirstWait, waitB},
     };
 }
 
@@ -224,7 +256,7 @@ struct Stand {
         volumes.addDrive('D', platform::DriveType::Fixed, "NTFS", 50 * GiB);
         queue = std::make_unique<DownloadQueue>(
             DownloadEnvironment{catalogueCopy, "/unused/KwuAria2c.exe", [] { return kFolder; }, system, files,
-                                volumes, launcher, ini, jobs},
+                                volumes, launcher, ini, jobs, &timer},
             runner, verifier, reporter, monitor, &sizeQuery);
     }
 
@@ -290,6 +322,22 @@ struct Stand {
                 reach(Message);
                 queue->Cancel();
                 break;
+            case Waiting:
+                reach(Aria2);
+                runner.finish(ScriptedRunner::Ending::Lost);
+                break;
+            case Aria2AfterWaits:
+                reach(Waiting);
+                for (int wait = 1; wait <= 3; ++wait) {
+                    timer.elapse();
+                    sizeQuery.answer({});
+                    if (wait < 3) runner.finish(ScriptedRunner::Ending::Lost);
+                }
+                break;
+            case SizingKept:
+                keepPartial("s");
+                reach(Sizing);
+                break;
         }
         log.clear();
     }
@@ -318,8 +366,25 @@ struct Stand {
             case StepEnds:
                 stepEnds(start);
                 break;
+            case Lost:
+                runner.finish(ScriptedRunner::Ending::Lost);
+                break;
+            case Killed:
+                runner.finish(ScriptedRunner::Ending::Killed);
+                break;
         }
     }
+
+    // What an earlier attempt at `name`.exe left: aria2's partial, larger than aria2 continues, with
+    // its control file and the record of a server that gave its size and an ETag.
+    void keepPartial(const std::string& name, const std::string& etag = "\"e1\"") {
+        const std::string partial = kFolder + "\\" + name + ".exe.part";
+        files.writeFile(partial, std::string(kKeptSize, 'k'));
+        files.writeFile(partial + ".aria2", "control");
+        files.writeFile(partial + ".aria2.source",
+                        "size=" + std::to_string(kKeptSize) + "\netag=" + etag + "\nlast-modified=\n");
+    }
+    static constexpr std::size_t kKeptSize = 4200 * 1024;
 
     void stepEnds(Start start) {
         using enum Start;
@@ -328,7 +393,11 @@ struct Stand {
                 verifier.finish(std::string(64, 'b'));  // not the catalogue's
                 break;
             case Sizing:
+            case SizingKept:
                 sizeQuery.answer({});
+                break;
+            case Waiting:
+                timer.elapse();
                 break;
             case Aria2:
                 runner.finish(ScriptedRunner::Ending::Completed);
@@ -353,6 +422,7 @@ struct Stand {
                 break;
             case Idle:
             case Paused:
+            case Aria2AfterWaits:
                 ADD_FAILURE() << "nothing to wait for";
                 break;
         }
@@ -368,6 +438,7 @@ struct Stand {
     ScriptedRunner runner{log, files};
     testing::ScriptedVerifier verifier{log};
     testing::ScriptedSizeQuery sizeQuery{log};
+    testing::ScriptedTimer timer{log};
     Window reporter{log, testing::RecordingReporter::Detail::EveryCall};
     ProgressMonitor monitor;
     std::unique_ptr<DownloadQueue> queue;
@@ -375,14 +446,15 @@ struct Stand {
 
 const char* name(Start start) {
     constexpr const char* names[] = {
-        "Idle",          "Checking",     "Sizing",          "Aria2",           "Pausing",
-        "Resuming",      "Paused",       "Verifying",       "Message",         "Retrying",
-        "MessageOfLast", "RetryingLast", "CancellingAria2", "CancellingCheck", "CancellingMessage"};
+        "Idle",          "Checking",        "Sizing",          "Aria2",           "Pausing",
+        "Resuming",      "Paused",          "Verifying",       "Message",         "Retrying",
+        "MessageOfLast", "RetryingLast",    "CancellingAria2", "CancellingCheck", "CancellingMessage",
+        "Waiting",       "Aria2AfterWaits", "SizingKept"};
     return names[static_cast<int>(start)];
 }
 const char* name(Event event) {
-    constexpr const char* names[] = {"Cancel",  "Pause",   "Resume",   "Retry(S)",
-                                     "defer C", "defer B", "step ends"};
+    constexpr const char* names[] = {"Cancel",  "Pause",     "Resume", "Retry(S)", "defer C",
+                                     "defer B", "step ends", "lost",   "killed"};
     return names[static_cast<int>(event)];
 }
 
@@ -412,7 +484,7 @@ TEST(QueuePhases, EveryEventInEveryPhase) {
         const bool paused = row.next == Phase::Pausing || row.next == Phase::Paused;
         EXPECT_EQ(stand.queue->isRunning(), running);
         EXPECT_EQ(stand.queue->isPaused(), paused);
-        EXPECT_EQ(stand.queue->canPause(), row.next == Phase::Aria2);
+        EXPECT_EQ(stand.queue->canPause(), row.next == Phase::Aria2 || row.next == Phase::Waiting);
         // What the scripted parts are busy with.
         const bool checking = row.next == Phase::Checking || row.next == Phase::Verifying;
         const bool aria2 =
@@ -421,6 +493,7 @@ TEST(QueuePhases, EveryEventInEveryPhase) {
             EXPECT_EQ(stand.verifier.isRunning(), checking);
             EXPECT_EQ(stand.runner.running(), aria2);
             EXPECT_EQ(stand.sizeQuery.asking(), row.next == Phase::Sizing);
+            EXPECT_EQ(stand.timer.waiting(), row.next == Phase::Waiting);
         }
         // A failure message stays open while it is cancelled; a closing message follows the end.
         const bool failureOpen =
@@ -448,6 +521,53 @@ TEST(QueuePhases, CancelBetweenTwoStepsEndsBeforeTheNextStep) {
     EXPECT_EQ(stand.queue->phase(), Phase::Idle);
     EXPECT_EQ(stand.runner.starts(), 0);
     EXPECT_FALSE(stand.sizeQuery.asking());
+}
+
+// A kept partial of a server that names no release of its file (the same size, no ETag or
+// Last-Modified then or now): with the catalogue's checksum aria2 continues it, and a finished file
+// that does not match begins once more from the first byte, saying so, before a second mismatch
+// fails; without a checksum the page says why the partial goes before aria2 starts afresh.
+TEST(QueuePhases, AKeptPartialWithoutValidatorsIsContinuedOnlyOnTheChecksumsWord) {
+    ::ovelin::testing::TempDir dir;
+    const std::string catalogueCopy = dir.file("dir.dll");
+    std::ofstream(catalogueCopy) << "[S]\r\nSoftUrl=http://127.0.0.1:9/s.exe\r\nFile=s.exe\r\nSHA256="
+                                 << std::string(64, 'A')
+                                 << "\r\n[B]\r\nSoftUrl=http://127.0.0.1:9/b.exe\r\nFile=b.exe\r\n";
+    const platform::ServedFile noValidators{Stand::kKeptSize, "", ""};
+    for (const char* entry : {"S", "B"}) {
+        SCOPED_TRACE(entry);
+        const bool checksum = std::string(entry) == "S";
+        Stand stand(catalogueCopy);
+        const std::string name = checksum ? "s" : "b";
+        const std::string partial = kFolder + "\\" + name + ".exe.part";
+        stand.keepPartial(name, "");
+        stand.queue->StartSingleDownload(entry);
+        stand.log.clear();
+        stand.sizeQuery.answer(noValidators);
+        if (!checksum) {
+            EXPECT_EQ(stand.log, (Log{"notice 服务器无法确认是同一文件,将重新下载", "aria2 " + url(entry)}));
+            EXPECT_FALSE(stand.files.exists(partial));
+            continue;
+        }
+        EXPECT_EQ(stand.log, Log{"aria2 " + url(entry)});
+        EXPECT_EQ(stand.files.fileSize(partial), Stand::kKeptSize) << "the partial was not kept for aria2";
+        for (const bool first : {true, false}) {
+            stand.log.clear();
+            stand.runner.finish(ScriptedRunner::Ending::Completed);
+            stand.verifier.finish(std::string(64, 'b'));  // not the catalogue's
+            if (first) {
+                EXPECT_EQ(stand.log,
+                          (Log{"sha256 " + partial, "notice 继续下载的文件与校验值不一致,将从头重新下载",
+                               "aria2 " + url(entry)}));
+                EXPECT_FALSE(stand.files.exists(partial));
+            } else {
+                ASSERT_FALSE(stand.log.empty());
+                EXPECT_TRUE(stand.log.back().starts_with("message[warning,top] S 文件损坏,校验失败,请重试！"))
+                    << shown(stand.log);
+                EXPECT_EQ(stand.queue->phase(), Phase::Message);
+            }
+        }
+    }
 }
 
 }  // namespace

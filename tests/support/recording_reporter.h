@@ -39,6 +39,7 @@ class RecordingReporter : public download::DownloadReporter {
     bool runAfterDownload() const override { return ticked; }
     void progressStarted() override { every("progressStarted"); }
     void showOutputChunk(const std::string&) override {}
+    void jobNotice(const std::string& text) override { every("notice " + text); }
     void progressStopped() override { every("progressStopped"); }
     void jobPaused() override { every("jobPaused"); }
     void jobResumed() override { every("jobResumed"); }

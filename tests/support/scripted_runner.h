@@ -22,6 +22,8 @@ class ScriptedRunner : public download::JobRunner {
         Completed,  // the file is complete under its -o name; status 0
         Failed,     // aria2 reports an error; status 1, nothing written
         Stopped,    // aria2 saw a stop request: the partial and its control file stay; status 7
+        Lost,       // the connection was lost: the partial and its control file stay; status 1
+        Killed,     // aria2 was ended by a signal before it wrote anything
     };
 
     ScriptedRunner(std::vector<std::string>& log, platform::FileSystem& files) : m_log(log), m_files(files) {}
@@ -83,6 +85,18 @@ class ScriptedRunner : public download::JobRunner {
                 result.output = summary +
                                 "8a1b2c|INPR|   1.2MiB/s|D:/OSDownload/x\n\nStatus Legend:\n"
                                 "(INPR):download in-progress.\n";
+                break;
+            case Ending::Lost:
+                m_files.writeFile(m_written, "part");
+                m_files.writeFile(m_written + ".aria2", "control");
+                result.exitStatus = 1;
+                result.output = "Exception: [DownloadCommand.cc:234] errorCode=1 Got EOF from the server.\n" +
+                                summary +
+                                "8a1b2c|ERR |       0B/s|D:/OSDownload/x\n\nStatus Legend:\n"
+                                "(ERR):error occurred.\n";
+                break;
+            case Ending::Killed:
+                result.ending = download::JobResult::Ending::Crashed;
                 break;
         }
         finished(result);

@@ -14,8 +14,8 @@ namespace ovelin::testing {
 
 // The project's local HTTP server (tools/test_server) running as a child process on 127.0.0.1 and
 // a free port, serving the files of a folder. Query switches per request (status=, chunked=1,
-// short=, drop_after=, delay_ms=, rate=) and the /__headers echo path are described in
-// tools/test_server/main.cpp. The server is stopped (SIGTERM, then waited for) by the destructor.
+// short=, drop_after=, cut_while=, fail_while=, delay_ms=, rate=) and the /__headers echo path are described
+// in tools/test_server/main.cpp. The server is stopped (SIGTERM, then waited for) by the destructor.
 // Construction throws std::runtime_error when the server cannot be started.
 class TestServer {
   public:

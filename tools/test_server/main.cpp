@@ -34,6 +34,8 @@
 //   redirect=URL   answer 302 with Location URL
 //   fail_while=NAME  answer 503 while the file DIR/NAME exists (a test removes it to let the
 //                  next attempt through)
+//   cut_while=NAME   lose the connection while the file DIR/NAME exists: a body being sent is cut
+//                  off at its next piece, a new answer ends after its headers
 // Special paths:
 //   /__headers     the request's headers as "Name: value" lines (text/plain)
 //   /__endless     a chunked body of zero bytes that never ends
@@ -90,6 +92,7 @@ void printUsage(std::ostream& out) {
            "  validators=1  send ETag and Last-Modified, answer a matching conditional request with 304\n"
            "  etag=TEXT     send TEXT as the ETag (with validators=1 also the one that earns 304)\n"
            "  fail_while=NAME  answer 503 while DIR/NAME exists\n"
+           "  cut_while=NAME   cut bodies off while DIR/NAME exists\n"
            "Path /__headers echoes the request headers.\n";
 }
 
@@ -469,10 +472,18 @@ int main(int argc, char** argv) {
             return true;
         };
 
+        // cut_while: the connection is lost, for as long as the marker is there.
+        std::optional<fs::path> cutMarker;
+        if (req.has_param("cut_while")) cutMarker = resolve(root, "/" + req.get_param_value("cut_while"));
+        auto cut = [cutMarker] {
+            std::error_code markerError;
+            return cutMarker && fs::exists(*cutMarker, markerError);
+        };
+
         // Sends up to one piece from `offset`; false ends the connection (limit reached or error).
-        auto sendPiece = [file, pacer, holdBack](std::uint64_t offset, std::uint64_t wanted,
-                                                 httplib::DataSink& sink) {
-            if (!holdBack(sink)) return false;
+        auto sendPiece = [file, pacer, holdBack, cut](std::uint64_t offset, std::uint64_t wanted,
+                                                      httplib::DataSink& sink) {
+            if (!holdBack(sink) || cut()) return false;
             std::vector<char> buffer(
                 pacer->allowance(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kPiece))));
             if (buffer.empty()) return false;
