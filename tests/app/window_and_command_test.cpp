@@ -18,7 +18,7 @@
 #include "app/download_controller.h"
 #include "download/aria2_command.h"
 #include "platform/fake/fake_system_info.h"
-#include "platform/linux/curl_file_size_probe.h"
+#include "platform/curl/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/work_dir.h"

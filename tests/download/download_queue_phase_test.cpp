@@ -254,10 +254,18 @@ struct Stand {
         files.addDrive('D');
         files.createDirectory(kFolder);
         volumes.addDrive('D', platform::DriveType::Fixed, "NTFS", 50 * GiB);
-        queue = std::make_unique<DownloadQueue>(
-            DownloadEnvironment{catalogueCopy, "/unused/KwuAria2c.exe", [] { return kFolder; }, system, files,
-                                volumes, launcher, ini, jobs, &timer},
-            runner, verifier, reporter, monitor, &sizeQuery);
+        queue = std::make_unique<DownloadQueue>(DownloadEnvironment{catalogueCopy,
+                                                                    "/unused/KwuAria2c.exe",
+                                                                    [] { return kFolder; },
+                                                                    system,
+                                                                    files,
+                                                                    volumes,
+                                                                    launcher,
+                                                                    ini,
+                                                                    jobs,
+                                                                    {},
+                                                                    &timer},
+                                                runner, verifier, reporter, monitor, &sizeQuery);
     }
 
     // Brings the queue to `start`, then forgets what that took.

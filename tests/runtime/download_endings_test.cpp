@@ -24,7 +24,7 @@
 #include "download/download_queue.h"
 #include "download/unfinished_jobs.h"
 #include "platform/fake/fake_system_info.h"
-#include "platform/linux/curl_file_size_probe.h"
+#include "platform/curl/curl_file_size_probe.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/aria2_process_runner.h"
@@ -128,6 +128,7 @@ class DownloadEndingsTest : public ::testing::Test {
                                                       m_launcher,
                                                       m_ini,
                                                       m_jobs,
+                                                      m_work.path(),  // the targets' locks
                                                       &m_timer,
                                                       {kWait, kWait, kWait}};
             m_queue = std::make_unique<download::DownloadQueue>(
