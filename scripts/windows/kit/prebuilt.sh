@@ -28,13 +28,7 @@ kit_prebuilt_file() {
 }
 
 # Installs the Debian packages $@ that are missing.
+. "$(dirname "${BASH_SOURCE[0]}")/../../install-packages.sh"
 kit_need_packages() {
-    local missing=() p sudo=""
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    install_missing "$@"
 }
