@@ -21,6 +21,7 @@
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
+#include "native_platform.h"  // app/linux or app/win, chosen by the build
 #include "runtime/data_folder.h"
 #include "runtime/process_launcher.h"
 #include "runtime/termination_watch.h"
@@ -29,7 +30,6 @@
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
 #include "ui/accessibility/accessible_factory.h"
-#include "native_platform.h"  // app/linux or app/win, chosen by the build
 
 namespace ovelin::app {
 
@@ -37,12 +37,12 @@ struct Application::Parts {
     explicit Parts(Setup setup)
         : programDirectory(setup.programDirectory.empty() ? system.programDirectory()
                                                           : setup.programDirectory),
-          aria2Source(setup.aria2Source.empty() ? native::DefaultAria2Source() : setup.aria2Source),
+          aria2Source(setup.aria2Source.empty() ? runtime::native::DefaultAria2Source() : setup.aria2Source),
           configFolders(setup.configFolders.empty() ? std::vector<std::string>{programDirectory}
                                                     : setup.configFolders),
-          volumes(native::MakeVolumes(setup.mountTable, setup.sysRoot)),
-          settings(native::MakeSettingsStore(system)),
-          window(state, LocateConfigFile(configFolders, "config.ini")),
+          volumes(runtime::native::MakeVolumes(setup.mountTable, setup.sysRoot)),
+          settings(runtime::native::MakeSettingsStore(system)),
+          window(state, runtime::LocateConfigFile(configFolders, "config.ini")),
           view(window, state.Grid),
           folderUi(&window),
           location(volumes, fileSystem, settingsTable),
@@ -55,26 +55,28 @@ struct Application::Parts {
                   QString::fromStdString(setup.opener), messageBox, &window),
           notifier(&window, QString::fromStdString(setup.notificationBus)),
           records(fileSystem,
-                  HistoryFilePath(setup.dataFolder.empty() ? native::DefaultDataFolder() : setup.dataFolder,
-                                  native::kSeparator),
+                  runtime::HistoryFilePath(
+                      setup.dataFolder.empty() ? runtime::native::DefaultDataFolder() : setup.dataFolder,
+                      runtime::native::kSeparator),
                   messageBox, &window) {
-        state.ProductTitle = SettleProductTitle(setup.supply.title);
+        state.ProductTitle = runtime::SettleProductTitle(setup.supply.title);
         notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
         supply = std::move(setup.supply);
     }
 
-    native::SystemInfo system;
+    runtime::native::SystemInfo system;
     std::string programDirectory;
     std::string aria2Source;
     std::vector<std::string> configFolders;
-    DeploymentSupply supply;
-    native::FileSystem fileSystem;
-    native::Volumes volumes;
-    native::SettingsStore settings;
+    runtime::DeploymentSupply supply;
+    runtime::native::FileSystem fileSystem;
+    runtime::native::Volumes volumes;
+    runtime::native::SettingsStore settings;
     storage::SettingsTable settingsTable{settings};
-    native::HttpClient http;
-    std::shared_ptr<native::FileSizeProbe> sizeProbe = std::make_shared<native::FileSizeProbe>();
-    native::ProcessTable processes;
+    runtime::native::HttpClient http;
+    std::shared_ptr<runtime::native::FileSizeProbe> sizeProbe =
+        std::make_shared<runtime::native::FileSizeProbe>();
+    runtime::native::ProcessTable processes;
     AppState state;
     MainWindow window;
     QtCatalogueView view;
@@ -84,7 +86,7 @@ struct Application::Parts {
     QtMessageBox messageBox;
     // The download runner's aria2, once downloads exist. The close flows ask whenever a request
     // runs, also while it learns the file's size or checks its checksum, and aria2 not running.
-    struct DownloadsAria2 : OwnAria2 {
+    struct DownloadsAria2 : runtime::OwnAria2 {
         explicit DownloadsAria2(Parts& parts) : parts(parts) {}
         bool running() const override {
             return parts.downloads && (parts.downloads->isRunning() || parts.downloads->ownAria2().running());
@@ -119,7 +121,7 @@ struct Application::Parts {
                 state.WorkDir, http, [this] { location.ResolveDownloadDir(state.DownloadDir); },
                 [this] {
                     // Settled anew at every load; only the loader reads it.
-                    state.CatalogueSource = SettleCatalogueSource(supply.catalogue, configFolders);
+                    state.CatalogueSource = runtime::SettleCatalogueSource(supply.catalogue, configFolders);
                     return state.CatalogueSource;
                 },
                 [this] { return state.DownloadMode.load(); }, view, state.Ini);
@@ -145,7 +147,7 @@ struct Application::Parts {
     }
 
     void prepareWorkDir() {
-        state.WorkDir = PrepareWorkDir(system, fileSystem, aria2Source);
+        state.WorkDir = runtime::PrepareWorkDir(system, fileSystem, aria2Source);
         records.open(state.WorkDir);
         downloads = std::make_unique<DownloadController>(
             window,
@@ -168,12 +170,13 @@ struct Application::Parts {
 };
 
 Application::Setup Application::setupFromCommandLine(int argc, const char* const* argv) {
-    native::SystemInfo system;
+    runtime::native::SystemInfo system;
     Setup setup;
     setup.programDirectory = system.programDirectory();
-    setup.configFolders = ConfigFolders(setup.programDirectory, native::ConfigBases());
-    setup.supply = ApplyDeploymentOptions(
-        ReadDeploymentFile(LocateConfigFile(setup.configFolders, "deployment.ini")), argc, argv);
+    setup.configFolders = runtime::ConfigFolders(setup.programDirectory, runtime::native::ConfigBases());
+    setup.supply = runtime::ApplyDeploymentOptions(
+        runtime::ReadDeploymentFile(runtime::LocateConfigFile(setup.configFolders, "deployment.ini")), argc,
+        argv);
     return setup;
 }
 
@@ -253,7 +256,8 @@ void Application::start() {
 int Application::run() {
     // A request from outside to end the program (a logout, `kill`) is a close request of the
     // window: it asks first when a download runs, like Alt+F4.
-    const std::unique_ptr<QObject> requests = WatchTerminationRequests([this](int) { window().close(); });
+    const std::unique_ptr<QObject> requests =
+        runtime::WatchTerminationRequests([this](int) { window().close(); });
     start();
     QApplication::exec();
     return 0;

@@ -21,12 +21,12 @@ class Application {
         // Where config.ini and Soft.html are looked for (ConfigFolders); empty: only the
         // program's folder.
         std::vector<std::string> configFolders;
-        DeploymentSupply supply;      // what the deployment supplied
-        std::string aria2Source;      // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
-        FolderOpener openFolder;      // empty: the desktop's file manager, through `opener`
-        std::string opener;           // a program that opens downloaded files and the download
-                                      // folder; empty: the platform's way (ProcessLauncher)
-        std::string notificationBus;  // D-Bus address for notifications; empty: the session bus
+        runtime::DeploymentSupply supply;  // what the deployment supplied
+        std::string aria2Source;           // empty: the installed aria2c (OVELIN_ARIA2C, else PATH)
+        FolderOpener openFolder;           // empty: the desktop's file manager, through `opener`
+        std::string opener;                // a program that opens downloaded files and the download
+                                           // folder; empty: the platform's way (ProcessLauncher)
+        std::string notificationBus;       // D-Bus address for notifications; empty: the session bus
         // Where the drives are read from on Linux: a test's own mount table and sysfs; empty: this
         // machine's (native::MakeVolumes).
         std::string mountTable;

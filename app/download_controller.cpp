@@ -32,7 +32,8 @@ DownloadController::DownloadController(MainWindow& window, DownloadSetup setup, 
       m_messageBox(messageBox),
       m_runner(this),
       m_verifier(this),
-      m_sizeQuery(sizeProbe != nullptr ? std::make_unique<QtSizeQuery>(std::move(sizeProbe)) : nullptr),
+      m_sizeQuery(sizeProbe != nullptr ? std::make_unique<runtime::QtSizeQuery>(std::move(sizeProbe))
+                                       : nullptr),
       m_launcher(
           [this](const std::string& path, const std::string& cause) {
               m_messageBox.inform(&m_window, "无法运行下载的文件：" + path + "\n原因: " + cause,

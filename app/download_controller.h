@@ -89,7 +89,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void OpenPath(const std::string& path);
 
     // The aria2 the runner started: the only one the close flows count and end.
-    OwnAria2& ownAria2() { return m_runner; }
+    runtime::OwnAria2& ownAria2() { return m_runner; }
 
     // The handler of "时钟1".
     void OnProgressTimer();
@@ -137,19 +137,19 @@ class DownloadController : public QObject, private download::DownloadReporter {
     DownloadPage& m_page;
     DownloadSetup m_setup;
     MessageBox& m_messageBox;
-    Aria2ProcessRunner m_runner;
-    QtChecksumVerifier m_verifier;
-    std::unique_ptr<QtSizeQuery> m_sizeQuery;
-    QtRetryTimer m_retryTimer;
-    ProcessLauncher m_launcher;
-    ProcessLauncher m_opener;                  // "打开" and "打开所在目录" of a notice
+    runtime::Aria2ProcessRunner m_runner;
+    runtime::QtChecksumVerifier m_verifier;
+    std::unique_ptr<runtime::QtSizeQuery> m_sizeQuery;
+    runtime::QtRetryTimer m_retryTimer;
+    runtime::ProcessLauncher m_launcher;
+    runtime::ProcessLauncher m_opener;         // "打开" and "打开所在目录" of a notice
     std::string m_failedEntry;                 // the job whose failure message shows next offers "重试"
     std::size_t m_historySeen = 0;             // history records of earlier requests
     std::vector<std::string> m_finishedFiles;  // files the last request finished
     bool m_marksRefreshPending = false;
     bool m_pageShown = false;  // the running request has shown the download page
     download::ProgressMonitor m_monitor;
-    ProgressTicker m_ticker;
+    runtime::ProgressTicker m_ticker;
     std::unique_ptr<download::DownloadQueue> m_queue;
 };
 

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "app/desktop_integration.h"
-#include "runtime/process_launcher.h"
 #include "platform/file_system.h"
+#include "runtime/process_launcher.h"
 #include "storage/download_folder.h"
 #include "storage/folder_chooser.h"
 
@@ -35,7 +35,7 @@ class DownloadFolderController : public QObject {
     platform::FileSystem& m_fs;
     MessageBox& m_messages;
     QPointer<QWidget> m_window;
-    ProcessLauncher m_launcher;
+    runtime::ProcessLauncher m_launcher;
     FolderOpener m_openFolder;
 };
 

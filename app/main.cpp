@@ -12,14 +12,14 @@
 // SIGTERM and SIGINT ask the window to close, as its close button does.
 int main(int argc, char** argv) {
     // UTF-8 arguments everywhere (on Windows main's own are in the ANSI code page).
-    std::vector<std::string> utf8 = ovelin::app::Utf8Arguments(argc, argv);
+    std::vector<std::string> utf8 = ovelin::runtime::Utf8Arguments(argc, argv);
     std::vector<char*> arguments;
     for (std::string& argument : utf8) arguments.push_back(argument.data());
     arguments.push_back(nullptr);
     argc = static_cast<int>(utf8.size());
     argv = arguments.data();
     if (ovelin::cli::IsCommandLineInvocation(argc, argv)) {
-        ovelin::app::AttachToParentConsole();
+        ovelin::runtime::AttachToParentConsole();
         return ovelin::cli::RunCommandLine(argc, argv);
     }
     if (const int refused = ovelin::cli::ValidateWindowArguments(argc, argv)) return refused;

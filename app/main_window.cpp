@@ -22,11 +22,11 @@
 
 #include "app/about_window.h"
 #include "app/app_state.h"
-#include "app/desktop_integration.h"
-#include "ui/control_role.h"
-#include "runtime/deployment_settings.h"
 #include "app/catalogue_page.h"
+#include "app/desktop_integration.h"
 #include "app/download_page.h"
+#include "runtime/deployment_settings.h"
+#include "ui/control_role.h"
 #include "ui/control_setup.h"
 #include "ui/entry_check_list.h"
 #include "ui/notice_bar.h"
@@ -358,7 +358,7 @@ void MainWindow::OnMainWindowCreated() {
     });
     m_state.Grid.SetLinkHandler([](int) {});
 
-    m_state.DownloadMode = ReadDownloadMode(m_state.Ini, m_configFile);
+    m_state.DownloadMode = runtime::ReadDownloadMode(m_state.Ini, m_configFile);
     ApplyMode(m_state.DownloadMode);
 
     m_panel->setPlacement(ui::StatusPanel::Placement::Full);

@@ -4,7 +4,7 @@
 
 namespace ovelin::app {
 
-ShutdownController::ShutdownController(QWidget* mainWindow, QTimer* progressTimer, OwnAria2& aria2,
+ShutdownController::ShutdownController(QWidget* mainWindow, QTimer* progressTimer, runtime::OwnAria2& aria2,
                                        MessageBox& messageBox, std::uint32_t& abandonedProcessId,
                                        std::function<void()> stopLoader)
     : QObject(mainWindow),

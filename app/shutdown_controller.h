@@ -22,8 +22,9 @@ class ShutdownController : public QObject {
     // ended. `stopLoader` asks the catalogue loader to stop (cooperatively; it is never killed).
     // `abandonedProcessId` is the process-wide record of the aria2 process a close abandoned.
     // `progressTimer` is the download page's "时钟1", stopped with the window.
-    ShutdownController(QWidget* mainWindow, QTimer* progressTimer, OwnAria2& aria2, MessageBox& messageBox,
-                       std::uint32_t& abandonedProcessId, std::function<void()> stopLoader);
+    ShutdownController(QWidget* mainWindow, QTimer* progressTimer, runtime::OwnAria2& aria2,
+                       MessageBox& messageBox, std::uint32_t& abandonedProcessId,
+                       std::function<void()> stopLoader);
 
     // The window's close request; false keeps the window open.
     bool OnCloseRequest();
@@ -40,7 +41,7 @@ class ShutdownController : public QObject {
 
     QPointer<QWidget> m_window;
     QPointer<QTimer> m_progressTimer;
-    OwnAria2& m_aria2;
+    runtime::OwnAria2& m_aria2;
     MessageBox& m_messageBox;
     std::function<void()> m_stopLoader;
     std::uint32_t& m_abandonedProcessId;

@@ -170,23 +170,24 @@ std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<st
 // The catalogue source as the window would settle it: --catalogue, else the deployment file.
 std::string catalogueSource(const Arguments& args, const platform::SystemInfo& system) {
     const std::vector<std::string> folders =
-        app::ConfigFolders(system.programDirectory(), app::native::ConfigBases());
-    app::DeploymentSupply supply = app::ReadDeploymentFile(app::LocateConfigFile(folders, "deployment.ini"));
+        runtime::ConfigFolders(system.programDirectory(), runtime::native::ConfigBases());
+    runtime::DeploymentSupply supply =
+        runtime::ReadDeploymentFile(runtime::LocateConfigFile(folders, "deployment.ini"));
     if (args.catalogue) supply.catalogue = args.catalogue;
-    return app::SettleCatalogueSource(supply.catalogue, folders);
+    return runtime::SettleCatalogueSource(supply.catalogue, folders);
 }
 
 int runList(const Arguments& args) {
     if (!args.words.empty()) return usageError("list takes no names: " + args.words.front());
-    app::native::SystemInfo system;
-    app::native::FileSystem fileSystem;
-    app::native::HttpClient http;
+    runtime::native::SystemInfo system;
+    runtime::native::FileSystem fileSystem;
+    runtime::native::HttpClient http;
     SilentView view;
     const std::string source = catalogueSource(args, system);
     catalogue::IniFile ini;
     // The work folder as the window prepares it (private), without the aria2 copy: list runs
     // no download.
-    const std::string workDir = app::PrepareWorkDir(system, fileSystem, "");
+    const std::string workDir = runtime::PrepareWorkDir(system, fileSystem, "");
     // No download folder is settled and no picture is fetched: list prints text only.
     catalogue::CatalogueLoader loader(
         workDir, http, {}, [&] { return source; }, [] { return 1; }, view, ini);
@@ -242,7 +243,7 @@ int runCheck(const Arguments& args) {
     if (!args.words.empty()) {
         source = args.words[0];
     } else {
-        app::native::SystemInfo system;
+        runtime::native::SystemInfo system;
         source = catalogueSource(args, system);
         if (source.empty()) return usageError("no catalogue source is set");
     }
@@ -266,10 +267,11 @@ int runCheck(const Arguments& args) {
 
 int runHistory(const Arguments& args) {
     if (!args.words.empty()) return usageError("history takes no arguments: " + args.words.front());
-    const std::string path = app::HistoryFilePath(app::native::DefaultDataFolder(), app::native::kSeparator);
+    const std::string path =
+        runtime::HistoryFilePath(runtime::native::DefaultDataFolder(), runtime::native::kSeparator);
     if (path.empty())
         return usageError("no data folder for the history (XDG_DATA_HOME or HOME; on Windows LOCALAPPDATA)");
-    app::native::FileSystem fileSystem;
+    runtime::native::FileSystem fileSystem;
     download::DownloadHistory history(fileSystem, path);
     const download::StateFileProblem problem = history.open();
     if (problem) {
@@ -292,7 +294,7 @@ int runDownload(int argc, char** argv, const Arguments& args) {
     if (args.resume && args.dir)
         return usageError("download --resume continues each job in its own folder; no --dir");
     if (args.words.empty() && !args.resume) return usageError("download needs at least one NAME");
-    app::native::SystemInfo system;
+    runtime::native::SystemInfo system;
     DownloadCommand command;
     command.resume = args.resume;
     command.names = args.words;

@@ -49,7 +49,7 @@ constexpr qint64 kOpenerWaitMs = 10000;
 // standard error (one line updated in place on a terminal, one line per readout otherwise).
 class TerminalReporter : public download::DownloadReporter {
   public:
-    TerminalReporter(const app::OwnAria2& aria2, const download::ChecksumVerifier& verifier,
+    TerminalReporter(const runtime::OwnAria2& aria2, const download::ChecksumVerifier& verifier,
                      download::ProgressMonitor& monitor, bool runAfterDownload)
         : m_monitor(monitor),
           m_runAfter(runAfterDownload),
@@ -142,7 +142,7 @@ class TerminalReporter : public download::DownloadReporter {
     bool m_runAfter;
     bool m_tty = isatty(STDERR_FILENO) != 0;
     bool m_lineOpen = false;
-    app::ProgressTicker m_ticker;
+    runtime::ProgressTicker m_ticker;
     std::string m_entry;
     std::string m_chunk;
     std::string m_lastLine;
@@ -194,9 +194,9 @@ class EndingRunner : public download::JobRunner {
   private:
     void sayWhereThePartialIs(const std::string& output) const {
         const std::string partial =
-            m_name.empty()
-                ? download::SummaryPath(output, m_directory, app::native::kSeparator).value_or(std::string())
-                : m_directory + m_name;
+            m_name.empty() ? download::SummaryPath(output, m_directory, runtime::native::kSeparator)
+                                 .value_or(std::string())
+                           : m_directory + m_name;
         std::error_code error;
         if (partial.empty() || !std::filesystem::exists(partial + ".aria2", error)) {
             std::cerr << "ovelin-store: 已取消下载" << std::endl;
@@ -225,10 +225,10 @@ bool isEntrySection(const std::vector<std::string>& sections, const std::string&
 }  // namespace
 
 int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInfo& system) {
-    app::native::FileSystem fileSystem;
-    app::native::Volumes volumes = app::native::MakeVolumes();
-    app::native::HttpClient http;
-    app::native::SettingsStore settings = app::native::MakeSettingsStore(system);
+    runtime::native::FileSystem fileSystem;
+    runtime::native::Volumes volumes = runtime::native::MakeVolumes();
+    runtime::native::HttpClient http;
+    runtime::native::SettingsStore settings = runtime::native::MakeSettingsStore(system);
     storage::SettingsTable settingsTable(settings);
     storage::DownloadFolder downloadDir;
     storage::DownloadLocation location(volumes, fileSystem, settingsTable);
@@ -236,7 +236,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
 
     // The private work folder for the catalogue copy; the aria2 copy follows once the names are
     // known to be good.
-    std::string workDir = app::PrepareWorkDir(system, fileSystem, "");
+    std::string workDir = runtime::PrepareWorkDir(system, fileSystem, "");
     if (!workDir.empty() && workDir.back() == fileSystem.separator()) workDir.pop_back();
     catalogue::IniFile ini;
     download::JobQueue jobs;
@@ -260,17 +260,17 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         location.ResolveDownloadDir(downloadDir);
     }
     // As at every start of the window: a fresh aria2 copy in the work folder.
-    app::PrepareWorkDir(system, fileSystem, app::native::DefaultAria2Source());
+    runtime::PrepareWorkDir(system, fileSystem, runtime::native::DefaultAria2Source());
 
-    app::Aria2ProcessRunner aria2;
-    app::QtChecksumVerifier verifier;
+    runtime::Aria2ProcessRunner aria2;
+    runtime::QtChecksumVerifier verifier;
     download::ProgressMonitor monitor;
     TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload);
-    app::ProcessLauncher launcher([&reporter](const std::string& path, const std::string& cause) {
+    runtime::ProcessLauncher launcher([&reporter](const std::string& path, const std::string& cause) {
         reporter.startFailed(path, cause);
     });
     EndingRunner runner(aria2, reporter);
-    app::QtRetryTimer retryTimer;
+    runtime::QtRetryTimer retryTimer;
     download::DownloadEnvironment environment{
         loader.copyPath().string(),
         workDir + fileSystem.separator() + std::string(download::kAria2FileName),
@@ -288,7 +288,8 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     download::UnfinishedJobs unfinished(fileSystem,
                                         storage::JoinPath(fileSystem, workDir, "unfinished.json"));
     download::DownloadHistory history(
-        fileSystem, app::HistoryFilePath(app::native::DefaultDataFolder(), app::native::kSeparator));
+        fileSystem,
+        runtime::HistoryFilePath(runtime::native::DefaultDataFolder(), runtime::native::kSeparator));
     const auto tell = [](const std::string& path, const download::StateFileProblem& problem) {
         if (!problem) return;
         std::cerr << "ovelin-store: " << path << " could not be read completely";
@@ -297,7 +298,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     };
     tell(unfinished.path(), unfinished.open());
     if (!history.path().empty()) tell(history.path(), history.open());
-    app::QtSizeQuery sizeQuery(std::make_shared<app::native::FileSizeProbe>());
+    runtime::QtSizeQuery sizeQuery(std::make_shared<runtime::native::FileSizeProbe>());
     download::DownloadQueue queue(
         std::move(environment), runner, verifier, reporter, monitor, &sizeQuery,
         download::DownloadMemory{history.path().empty() ? nullptr : &history, &unfinished});
@@ -307,7 +308,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     // group of its own, so the terminal's Ctrl+C does not reach it) is asked to stop and given the
     // time to save its control file, so the same command run again continues the partial. Exit
     // status as for a process ended by that signal (130, 143).
-    const std::unique_ptr<QObject> requests = app::WatchTerminationRequests([&runner](int signalNumber) {
+    const std::unique_ptr<QObject> requests = runtime::WatchTerminationRequests([&runner](int signalNumber) {
         runner.endCommand(128 + (signalNumber > 0 ? signalNumber : SIGTERM));
     });
 

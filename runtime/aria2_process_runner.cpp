@@ -6,7 +6,7 @@
 
 #include "download/aria2_command.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 Aria2ProcessRunner::Aria2ProcessRunner(QObject* parent, QString lineBuffer, int stopLimitMs,
                                        std::unique_ptr<Aria2Stopper> stopper)
@@ -233,4 +233,4 @@ void Aria2ProcessRunner::finish(download::JobResult::Ending ending, int exitStat
     }
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -10,7 +10,7 @@
 #include "runtime/aria2_stopper.h"
 #include "runtime/own_aria2.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // Runs aria2 as a child with merged output, event-driven: chunks arrive through readyRead and the
 // end through finished, so the window stays responsive without polling or a nested event loop.
@@ -76,4 +76,4 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     std::string m_output;
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // How aria2 is asked to stop so that it saves its control file (and the next -c run continues),
 // as the platform allows: a signal where there are signals, aria2's own JSON-RPC interface where
@@ -46,4 +46,4 @@ void PrepareAria2Child(QProcess& process);
 // them off (and cannot follow them anyway).
 void AdaptAria2Arguments(QStringList& arguments);
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // The command line's standard streams. A Windows window program started from a console has none
 // of its own: it attaches to that console (unless its output goes to a file or pipe already), which
@@ -14,4 +14,4 @@ void AttachToParentConsole();
 // line, since main's own are in the ANSI code page and lose what it cannot hold.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -1,9 +1,9 @@
 #include "runtime/data_folder.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 std::string HistoryFilePath(const std::string& dataFolder, char separator) {
     return dataFolder.empty() ? std::string() : dataFolder + separator + "history.jsonl";
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // The program's folder for what the user keeps (the download history) is the platform's
 // (native::DefaultDataFolder); it is not created here.
@@ -11,4 +11,4 @@ namespace ovelin::app {
 // there is no data folder.
 std::string HistoryFilePath(const std::string& dataFolder, char separator);
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

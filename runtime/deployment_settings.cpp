@@ -4,7 +4,7 @@
 
 #include "catalogue/ini_file.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 namespace {
 
@@ -149,4 +149,4 @@ int ReadDownloadMode(catalogue::IniFile& ini, const std::string& configFile) {
     return DownloadModeFromUiType(ini.ReadIniValue(configFile, "Config", "UIType"));
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -9,7 +9,7 @@ namespace ovelin::catalogue {
 class IniFile;
 }
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // What a deployment supplied for the product title and the catalogue source; nothing where
 // it supplied nothing (the built-in value then stays).
@@ -59,4 +59,4 @@ int DownloadModeFromUiType(std::string_view uiType);
 // Reads [Config] UIType of the settings file ("config.ini" beside the program).
 int ReadDownloadMode(catalogue::IniFile& ini, const std::string& configFile);
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

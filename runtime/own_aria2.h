@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // The aria2 this program started itself (the download runner's child), as the close flows and the
 // progress timer see it. Another process of the same name (a second copy of the program, a
@@ -20,4 +20,4 @@ class OwnAria2 {
     virtual void endAgain(std::uint32_t id) = 0;
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QStringList>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 namespace {
 const char* const kOpenerProperty = "ovelinOpener";
@@ -81,4 +81,4 @@ bool ProcessLauncher::openWith(const QString& openerProgram, const std::string& 
     return true;
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

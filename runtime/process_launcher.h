@@ -8,7 +8,7 @@
 
 #include "download/launcher.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // Starts downloaded files: programs directly (no shell), other files and folders the platform's
 // way (runtime/linux: the desktop's opener program, xdg-open; runtime/win: the shell,
@@ -45,4 +45,4 @@ class ProcessLauncher : public QObject, public download::Launcher {
     QString m_opener;
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 ProgressTicker::ProgressTicker(QTimer* timer, const OwnAria2& aria2,
                                const download::ChecksumVerifier& verifier, download::ProgressMonitor& monitor,
@@ -32,4 +32,4 @@ std::optional<int> ProgressTicker::read(std::string_view newestChunk, download::
     return m_monitor.onProgressTimer(m_verifier.isRunning() || m_aria2.running(), newestChunk, labels);
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

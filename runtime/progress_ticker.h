@@ -7,11 +7,11 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/own_aria2.h"
 #include "download/checksum_verifier.h"
 #include "download/progress_monitor.h"
+#include "runtime/own_aria2.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // The progress tick of a running download, for the window and the command line alike: while a
 // job runs, `tick` is called twice a second, and read() turns aria2's newest output into the
@@ -41,4 +41,4 @@ class ProgressTicker : public QObject {
     download::ProgressMonitor& m_monitor;
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 namespace {
 // How often progress goes to the window thread; the progress timer reads it every 500 ms.
@@ -88,4 +88,4 @@ void QtChecksumVerifier::start(const std::string& path, platform::DigestAlgorith
     }).detach();
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -7,7 +7,7 @@
 
 #include "download/checksum_verifier.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // Hashes a finished download on a thread of its own and hands progress and the result back to the
 // thread that started it through Qt's queued calls. Progress is handed back at most a few times a
@@ -42,4 +42,4 @@ class QtChecksumVerifier : public QObject, public download::ChecksumVerifier {
     Finished m_finished;
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

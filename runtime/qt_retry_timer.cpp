@@ -1,6 +1,6 @@
 #include "runtime/qt_retry_timer.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 QtRetryTimer::QtRetryTimer(QObject* parent) : QObject(parent) {
     m_timer.setSingleShot(true);
@@ -22,4 +22,4 @@ void QtRetryTimer::cancel() {
     m_elapsed = {};
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -6,7 +6,7 @@
 
 #include "download/retry_timer.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // The queue's waits before it tries a job again, on the event loop of the thread that owns it.
 class QtRetryTimer : public QObject, public download::RetryTimer {
@@ -21,4 +21,4 @@ class QtRetryTimer : public QObject, public download::RetryTimer {
     std::function<void()> m_elapsed;
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

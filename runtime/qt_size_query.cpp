@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // The query as the workers see it: cleared (under the lock) when the query goes, so a worker that
 // outlives it posts nothing. A call posted before that is dropped by Qt with the object.
@@ -54,4 +54,4 @@ void QtSizeQuery::cancel() {
     m_stop.request_stop();
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

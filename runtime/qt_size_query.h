@@ -8,7 +8,7 @@
 #include "download/size_query.h"
 #include "platform/file_size_probe.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // Runs the size question on a thread of its own (it may wait up to the probe's time limits) and
 // hands the answer back to the thread this object lives in. The worker is never waited for: it
@@ -33,4 +33,4 @@ class QtSizeQuery : public QObject, public download::SizeQuery {
     std::stop_source m_stop;
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -11,7 +11,7 @@
 #include "download/aria2_rpc.h"
 #include "platform/loopback_post.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 struct RpcAria2Stopper::Shared {
     std::mutex mutex;
@@ -229,4 +229,4 @@ void RpcAria2Stopper::removeConfiguration() {
     }
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

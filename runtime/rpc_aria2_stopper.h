@@ -8,7 +8,7 @@
 
 #include "runtime/aria2_stopper.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // Stops aria2 through its JSON-RPC interface: "aria2.shutdown" on 127.0.0.1, on a port that was
 // free and with a secret token, both chosen afresh for every run (the token is never logged or
@@ -74,4 +74,4 @@ class RpcAria2Stopper : public Aria2Stopper {
     std::jthread m_worker;
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -1,9 +1,9 @@
 #include "runtime/signal_aria2_stopper.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 void SignalAria2Stopper::requestStop(QProcess& process) {
     process.terminate();
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

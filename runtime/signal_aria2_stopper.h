@@ -2,7 +2,7 @@
 
 #include "runtime/aria2_stopper.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // SIGTERM: aria2 ends within about a second, having saved its control file.
 class SignalAria2Stopper : public Aria2Stopper {
@@ -14,4 +14,4 @@ class SignalAria2Stopper : public Aria2Stopper {
     void ended() override {}
 };
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // Calls `onRequest` with the signal number (SIGTERM, SIGINT) on the event loop of the calling
 // thread whenever the system asks the program to end: a signal on Linux; on Windows a console's
@@ -12,4 +12,4 @@ namespace ovelin::app {
 // as long as the returned object lives; null when nothing can be watched.
 std::unique_ptr<QObject> WatchTerminationRequests(std::function<void(int signalNumber)> onRequest);
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -6,7 +6,7 @@
 
 #include "storage/path_utils.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 namespace fs = std::filesystem;
 
@@ -44,4 +44,4 @@ std::string PrepareWorkDir(const platform::SystemInfo& system, platform::FileSys
     return workDir;
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

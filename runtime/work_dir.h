@@ -5,7 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/system_info.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // The installed aria2 downloader: `overridePath` (the OVELIN_ARIA2C setting) when it is given,
 // otherwise the first executable "aria2c" in the PATH list `pathVariable`; empty when none.
@@ -17,4 +17,4 @@ std::string FindInstalledAria2(const char* overridePath, const char* pathVariabl
 std::string PrepareWorkDir(const platform::SystemInfo& system, platform::FileSystem& fs,
                            const std::string& aria2Source);
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

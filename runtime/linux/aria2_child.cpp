@@ -2,7 +2,7 @@
 #include "runtime/aria2_stopper.h"
 #include "runtime/signal_aria2_stopper.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 std::unique_ptr<Aria2Stopper> MakeAria2Stopper() {
     return std::make_unique<SignalAria2Stopper>();
@@ -16,4 +16,4 @@ void PrepareAria2Child(QProcess& process) {
 // Debian's aria2 knows every option the engine gives.
 void AdaptAria2Arguments(QStringList&) {}
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

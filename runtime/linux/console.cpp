@@ -1,6 +1,6 @@
 #include "runtime/console.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 void AttachToParentConsole() {}
 
@@ -8,4 +8,4 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -5,7 +5,7 @@
 
 #include "runtime/work_dir.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 namespace fs = std::filesystem;
 
@@ -29,4 +29,4 @@ std::string FindInstalledAria2(const char* overridePath, const char* pathVariabl
     return {};
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -17,7 +17,7 @@
 #include "platform/linux/xdg_directories.h"
 #include "runtime/work_dir.h"
 
-namespace ovelin::app::native {
+namespace ovelin::runtime::native {
 
 using SystemInfo = platform::LinuxSystemInfo;
 using FileSystem = platform::LinuxFileSystem;
@@ -70,4 +70,4 @@ inline std::vector<std::string> ConfigBases() {
     return ConfigBases(std::getenv("XDG_CONFIG_HOME"), std::getenv("XDG_CONFIG_DIRS"), std::getenv("HOME"));
 }
 
-}  // namespace ovelin::app::native
+}  // namespace ovelin::runtime::native

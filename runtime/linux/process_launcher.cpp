@@ -1,6 +1,6 @@
 #include "runtime/process_launcher.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // The desktop's opener: it finds the application for the file's type (or the file manager for a
 // folder) and tells by its exit status when there is none.
@@ -8,4 +8,4 @@ bool ProcessLauncher::openThePlatformWay(const std::string& path) {
     return openWith(QStringLiteral("xdg-open"), path);
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

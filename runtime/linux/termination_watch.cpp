@@ -4,7 +4,7 @@
 
 #include "platform/termination_requests.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 std::unique_ptr<QObject> WatchTerminationRequests(std::function<void(int signalNumber)> onRequest) {
     const int requests = platform::WatchTerminationRequests();
@@ -17,4 +17,4 @@ std::unique_ptr<QObject> WatchTerminationRequests(std::function<void(int signalN
     return notifier;
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -3,7 +3,7 @@
 #include "runtime/aria2_stopper.h"
 #include "runtime/rpc_aria2_stopper.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 // A console child cannot be sent a signal that lets it save its state: aria2 is stopped through
 // its JSON-RPC interface.
@@ -35,4 +35,4 @@ void AdaptAria2Arguments(QStringList& arguments) {
     arguments.removeAll(QStringLiteral("--follow-metalink=false"));
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

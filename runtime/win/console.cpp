@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 void AttachToParentConsole() {
     // Streams redirected to a file or pipe were inherited and work as they are.
@@ -34,4 +34,4 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return arguments;
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

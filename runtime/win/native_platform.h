@@ -15,7 +15,7 @@
 #include "platform/win/win_system_info.h"
 #include "platform/win/win_volumes.h"
 
-namespace ovelin::app::native {
+namespace ovelin::runtime::native {
 
 using SystemInfo = platform::WinSystemInfo;
 using FileSystem = platform::WinFileSystem;
@@ -54,4 +54,4 @@ inline std::vector<std::string> ConfigBases() {
     return {};
 }
 
-}  // namespace ovelin::app::native
+}  // namespace ovelin::runtime::native

@@ -6,7 +6,7 @@
 
 #include "platform/win/shell_open.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 namespace {
 
@@ -35,4 +35,4 @@ bool ProcessLauncher::openThePlatformWay(const std::string& path) {
     return true;
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

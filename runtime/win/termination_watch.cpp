@@ -10,7 +10,7 @@
 #include "platform/termination_requests.h"
 #include "platform/win/termination_hook.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::unique_ptr<QObject> WatchTerminationRequests(std::function<void(int signalN
     return std::make_unique<Watch>(event, requests, std::move(onRequest));
 }
 
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

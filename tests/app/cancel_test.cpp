@@ -25,16 +25,16 @@
 
 #include "app/download_controller.h"
 #include "download/aria2_command.h"
-#include "platform/fake/fake_system_info.h"
 #include "platform/curl/curl_file_size_probe.h"
+#include "platform/fake/fake_system_info.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/aria2_process_runner.h"
 #include "runtime/work_dir.h"
-#include "tests/support/test_window.h"
 #include "tests/support/own_children_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/test_window.h"
 
 namespace ovelin::app {
 namespace {
@@ -60,7 +60,8 @@ struct CancelCase {
 class CancelTest : public ::testing::TestWithParam<CancelCase> {
   protected:
     void SetUp() override {
-        const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        const std::string aria2 =
+            runtime::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
         ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
         fs::copy_file(aria2, m_work.file(std::string(download::kAria2FileName)));
         m_downloadDir = m_folders.file("OS Download");
@@ -160,13 +161,13 @@ TEST_P(CancelTest, EndsTheRequestAndTheNextOneRuns) {
 // An aria2 that does not obey the stop request (here: stopped by SIGSTOP) is killed once the
 // runner's stop limit has passed, so the request still ends.
 TEST(Aria2StopTest, AnAria2ThatIgnoresTheStopIsKilledAfterTheStopLimit) {
-    const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+    const std::string aria2 = runtime::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
     ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
     testing::TestServer server(std::string(), {"big.bin:8M"});
     testing::TempDir folder;
     platform::LinuxFileSystem fileSystem;
     const std::string path = folder.file("big.bin");
-    Aria2ProcessRunner runner(nullptr, QStringLiteral("stdbuf"), 500);
+    runtime::Aria2ProcessRunner runner(nullptr, QStringLiteral("stdbuf"), 500);
     std::optional<download::JobResult> ended;
     runner.start(aria2,
                  download::BuildAria2Arguments(*download::ResolveAria2Output(path, fileSystem),

@@ -18,8 +18,8 @@
 #include <sstream>
 
 #include "app/shutdown_controller.h"
-#include "platform/fake/fake_system_info.h"
 #include "platform/curl/curl_file_size_probe.h"
+#include "platform/fake/fake_system_info.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
@@ -48,7 +48,8 @@ std::string readAll(const std::string& path) {
 class DownloadControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        const std::string aria2 =
+            runtime::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
         ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
         fs::copy_file(aria2, m_work.file("KwuAria2c.exe"));
         m_downloadDir = m_folders.file("OS Download");  // a blank in the folder

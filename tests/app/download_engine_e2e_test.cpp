@@ -32,8 +32,8 @@
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
 #include "download/failure_cause.h"
-#include "platform/fake/fake_system_info.h"
 #include "platform/curl/curl_file_size_probe.h"
+#include "platform/fake/fake_system_info.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_volumes.h"
@@ -88,7 +88,8 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 class EngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        const std::string aria2 =
+            runtime::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
         ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
         fs::copy_file(aria2, m_work.file(std::string(download::kAria2FileName)));
         m_downloadDir = m_folders.file("OS Download");

@@ -20,8 +20,8 @@
 #include "app/download_controller.h"
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
-#include "platform/fake/fake_system_info.h"
 #include "platform/curl/curl_file_size_probe.h"
+#include "platform/fake/fake_system_info.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/work_dir.h"
@@ -50,7 +50,8 @@ std::string readAll(const std::string& path) {
 class DownloadManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        const std::string aria2 =
+            runtime::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
         ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
         // The work folder where the program run by `download --resume` looks for it.
         fs::create_directories(m_workDir);

@@ -41,7 +41,8 @@ class ShutdownTest : public ::testing::Test {
     void SetUp() override {
         m_timer->start(500);
         m_window.show();
-        const std::string installed = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        const std::string installed =
+            runtime::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
         ASSERT_FALSE(installed.empty()) << "aria2c is not installed";
         std::filesystem::copy_file(installed, aria2());
         std::filesystem::create_directory(m_work.file("own"));
@@ -93,7 +94,7 @@ class ShutdownTest : public ::testing::Test {
     ScriptedQuestions m_questions;
     QWidget m_window;
     QTimer* m_timer = new QTimer(&m_window);
-    Aria2ProcessRunner m_runner;
+    runtime::Aria2ProcessRunner m_runner;
     bool m_ownEnded = false;
     QProcess m_foreign;
     int m_loaderStops = 0;

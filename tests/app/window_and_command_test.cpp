@@ -17,8 +17,8 @@
 
 #include "app/download_controller.h"
 #include "download/aria2_command.h"
-#include "platform/fake/fake_system_info.h"
 #include "platform/curl/curl_file_size_probe.h"
+#include "platform/fake/fake_system_info.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/work_dir.h"
@@ -44,7 +44,8 @@ class WindowAndCommand : public ::testing::Test {
     void SetUp() override {
         fs::create_directories(m_work);
         fs::create_directories(m_downloadDir);
-        const std::string aria2 = FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
+        const std::string aria2 =
+            runtime::FindInstalledAria2(std::getenv("OVELIN_ARIA2C"), std::getenv("PATH"));
         ASSERT_FALSE(aria2.empty()) << "aria2c is not installed";
         fs::copy_file(aria2, m_work + "/" + std::string(download::kAria2FileName));
         // One catalogue: the window's copy in the work folder, and what the command fetches.

@@ -13,7 +13,7 @@
 #include "runtime/deployment_settings.h"
 #include "tests/support/temp_dir.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ TEST_F(InstalledProgram, FindsItsFilesBesideItThenForTheUserThenForTheSystem) {
 }
 
 }  // namespace
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

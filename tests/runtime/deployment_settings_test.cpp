@@ -10,7 +10,7 @@
 #include "catalogue/ini_file.h"
 #include "tests/support/temp_dir.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 namespace {
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -101,4 +101,4 @@ TEST(DeploymentTest, UiTypeDecidesTheViewMode) {
 }
 
 }  // namespace
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -23,8 +23,8 @@
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
 #include "download/unfinished_jobs.h"
-#include "platform/fake/fake_system_info.h"
 #include "platform/curl/curl_file_size_probe.h"
+#include "platform/fake/fake_system_info.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/aria2_process_runner.h"
@@ -37,7 +37,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -421,4 +421,4 @@ TEST_F(DownloadEndingsTest, WithoutValidatorsOnlyACatalogueChecksumLetsThePartia
 }
 
 }  // namespace
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -13,7 +13,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 namespace {
 
 struct Failure {
@@ -114,4 +114,4 @@ TEST(ProcessLauncherTest, AProgramThatCannotStartIsTold) {
 }
 
 }  // namespace
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

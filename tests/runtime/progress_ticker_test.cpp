@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <memory>
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 namespace {
 
 // What the ticker asks about the download's processes, set by the test.
@@ -78,4 +78,4 @@ TEST(ProgressTicker, DrivesTheWindowsTimerWhileItLives) {
 }
 
 }  // namespace
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -30,12 +30,12 @@
 #include "download/aria2_rpc.h"
 #include "download/aria2_summary.h"
 #include "platform/linux/linux_file_system.h"
-#include "runtime/aria2_process_runner.h"
 #include "platform/loopback_post.h"
+#include "runtime/aria2_process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,4 +309,4 @@ TEST_F(RpcStopTest, APortTakenBeforeAria2BindsItGetsNothingAndTheRunMovesToAnoth
 }
 
 }  // namespace
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime

@@ -12,7 +12,7 @@
 #include "platform/linux/linux_system_info.h"
 #include "tests/support/temp_dir.h"
 
-namespace ovelin::app {
+namespace ovelin::runtime {
 namespace {
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -79,4 +79,4 @@ TEST(WorkDirTest, MissingSourceLeavesTheFolderUsable) {
 }
 
 }  // namespace
-}  // namespace ovelin::app
+}  // namespace ovelin::runtime
