@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "download/aria2_command.h"
 #include "platform/curl/curl_file_size_probe.h"
 #include "platform/fake/fake_system_info.h"
+#include "platform/file_system.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/work_dir.h"
@@ -33,10 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return platform::ReadWholeFile(path).value_or("");
 }
 
 class WindowAndCommand : public ::testing::Test {

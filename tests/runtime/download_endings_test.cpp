@@ -18,13 +18,13 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "download/aria2_command.h"
 #include "download/download_queue.h"
 #include "download/unfinished_jobs.h"
 #include "platform/curl/curl_file_size_probe.h"
 #include "platform/fake/fake_system_info.h"
+#include "platform/file_system.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_volumes.h"
 #include "runtime/aria2_process_runner.h"
@@ -47,10 +47,7 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr int kLimitMs = 120000;
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return platform::ReadWholeFile(path).value_or("");
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {

@@ -20,7 +20,6 @@
 #include <QTest>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -29,6 +28,7 @@
 #include "download/aria2_command.h"
 #include "download/aria2_rpc.h"
 #include "download/aria2_summary.h"
+#include "platform/file_system.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/loopback_post.h"
 #include "runtime/aria2_process_runner.h"
@@ -41,10 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return platform::ReadWholeFile(path).value_or("");
 }
 
 // A process that took a port on 127.0.0.1 first: it accepts every connection and keeps what it is
