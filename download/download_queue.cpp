@@ -65,11 +65,24 @@ void DownloadQueue::StartBatchDownload(const std::vector<std::string>& tickedEnt
 }
 
 std::size_t DownloadQueue::ResumeUnfinished() {
+    if (m_memory.unfinished == nullptr) return 0;
+    std::vector<std::string> targets;
+    for (const UnfinishedJob& job : m_memory.unfinished->jobs()) targets.push_back(job.targetPath);
+    return ResumeUnfinished(targets);
+}
+
+std::size_t DownloadQueue::ResumeUnfinished(const std::vector<std::string>& targetPaths) {
     if (m_memory.unfinished == nullptr) {
         return 0;
     }
+    std::vector<UnfinishedJob> chosen;
+    for (const UnfinishedJob& job : m_memory.unfinished->jobs()) {
+        if (std::find(targetPaths.begin(), targetPaths.end(), job.targetPath) != targetPaths.end()) {
+            chosen.push_back(job);
+        }
+    }
     std::vector<DownloadJob> jobs;
-    for (const UnfinishedJob& unfinished : JobsToResume(m_memory.unfinished->jobs())) {
+    for (const UnfinishedJob& unfinished : JobsToResume(chosen)) {
         const catalogue::CatalogueEntry entry = readEntry(unfinished.entryName);
         const catalogue::EntrySource source = catalogue::ResolveEntrySource(entry, m_env.system);
         // An entry gone from the catalogue keeps its place and fails clearly when its turn comes.
@@ -389,6 +402,8 @@ void DownloadQueue::jobSucceeded() {
         m_memory.unfinished->remove(m_attempt.target.path);
     }
     recordJob(JobOutcome::Finished, {}, job.checksum ? ChecksumResult::Passed : ChecksumResult::NotChecked);
+    // A job that failed earlier in this run and has now finished is no longer failed.
+    std::erase_if(m_failedJobs, [&](const auto& known) { return known.first == job.entryName; });
     if (m_request.finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
         LaunchDownloaded(m_env.launcher, m_attempt.target.path, readEntry(job.entryName).parameter);
     }
@@ -521,6 +536,29 @@ void DownloadQueue::Resume() {
     m_reporter.queueChanged();
     // The server is asked again: the partial is continued only if it still serves the same file.
     learnSize();
+}
+
+std::optional<DownloadQueue::JobState> DownloadQueue::jobState(const std::string& entryName) const {
+    if (isRunning()) {
+        if (currentJob().entryName == entryName) {
+            if (isPaused()) return JobState::Paused;
+            // A failed job whose message is open has ended; a retried one runs again.
+            return m_phase == Phase::Message ? JobState::Failed : JobState::Running;
+        }
+        for (std::size_t i = m_request.index + 1; i < m_env.jobs.size(); ++i) {
+            if (m_env.jobs[i].entryName == entryName) return JobState::Queued;
+        }
+    }
+    const bool failed = std::any_of(m_failedJobs.begin(), m_failedJobs.end(),
+                                    [&](const auto& known) { return known.first == entryName; });
+    return failed ? std::optional<JobState>(JobState::Failed) : std::nullopt;
+}
+
+std::size_t DownloadQueue::activeCount() const {
+    if (!isRunning()) return 0;
+    const std::size_t remaining = m_env.jobs.size() - m_request.index;
+    // A failed job whose message is open no longer counts.
+    return m_phase == Phase::Message ? remaining - 1 : remaining;
 }
 
 std::vector<std::string> DownloadQueue::waitingEntries() const {

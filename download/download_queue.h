@@ -103,6 +103,9 @@ class DownloadQueue {
     // folder is gone). An entry that is no longer in the catalogue fails with a clear message when
     // its turn comes; the others go on. Returns how many jobs were queued.
     std::size_t ResumeUnfinished();
+    // The same for the remembered jobs whose target is one of `targetPaths` only (the "继续" of a
+    // row in the list of unfinished downloads).
+    std::size_t ResumeUnfinished(const std::vector<std::string>& targetPaths);
     // Runs a failed job (see DownloadReporter::jobFailed) again: the same address, file and
     // folder, its kept partial continued where aria2 kept one. Called while that job's failure
     // message is open (from jobFailed or the message's "重试"), the job runs again right after the
@@ -149,6 +152,14 @@ class DownloadQueue {
     std::string positionText() const {
         return currentPosition() > 0 ? PositionText(currentPosition(), m_env.jobs.size()) : std::string();
     }
+    // What the queue is doing with an entry, for the marks of its tile and row.
+    enum class JobState { Queued, Running, Paused, Failed };
+    // The state of the entry's job in this run; none when the queue neither has nor had one that
+    // did not finish.
+    std::optional<JobState> jobState(const std::string& entryName) const;
+    // The jobs that run, are paused or wait: what the tab "正在下载" counts.
+    std::size_t activeCount() const;
+
     // The entries waiting after the current job, in the order they will run.
     std::vector<std::string> waitingEntries() const;
     // Takes a waiting entry out of the queue; false when it is not waiting (the current job is

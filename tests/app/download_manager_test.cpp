@@ -153,6 +153,11 @@ TEST_F(DownloadManagerTest, RequestsMadeWhileOneRunsWaitBehindItOnceEachAndInOrd
     EXPECT_TRUE(queue.removeWaiting("C"));
     EXPECT_FALSE(queue.removeWaiting("A"));  // the current job is not a waiting one
     EXPECT_EQ(queue.waitingEntries(), (std::vector<std::string>{"B", "D"}));
+    using State = download::DownloadQueue::JobState;
+    EXPECT_EQ(queue.jobState("A"), State::Running);
+    EXPECT_EQ(queue.jobState("D"), State::Queued);
+    EXPECT_EQ(queue.jobState("C"), std::nullopt);  // taken out of the queue
+    EXPECT_EQ(queue.activeCount(), 3u);
     EXPECT_GE(static_cast<std::size_t>(changes.count()), before + 3);  // two additions and a removal
 
     waitUntilIdle();
@@ -164,6 +169,8 @@ TEST_F(DownloadManagerTest, RequestsMadeWhileOneRunsWaitBehindItOnceEachAndInOrd
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"下载完成！"});
     EXPECT_EQ(queue.positionText(), "");
     EXPECT_TRUE(queue.waitingEntries().empty());
+    EXPECT_EQ(queue.jobState("A"), std::nullopt);
+    EXPECT_EQ(queue.activeCount(), 0u);
 }
 
 TEST_F(DownloadManagerTest, PauseKeepsThePartialAndResumeContinuesItWithARangeRequest) {
@@ -350,12 +357,14 @@ TEST_F(DownloadManagerTest, RetryAfterAServerErrorRunsTheSameJobAgain) {
         EXPECT_NE(m_boxes.shown[0].find("503"), std::string::npos) << m_boxes.shown[0];
         if (!whileTheMessageIsOpen) {
             ASSERT_EQ(m_boxes.shown.size(), 1u);
+            EXPECT_EQ(controller().queue().jobState(entry), download::DownloadQueue::JobState::Failed);
             fs::remove(marker);
             controller().Retry(entry);
             waitUntilIdle();
         }
         ASSERT_EQ(m_boxes.shown.size(), 2u);
         EXPECT_EQ(m_boxes.shown[1], entry + " 下载完成！");
+        EXPECT_EQ(controller().queue().jobState(entry), std::nullopt);  // finished at last
     }
     EXPECT_TRUE(readAll(target("a.bin")) == readAll(m_server.root() + "/medium.bin"));
     EXPECT_TRUE(readAll(target("b.bin")) == readAll(m_server.root() + "/small.bin"));
