@@ -209,4 +209,8 @@ bool DownloadPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QList<QWidget*> DownloadPage::keyboardOrder() const {
+    return {m_cancelButton, m_pauseButton, m_backToList, m_waitingList, m_removeWaiting};
+}
+
 }  // namespace ovelin::app

@@ -64,6 +64,8 @@ class DownloadPage : public QWidget {
     QListWidget* waitingList() const { return m_waitingList; }
     QPushButton* removeWaitingButton() const { return m_removeWaiting; }
     QLabel* timeLeftLabel() const { return m_timeLeft; }
+    // The page's controls in the order Tab visits them: the page read left to right, top to bottom.
+    QList<QWidget*> keyboardOrder() const;
 
   signals:
     void cancelClicked();

@@ -286,23 +286,15 @@ void MainWindow::buildMenu() {
 void MainWindow::setKeyboardOrder() {
     const CataloguePage& entries = *m_cataloguePage;
     const DownloadPage& downloads = *m_downloadPage;
-    const QList<QWidget*> order = {m_tree,
-                                   m_tabs->tabBar(),
-                                   m_panel->retryButton(),
-                                   entries.tileList(),
-                                   entries.checkList(),
-                                   entries.downloadButton(),
-                                   entries.selectAllBox(),
-                                   downloads.cancelButton(),
-                                   downloads.pauseButton(),
-                                   downloads.backToListButton(),
-                                   downloads.waitingList(),
-                                   downloads.removeWaitingButton(),
-                                   m_noticeBar,
-                                   m_runAfter,
-                                   m_menuButton,
-                                   m_minimiseButton,
-                                   m_closeButton};
+    QList<QWidget*> order = {m_tree,
+                             m_tabs->tabBar(),
+                             m_panel->retryButton(),
+                             entries.tileList(),
+                             entries.checkList(),
+                             entries.downloadButton(),
+                             entries.selectAllBox()};
+    order += downloads.keyboardOrder();
+    order += {m_noticeBar, m_runAfter, m_menuButton, m_minimiseButton, m_closeButton};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
