@@ -69,6 +69,20 @@ class TerminalReporter : public download::DownloadReporter {
     void jobStarted(const std::string& entryName) override { m_entry = entryName; }
     void showMessage(const std::string& text, download::MessageIcon icon, bool,
                      std::function<void()> closed) override {
+        print(text, icon);
+        // A message box returns when the user closes it; here it is closed at once, from the
+        // event loop, as a box would be.
+        QTimer::singleShot(0, [this, closed = std::move(closed)] {
+            if (closed) closed();
+            quitWhenDone();
+        });
+    }
+    // The queue goes on after a job that failed while others wait: its message is printed at once,
+    // and the summary follows at the end as a message.
+    void jobFailedOnTheWay(const std::string&, const std::string& text) override {
+        print(text, download::MessageIcon::Warning);
+    }
+    void print(const std::string& text, download::MessageIcon icon) {
         endProgressLine();
         // Copied without the CR of each CRLF rather than edited in place: one pass, no overlapping
         // moves inside the string.
@@ -80,12 +94,6 @@ class TerminalReporter : public download::DownloadReporter {
         }
         (icon == download::MessageIcon::Information ? std::cout : std::cerr) << shown << std::endl;
         if (icon != download::MessageIcon::Information) ++m_failures;
-        // A message box returns when the user closes it; here it is closed at once, from the
-        // event loop, as a box would be.
-        QTimer::singleShot(0, [this, closed = std::move(closed)] {
-            if (closed) closed();
-            quitWhenDone();
-        });
     }
     bool runAfterDownload() const override { return m_runAfter; }
     void progressStarted() override {

@@ -22,6 +22,19 @@ std::string CancelledText(std::size_t dropped) {
     return text;
 }
 
+std::string FailuresSummaryText(const std::vector<std::string>& entryNames) {
+    std::string names;
+    for (const std::string& name : entryNames) {
+        if (!names.empty()) names += "、";
+        names += name;
+    }
+    return "下载结束,有 " + std::to_string(entryNames.size()) + " 个下载失败：" + names;
+}
+
+std::string QueuedText(std::size_t position) {
+    return "已加入下载队列(第 " + std::to_string(position) + " 个)";
+}
+
 std::string RetryWaitText(std::chrono::milliseconds wait, std::size_t attempt, std::size_t total) {
     const auto seconds = (wait.count() + 999) / 1000;
     return "连接中断," + std::to_string(seconds) + " 秒后重试(第 " + std::to_string(attempt) + " 次,共 " +

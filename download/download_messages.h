@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_digest.h"
 #include "platform/volumes.h"
@@ -29,6 +30,10 @@ inline constexpr std::string_view kBatchDoneText = "下载完成！";
 std::string SingleDoneText(const std::string& entryName, bool alreadyThere);
 // The request was cancelled, `dropped` waiting jobs with it.
 std::string CancelledText(std::size_t dropped);
+// The end of a request whose jobs failed on the way: "下载结束,有 2 个下载失败：A、B".
+std::string FailuresSummaryText(const std::vector<std::string>& entryNames);
+// "已加入下载队列(第 3 个)": a request appended to a running queue, its first job at `position`.
+std::string QueuedText(std::size_t position);
 inline constexpr std::string_view kCancelledText = "已取消下载";
 
 // A kept partial is begun afresh: the server names no release of its file and the catalogue gives

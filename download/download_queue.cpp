@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/ini_file.h"
@@ -123,6 +124,9 @@ void DownloadQueue::request(Finishing finishing, std::vector<DownloadJob> jobs,
     }
     m_env.jobs = std::move(jobs);
     m_request = Request{};
+    m_parked.clear();
+    m_held = false;
+    m_unstarted = false;
     m_request.finishing = finishing;
     if (finishing == Finishing::Single) {
         m_request.singleName = singleName;
@@ -145,18 +149,21 @@ bool DownloadQueue::runsOrWaits(const std::string& entryName) const {
 }
 
 void DownloadQueue::defer(std::vector<DownloadJob> jobs) {
-    bool added = false;
+    std::size_t firstAdded = 0;
     for (DownloadJob& job : jobs) {
         if (runsOrWaits(job.entryName)) continue;
+        // A parked job asked for again goes back in line rather than twice.
+        std::erase_if(m_parked, [&](const DownloadJob& parked) { return parked.entryName == job.entryName; });
         m_env.jobs.push_back(std::move(job));
-        added = true;
+        if (firstAdded == 0) firstAdded = m_env.jobs.size();
     }
-    if (!added) return;
+    if (firstAdded == 0) return;
     // More than one job now: each file is started as it arrives, and the request closes with the
     // batch's message. A failure of the job that was the last one no longer ends the request.
     m_request.finishing = Finishing::Batch;
     m_request.endTold = false;
     m_reporter.queueChanged();
+    m_reporter.requestQueued(firstAdded);
 }
 
 bool DownloadQueue::endIfCancelled() {
@@ -167,9 +174,22 @@ bool DownloadQueue::endIfCancelled() {
 
 void DownloadQueue::runNext() {
     if (m_request.index >= m_env.jobs.size()) {
-        finishQueue();
+        if (m_parked.empty()) {
+            finishQueue();
+            return;
+        }
+        // Only paused jobs are left: the first of them is current again and waits for "继续";
+        // the request has not ended while it could still be continued.
+        m_env.jobs.push_back(m_parked.front());
+        m_parked.erase(m_parked.begin());
+        holdCurrent();
         return;
     }
+    if (m_held) {
+        holdCurrent();
+        return;
+    }
+    m_unstarted = false;
     enter(Phase::Preparing);
     m_attempt = JobAttempt{};
     m_retries.reset();
@@ -204,6 +224,26 @@ void DownloadQueue::runNext() {
         return;
     }
     learnSize();
+}
+
+void DownloadQueue::holdCurrent() {
+    m_phase = Phase::Paused;
+    m_unstarted = true;
+    m_attempt = JobAttempt{};
+    m_reporter.jobStarted(currentJob().entryName);
+    m_reporter.jobPaused();
+    m_reporter.queueChanged();
+}
+
+void DownloadQueue::parkCurrent() {
+    m_owner.release();  // another window may take the target while the job is out of line
+    const DownloadJob job = currentJob();
+    std::erase_if(m_request.taken,
+                  [&](const TakenTarget& taken) { return taken.entryName == job.entryName; });
+    m_parked.push_back(job);
+    m_env.jobs.erase(m_env.jobs.begin() + static_cast<std::ptrdiff_t>(m_request.index));
+    m_unstarted = false;
+    enter(Phase::Preparing);
 }
 
 void DownloadQueue::existingChecked(const platform::FileDigest& digest) {
@@ -404,6 +444,8 @@ void DownloadQueue::jobSucceeded() {
     recordJob(JobOutcome::Finished, {}, job.checksum ? ChecksumResult::Passed : ChecksumResult::NotChecked);
     // A job that failed earlier in this run and has now finished is no longer failed.
     std::erase_if(m_failedJobs, [&](const auto& known) { return known.first == job.entryName; });
+    m_request.failures -=
+        std::erase_if(m_request.collected, [&](const auto& known) { return known.first == job.entryName; });
     if (m_request.finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
         LaunchDownloaded(m_env.launcher, m_attempt.target.path, readEntry(job.entryName).parameter);
     }
@@ -413,7 +455,6 @@ void DownloadQueue::jobSucceeded() {
 
 void DownloadQueue::fail(const std::string& text, ChecksumResult checksum) {
     ++m_request.failures;
-    enter(Phase::Message);
     m_request.lastFailure = text;
     const DownloadJob job = currentJob();
     settleUnfinished(UnfinishedReason::Interrupted);
@@ -423,6 +464,20 @@ void DownloadQueue::fail(const std::string& text, ChecksumResult checksum) {
                   [&](const TakenTarget& taken) { return taken.entryName == job.entryName; });
     std::erase_if(m_failedJobs, [&](const auto& known) { return known.first == job.entryName; });
     m_failedJobs.emplace_back(job.entryName, job);
+    // Only a request of one job stops at its failure with a message: in a queue the failure is
+    // recorded, told with the others at the end, and the queue goes on at once, so that nothing
+    // waits for a user who is not there.
+    const bool lone = m_env.jobs.size() == 1 && m_parked.empty() && m_request.collected.empty();
+    if (!lone) {
+        m_request.collected.emplace_back(job.entryName, text);
+        m_reporter.jobFailedOnTheWay(job.entryName, text);
+        if (m_phase == Phase::Cancelling) return finishCancelled();
+        enter(Phase::Preparing);
+        ++m_request.index;
+        runNext();
+        return;
+    }
+    enter(Phase::Message);
     // The last job's failure ends the request: nothing runs while its message waits.
     if (m_request.index + 1 >= m_env.jobs.size()) {
         reportEnd(RequestOutcome::Failed, text);
@@ -447,6 +502,12 @@ void DownloadQueue::messageClosed() {
             runNext();
             return;
     }
+}
+
+void DownloadQueue::CancelCurrent() {
+    if (!isRunning()) return;
+    if (m_request.index + 1 < m_env.jobs.size()) m_request.cancelCurrentOnly = true;
+    Cancel();
 }
 
 void DownloadQueue::Cancel() {
@@ -480,15 +541,30 @@ void DownloadQueue::Cancel() {
 }
 
 void DownloadQueue::finishCancelled() {
-    m_phase = Phase::Idle;
-    if (m_request.index < m_env.jobs.size()) {
+    const bool onlyCurrent =
+        std::exchange(m_request.cancelCurrentOnly, false) && m_request.index + 1 < m_env.jobs.size();
+    // A job held before its first step has nothing to record.
+    if (m_request.index < m_env.jobs.size() && !m_unstarted) {
         settleUnfinished(UnfinishedReason::Cancelled);
         recordJob(JobOutcome::Cancelled, std::string(kCancelledText), ChecksumResult::NotChecked);
     }
-    // The waiting jobs go with the request; the message says how many.
+    m_unstarted = false;
+    if (onlyCurrent) {
+        m_phase = Phase::Preparing;
+        m_reporter.progressStopped();
+        ++m_request.index;
+        runNext();
+        return;
+    }
+    m_phase = Phase::Idle;
+    // The waiting and parked jobs go with the request; the message says how many. A parked job's
+    // partial and its unfinished record stay, so that it can still be continued later.
     const std::size_t index = m_request.index;
-    const std::size_t dropped = index + 1 < m_env.jobs.size() ? m_env.jobs.size() - index - 1 : 0;
-    if (dropped > 0) m_env.jobs.resize(index + 1);
+    const std::size_t dropped =
+        (index + 1 < m_env.jobs.size() ? m_env.jobs.size() - index - 1 : 0) + m_parked.size();
+    if (index + 1 < m_env.jobs.size()) m_env.jobs.resize(index + 1);
+    m_parked.clear();
+    m_held = false;
     const std::string text = CancelledText(dropped);
     m_reporter.progressStopped();
     m_reporter.requestStopped();
@@ -514,6 +590,12 @@ void DownloadQueue::paused(bool resume) {
     m_phase = Phase::Paused;
     m_reporter.jobPaused();
     settleUnfinished(UnfinishedReason::Paused);
+    // One paused job never holds the others: it steps out of line and the next one starts.
+    if (!resume && !m_held && m_request.index + 1 < m_env.jobs.size()) {
+        parkCurrent();
+        runNext();
+        return;
+    }
     m_reporter.queueChanged();
     if (resume) Resume();
 }
@@ -522,6 +604,7 @@ void DownloadQueue::Resume() {
     switch (m_phase) {
         case Phase::Pausing:
         case Phase::Resuming:
+            m_held = false;
             m_phase = Phase::Resuming;  // once aria2 has stopped
             m_reporter.queueChanged();
             return;
@@ -529,6 +612,11 @@ void DownloadQueue::Resume() {
             break;
         default:
             return;
+    }
+    m_held = false;
+    if (m_unstarted) {
+        runNext();
+        return;
     }
     m_phase = Phase::Preparing;
     m_retries.reset();  // the user's word: the waits begin anew
@@ -538,8 +626,80 @@ void DownloadQueue::Resume() {
     learnSize();
 }
 
+void DownloadQueue::PauseAll() {
+    if (!isRunning()) return;
+    m_held = true;
+    if (canPause()) {
+        Pause();
+        return;
+    }
+    m_reporter.queueChanged();
+}
+
+void DownloadQueue::ResumeAll() {
+    if (!isRunning()) return;
+    m_held = false;
+    m_env.jobs.insert(m_env.jobs.begin() + static_cast<std::ptrdiff_t>(m_request.index + 1), m_parked.begin(),
+                      m_parked.end());
+    m_parked.clear();
+    if (m_phase == Phase::Paused || m_phase == Phase::Pausing) {
+        Resume();
+        return;
+    }
+    m_reporter.queueChanged();
+}
+
+std::vector<std::string> DownloadQueue::pausedEntries() const {
+    std::vector<std::string> names;
+    for (const DownloadJob& job : m_parked) names.push_back(job.entryName);
+    return names;
+}
+
+bool DownloadQueue::resumeParked(const std::string& entryName) {
+    const auto found = std::find_if(m_parked.begin(), m_parked.end(),
+                                    [&](const DownloadJob& job) { return job.entryName == entryName; });
+    if (found == m_parked.end() || !isRunning()) return false;
+    const DownloadJob job = *found;
+    m_parked.erase(found);
+    if (m_phase != Phase::Paused) {
+        m_env.jobs.insert(m_env.jobs.begin() + static_cast<std::ptrdiff_t>(m_request.index + 1), job);
+        m_reporter.queueChanged();
+        return true;
+    }
+    // Nothing runs: the continued job runs now. A held job that never started waits behind it; a
+    // paused one steps out of line.
+    m_held = false;
+    if (!m_unstarted) parkCurrent();
+    m_unstarted = false;
+    m_env.jobs.insert(m_env.jobs.begin() + static_cast<std::ptrdiff_t>(m_request.index), job);
+    runNext();
+    return true;
+}
+
+bool DownloadQueue::moveWaiting(const std::string& entryName, int delta) {
+    if (!isRunning()) return false;
+    const std::size_t first = m_request.index + 1;
+    for (std::size_t i = first; i < m_env.jobs.size(); ++i) {
+        if (m_env.jobs[i].entryName != entryName) continue;
+        const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(i) + delta;
+        if (to < static_cast<std::ptrdiff_t>(first) || to >= static_cast<std::ptrdiff_t>(m_env.jobs.size())) {
+            return false;
+        }
+        DownloadJob moved = std::move(m_env.jobs[i]);
+        m_env.jobs.erase(m_env.jobs.begin() + static_cast<std::ptrdiff_t>(i));
+        m_env.jobs.insert(m_env.jobs.begin() + to, std::move(moved));
+        m_reporter.queueChanged();
+        return true;
+    }
+    return false;
+}
+
 std::optional<DownloadQueue::JobState> DownloadQueue::jobState(const std::string& entryName) const {
     if (isRunning()) {
+        if (std::any_of(m_parked.begin(), m_parked.end(),
+                        [&](const DownloadJob& job) { return job.entryName == entryName; })) {
+            return JobState::Paused;
+        }
         if (currentJob().entryName == entryName) {
             if (isPaused()) return JobState::Paused;
             // A failed job whose message is open has ended; a retried one runs again.
@@ -556,7 +716,7 @@ std::optional<DownloadQueue::JobState> DownloadQueue::jobState(const std::string
 
 std::size_t DownloadQueue::activeCount() const {
     if (!isRunning()) return 0;
-    const std::size_t remaining = m_env.jobs.size() - m_request.index;
+    const std::size_t remaining = m_env.jobs.size() - m_request.index + m_parked.size();
     // A failed job whose message is open no longer counts.
     return m_phase == Phase::Message ? remaining - 1 : remaining;
 }
@@ -572,6 +732,10 @@ std::vector<std::string> DownloadQueue::waitingEntries() const {
 
 bool DownloadQueue::removeWaiting(const std::string& entryName) {
     if (!isRunning()) return false;
+    if (std::erase_if(m_parked, [&](const DownloadJob& job) { return job.entryName == entryName; }) > 0) {
+        m_reporter.queueChanged();
+        return true;
+    }
     for (std::size_t i = m_request.index + 1; i < m_env.jobs.size(); ++i) {
         if (m_env.jobs[i].entryName != entryName) continue;
         m_env.jobs.erase(m_env.jobs.begin() + static_cast<std::ptrdiff_t>(i));
@@ -603,6 +767,14 @@ void DownloadQueue::finishQueue() {
     m_phase = Phase::Idle;
     m_reporter.queueChanged();
     if (m_request.failures > 0) {
+        if (!m_request.collected.empty()) {
+            std::vector<std::string> names;
+            for (const auto& failed : m_request.collected) names.push_back(failed.first);
+            const std::string summary = FailuresSummaryText(names);
+            reportEnd(RequestOutcome::Failed, summary);
+            m_reporter.failuresEnded(m_request.collected, summary);
+            return;
+        }
         reportEnd(RequestOutcome::Failed, m_request.lastFailure);
         return;
     }

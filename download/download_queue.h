@@ -120,18 +120,41 @@ class DownloadQueue {
     // ",另有 N 个等待中的下载已移除" when N waiting jobs were dropped).
     void Cancel();
 
+    // Cancels only the current job: it ends as Cancel() ends it (recorded cancelled, its partial
+    // kept) and the next waiting job starts. With nothing waiting it is Cancel().
+    void CancelCurrent();
+
     // Pause is offered only while aria2 downloads or the job waits to be tried again (canPause()):
-    // aria2 is stopped the way Cancel stops it (or the wait dropped), whatever is on disk is kept,
-    // and the job stays current, paused; the request goes on running and nothing else starts.
-    // While the size is learned or a checksum is checked, Pause() does nothing and returns false.
+    // aria2 is stopped the way Cancel stops it (or the wait dropped) and whatever is on disk is
+    // kept. When other jobs wait, the paused job steps out of line (it is "parked", see
+    // pausedEntries()) and the next one starts; otherwise it stays current, paused. While the
+    // size is learned or a checksum is checked, Pause() does nothing and returns false.
     bool canPause() const { return m_phase == Phase::Aria2 || m_phase == Phase::Waiting; }
     bool Pause();
-    // Continues the paused job: its size is learned again and aria2 continues the kept partial
-    // from its control file (a range request). A Resume() while aria2 is still stopping takes
-    // effect once it has.
+    // Continues the paused current job: its size is learned again and aria2 continues the kept
+    // partial from its control file (a range request). A Resume() while aria2 is still stopping
+    // takes effect once it has. It also lets a held queue (PauseAll) go on.
     void Resume();
-    // True from Pause() until Resume().
+    // True from Pause() until Resume(), and for a job the held queue has not started yet.
     bool isPaused() const { return m_phase == Phase::Pausing || m_phase == Phase::Paused; }
+    // "全部暂停": the current job pauses as with Pause() and the queue holds: nothing else starts
+    // until Resume() or ResumeAll(). A job that cannot pause now (a checksum check) ends its
+    // step, and the job after it is held before it starts.
+    void PauseAll();
+    // "全部继续": every parked job goes back in line (after the current one, in the order they
+    // were paused), the hold ends and a paused current job continues.
+    void ResumeAll();
+    // True while the queue holds (PauseAll), until a Resume.
+    bool isHeld() const { return m_held; }
+    // The parked jobs' entries, in the order they were paused.
+    std::vector<std::string> pausedEntries() const;
+    // Puts a parked job back in line, right after the current job: what a user who continues one
+    // paused download expects is that it comes next, without stopping the one that runs. When the
+    // current job is paused itself (nothing runs), the continued job runs at once and the paused
+    // current job is parked in its place. False when the entry is not parked.
+    bool resumeParked(const std::string& entryName);
+    // Nothing transfers or is checked: the only jobs there are paused, parked or held.
+    bool onlyPaused() const { return !isRunning() || m_phase == Phase::Paused; }
 
     bool isRunning() const { return m_phase != Phase::Idle; }
     Phase phase() const { return m_phase; }
@@ -162,9 +185,12 @@ class DownloadQueue {
 
     // The entries waiting after the current job, in the order they will run.
     std::vector<std::string> waitingEntries() const;
-    // Takes a waiting entry out of the queue; false when it is not waiting (the current job is
-    // ended with Cancel()).
+    // Takes a waiting or parked entry out of the queue; false when it is neither (the current job
+    // is ended with Cancel()). A parked job's partial and unfinished record stay.
     bool removeWaiting(const std::string& entryName);
+    // Moves a waiting entry `delta` places towards the end (negative: towards the front), within
+    // the waiting entries; false when it is not waiting or cannot move that far.
+    bool moveWaiting(const std::string& entryName, int delta);
 
     // The entry's file is in the download folder and is what was downloaded: the newest finished
     // download of the entry in the history names a file below the current download folder that
@@ -191,6 +217,10 @@ class DownloadQueue {
         std::vector<TakenTarget> taken;  // the targets of the jobs so far
         std::string singleName;          // single finishing: the entry and its arguments
         std::string singleParameter;
+        // The jobs that failed while others waited: the queue went on, and they are told together
+        // when the request ends (entry, message).
+        std::vector<std::pair<std::string, std::string>> collected;
+        bool cancelCurrentOnly = false;  // the running Cancel ends the current job only
     };
 
     // Starts a request of `jobs` or, while one runs, appends them to it.
@@ -207,6 +237,11 @@ class DownloadQueue {
     bool endIfCancelled();
 
     void runNext();
+    // The current job becomes current without starting: the queue holds, or only parked jobs are
+    // left and the first of them waits for the user.
+    void holdCurrent();
+    // The paused current job steps out of line; the job after it (if any) is current then.
+    void parkCurrent();
     void existingChecked(const platform::FileDigest& digest);
     void learnSize();
     void sizeLearned(const platform::ServedFile& served);
@@ -255,6 +290,9 @@ class DownloadQueue {
     JobAttempt m_attempt;
     RetryPlan m_retries;
     std::vector<std::pair<std::string, DownloadJob>> m_failedJobs;  // for Retry, newest last
+    std::vector<DownloadJob> m_parked;  // paused jobs out of line, in the order they were paused
+    bool m_held = false;                // PauseAll: nothing new starts
+    bool m_unstarted = false;           // the current job was held before its first step
 };
 
 }  // namespace ovelin::download

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ovelin::download {
 
@@ -57,6 +60,18 @@ class DownloadReporter {
     // the window can offer "重试" in or beside that message: DownloadQueue::Retry(entryName) runs
     // the same job again, at once or after what is queued.
     virtual void jobFailed(const std::string& /*entryName*/, const std::string& /*text*/) {}
+    // A request made while another ran was appended to it; its first job is at `position`
+    // (1-based, as positionText counts).
+    virtual void requestQueued(std::size_t /*position*/) {}
+    // A job failed while other jobs wait: it is recorded and the queue goes on at once, without a
+    // message; the failure is told again with the others when the request ends (failuresEnded).
+    virtual void jobFailedOnTheWay(const std::string& /*entryName*/, const std::string& /*text*/) {}
+    // The request has ended and the jobs that failed on the way (entry, message) are told
+    // together: `summary` names them. Nothing waits for an answer; by default it is a message.
+    virtual void failuresEnded(const std::vector<std::pair<std::string, std::string>>& /*failures*/,
+                               const std::string& summary) {
+        showMessage(summary, MessageIcon::Warning, true, {});
+    }
 };
 
 }  // namespace ovelin::download

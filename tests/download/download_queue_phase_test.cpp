@@ -40,17 +40,14 @@ enum class Start {
     Checking,  // a file at S's target is checked against the catalogue's checksum
     Sizing,
     Aria2,
-    Pausing,
-    Resuming,  // Resume() while aria2 still stops for the pause
-    Paused,
-    Verifying,  // S's download is checked
-    Message,    // S failed; its message is open
-    Retrying,   // Retry("S") while that message is open
-    MessageOfLast,
+    Pausing,        // Pause() while aria2 downloads S
+    Resuming,       // Resume() while aria2 still stops for the pause
+    Paused,         // PauseAll(): S paused, and the queue holds B
+    Verifying,      // S's download is checked
+    MessageOfLast,  // S, a request of its own, failed; its message is open
     RetryingLast,
     CancellingAria2,
     CancellingCheck,
-    CancellingMessage,
     Waiting,          // S lost its connection; the first wait runs
     Aria2AfterWaits,  // aria2 runs again after the last wait
     SizingKept,       // S's size is asked while a partial of it with validators is kept
@@ -133,7 +130,7 @@ std::vector<Row> rows() {
         {Checking, E::Pause, Phase::Checking, none, waitB},
         {Checking, E::Resume, Phase::Checking, none, waitB},
         {Checking, E::RetryS, Phase::Checking, none, waitB},
-        {Checking, E::DeferC, Phase::Checking, {"queueChanged"}, waitBC},
+        {Checking, E::DeferC, Phase::Checking, {"queueChanged", "queued at 3"}, waitBC},
         // The file there is not the published one: it is downloaded anew.
         {Checking, E::StepEnds, Phase::Sizing, {"size " + url("S")}, waitB},
 
@@ -141,14 +138,14 @@ std::vector<Row> rows() {
         {Sizing, E::Pause, Phase::Sizing, none, waitB},
         {Sizing, E::Resume, Phase::Sizing, none, waitB},
         {Sizing, E::RetryS, Phase::Sizing, none, waitB},
-        {Sizing, E::DeferC, Phase::Sizing, {"queueChanged"}, waitBC},
+        {Sizing, E::DeferC, Phase::Sizing, {"queueChanged", "queued at 3"}, waitBC},
         {Sizing, E::StepEnds, Phase::Aria2, {"aria2 " + url("S")}, waitB},
 
         {Aria2, E::Cancel, Phase::Cancelling, {"aria2 stop"}, waitB},
         {Aria2, E::Pause, Phase::Pausing, {"aria2 stop", "queueChanged"}, waitB},
         {Aria2, E::Resume, Phase::Aria2, none, waitB},
         {Aria2, E::RetryS, Phase::Aria2, none, waitB},
-        {Aria2, E::DeferC, Phase::Aria2, {"queueChanged"}, waitBC},
+        {Aria2, E::DeferC, Phase::Aria2, {"queueChanged", "queued at 3"}, waitBC},
         {Aria2, E::DeferB, Phase::Aria2, none, waitB},
         {Aria2, E::StepEnds, Phase::Verifying, {"sha256 " + kFolder + "\\s.exe.part"}, waitB},
 
@@ -156,50 +153,36 @@ std::vector<Row> rows() {
         {Pausing, E::Pause, Phase::Pausing, none, waitB},
         {Pausing, E::Resume, Phase::Resuming, {"queueChanged"}, waitB},
         {Pausing, E::RetryS, Phase::Pausing, none, waitB},
-        {Pausing, E::DeferC, Phase::Pausing, {"queueChanged"}, waitBC},
-        {Pausing, E::StepEnds, Phase::Paused, kPaused, waitB},
+        {Pausing, E::DeferC, Phase::Pausing, {"queueChanged", "queued at 3"}, waitBC},
+        // One paused job does not hold the others: S steps out of line and B starts.
+        {Pausing, E::StepEnds, Phase::Sizing, cat({{"jobPaused"}, jobStart("B")}), {}},
 
         {Resuming, E::Cancel, Phase::Cancelling, {"aria2 stop"}, waitB},
         {Resuming, E::Pause, Phase::Resuming, none, waitB},
         {Resuming, E::Resume, Phase::Resuming, {"queueChanged"}, waitB},
         {Resuming, E::RetryS, Phase::Resuming, none, waitB},
-        {Resuming, E::DeferC, Phase::Resuming, {"queueChanged"}, waitBC},
+        {Resuming, E::DeferC, Phase::Resuming, {"queueChanged", "queued at 3"}, waitBC},
         // Paused for a moment, then continued at once.
         {Resuming, E::StepEnds, Phase::Sizing, cat({kPaused, resumeStart()}), waitB},
 
         {Paused, E::Cancel, Phase::Idle, cancelEnd(true), {}},
         {Paused, E::Pause, Phase::Paused, none, waitB},
+        // Resume continues S and ends the hold.
         {Paused, E::Resume, Phase::Sizing, resumeStart(), waitB},
         {Paused, E::RetryS, Phase::Paused, none, waitB},
-        {Paused, E::DeferC, Phase::Paused, {"queueChanged"}, waitBC},
+        {Paused, E::DeferC, Phase::Paused, {"queueChanged", "queued at 3"}, waitBC},
 
         {Verifying, E::Cancel, Phase::Cancelling, {"check stop"}, waitB},
         {Verifying, E::Pause, Phase::Verifying, none, waitB},
         {Verifying, E::Resume, Phase::Verifying, none, waitB},
         {Verifying, E::RetryS, Phase::Verifying, none, waitB},
-        {Verifying, E::DeferC, Phase::Verifying, {"queueChanged"}, waitBC},
+        {Verifying, E::DeferC, Phase::Verifying, {"queueChanged", "queued at 3"}, waitBC},
         // S matched and is published; B starts.
         {Verifying, E::StepEnds, Phase::Sizing, cat({{"progressStopped"}, jobStart("B")}), {}},
 
-        {Message, E::Cancel, Phase::Cancelling, none, waitB},
-        {Message, E::Pause, Phase::Message, none, waitB},
-        {Message, E::Resume, Phase::Message, none, waitB},
-        {Message, E::RetryS, Phase::Retrying, {"queueChanged"}, waitB},
-        {Message, E::DeferC, Phase::Message, {"queueChanged"}, waitBC},
-        {Message, E::DeferB, Phase::Message, none, waitB},
-        {Message, E::StepEnds, Phase::Sizing, jobStart("B"), {}},
-
-        {Retrying, E::Cancel, Phase::Cancelling, none, waitB},
-        {Retrying, E::Pause, Phase::Retrying, none, waitB},
-        {Retrying, E::Resume, Phase::Retrying, none, waitB},
-        {Retrying, E::RetryS, Phase::Retrying, {"queueChanged"}, waitB},
-        {Retrying, E::DeferC, Phase::Retrying, {"queueChanged"}, waitBC},
-        // S runs again before B.
-        {Retrying, E::StepEnds, Phase::Sizing, jobStart("S"), waitB},
-
         // The last job's failure has ended the request already; a retry takes that back.
         {MessageOfLast, E::RetryS, Phase::Retrying, {"queueChanged"}, {}},
-        {MessageOfLast, E::DeferC, Phase::Message, {"queueChanged"}, {"C"}},
+        {MessageOfLast, E::DeferC, Phase::Message, {"queueChanged", "queued at 2"}, {"C"}},
         {MessageOfLast, E::StepEnds, Phase::Idle, {"requestStopped", "queueChanged"}, {}},
         {RetryingLast, E::StepEnds, Phase::Sizing, jobStart("S"), {}},
 
@@ -207,30 +190,30 @@ std::vector<Row> rows() {
         {CancellingAria2, E::Pause, Phase::Cancelling, none, waitB},
         {CancellingAria2, E::Resume, Phase::Cancelling, none, waitB},
         {CancellingAria2, E::RetryS, Phase::Cancelling, none, waitB},
-        {CancellingAria2, E::DeferC, Phase::Cancelling, {"queueChanged"}, waitBC},
+        {CancellingAria2, E::DeferC, Phase::Cancelling, {"queueChanged", "queued at 3"}, waitBC},
         {CancellingAria2, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
         {CancellingCheck, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
-        {CancellingMessage, E::StepEnds, Phase::Idle, cancelEnd(true), {}},
 
         // However aria2 ends once it was asked to stop, the job pauses or the request is cancelled.
-        {Pausing, E::Killed, Phase::Paused, kPaused, waitB},
-        {Pausing, E::Lost, Phase::Paused, kPaused, waitB},
+        {Pausing, E::Killed, Phase::Sizing, cat({{"jobPaused"}, jobStart("B")}), {}},
+        {Pausing, E::Lost, Phase::Sizing, cat({{"jobPaused"}, jobStart("B")}), {}},
         {Resuming, E::Killed, Phase::Sizing, cat({kPaused, resumeStart()}), waitB},
         {CancellingAria2, E::Killed, Phase::Idle, cancelEnd(true), {}},
 
         // A lost connection is tried again after a wait, three times; then it is a failure.
         {Aria2, E::Lost, Phase::Waiting, kFirstWait, waitB},
         {Waiting, E::Cancel, Phase::Idle, cat({{"wait cancel"}, cancelEnd(true)}), {}},
-        {Waiting, E::Pause, Phase::Paused, cat({{"wait cancel"}, kPaused}), waitB},
+        {Waiting, E::Pause, Phase::Sizing, cat({{"wait cancel", "jobPaused"}, jobStart("B")}), {}},
         {Waiting, E::Resume, Phase::Waiting, none, waitB},
         {Waiting, E::RetryS, Phase::Waiting, none, waitB},
-        {Waiting, E::DeferC, Phase::Waiting, {"queueChanged"}, waitBC},
+        {Waiting, E::DeferC, Phase::Waiting, {"queueChanged", "queued at 3"}, waitBC},
         {Waiting, E::StepEnds, Phase::Sizing, {"progressStarted", "queueChanged", "size " + url("S")}, waitB},
+        // A failure while B waits holds nothing: it is recorded and B starts, no message.
         {Aria2AfterWaits,
          E::Lost,
-         Phase::Message,
-         {"progressStopped", "jobFailed S", "message[warning,top] " + kFailure},
-         waitB},
+         Phase::Sizing,
+         cat({{"progressStopped", "failed on the way S"}, jobStart("B")}),
+         {}},
         // A size check without an answer while a partial waits: an outage, tried again; aria2 waits.
         {SizingKept, E::StepEnds, Phase::Waiting, kFirstWait, waitB},
     };
@@ -294,20 +277,13 @@ struct Stand {
                 queue->Resume();
                 break;
             case Paused:
-                reach(Pausing);
+                reach(Aria2);
+                queue->PauseAll();
                 runner.finish(ScriptedRunner::Ending::Stopped);
                 break;
             case Verifying:
                 reach(Aria2);
                 runner.finish(ScriptedRunner::Ending::Completed);
-                break;
-            case Message:
-                reach(Aria2);
-                runner.finish(ScriptedRunner::Ending::Failed);
-                break;
-            case Retrying:
-                reach(Message);
-                queue->Retry("S");
                 break;
             case MessageOfLast:
                 queue->StartSingleDownload("S");
@@ -324,10 +300,6 @@ struct Stand {
                 break;
             case CancellingCheck:
                 reach(Verifying);
-                queue->Cancel();
-                break;
-            case CancellingMessage:
-                reach(Message);
                 queue->Cancel();
                 break;
             case Waiting:
@@ -421,11 +393,8 @@ struct Stand {
             case CancellingCheck:
                 verifier.finishStopped();
                 break;
-            case Message:
-            case Retrying:
             case MessageOfLast:
             case RetryingLast:
-            case CancellingMessage:
                 reporter.closeMessage();
                 break;
             case Idle:
@@ -453,11 +422,10 @@ struct Stand {
 };
 
 const char* name(Start start) {
-    constexpr const char* names[] = {
-        "Idle",          "Checking",        "Sizing",          "Aria2",           "Pausing",
-        "Resuming",      "Paused",          "Verifying",       "Message",         "Retrying",
-        "MessageOfLast", "RetryingLast",    "CancellingAria2", "CancellingCheck", "CancellingMessage",
-        "Waiting",       "Aria2AfterWaits", "SizingKept"};
+    constexpr const char* names[] = {"Idle",          "Checking",        "Sizing",          "Aria2",
+                                     "Pausing",       "Resuming",        "Paused",          "Verifying",
+                                     "MessageOfLast", "RetryingLast",    "CancellingAria2", "CancellingCheck",
+                                     "Waiting",       "Aria2AfterWaits", "SizingKept"};
     return names[static_cast<int>(start)];
 }
 const char* name(Event event) {
@@ -504,10 +472,7 @@ TEST(QueuePhases, EveryEventInEveryPhase) {
             EXPECT_EQ(stand.timer.waiting(), row.next == Phase::Waiting);
         }
         // A failure message stays open while it is cancelled; a closing message follows the end.
-        const bool failureOpen =
-            row.next == Phase::Message || row.next == Phase::Retrying ||
-            (row.next == Phase::Cancelling && (row.start == Start::Message || row.start == Start::Retrying ||
-                                               row.start == Start::CancellingMessage));
+        const bool failureOpen = row.next == Phase::Message || row.next == Phase::Retrying;
         const bool closingShown = !stand.log.empty() && stand.log.back().starts_with("message[");
         EXPECT_EQ(stand.reporter.messageOpen(), failureOpen || closingShown);
     }

@@ -51,6 +51,10 @@ class RecordingReporter : public download::DownloadReporter {
               text);
     }
     void queueChanged() override { every("queueChanged"); }
+    void requestQueued(std::size_t position) override { every("queued at " + std::to_string(position)); }
+    void jobFailedOnTheWay(const std::string& entryName, const std::string&) override {
+        every("failed on the way " + entryName);
+    }
     void jobFailed(const std::string& entryName, const std::string&) override {
         every("jobFailed " + entryName);
     }
