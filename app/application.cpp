@@ -89,7 +89,9 @@ struct Application::Parts {
     struct DownloadsAria2 : runtime::OwnAria2 {
         explicit DownloadsAria2(Parts& parts) : parts(parts) {}
         bool running() const override {
-            return parts.downloads && (parts.downloads->isRunning() || parts.downloads->ownAria2().running());
+            // Paused and held jobs are kept in the unfinished list: only a transfer or a check asks.
+            return parts.downloads &&
+                   (parts.downloads->isTransferring() || parts.downloads->ownAria2().running());
         }
         std::uint32_t end() override { return parts.downloads ? parts.downloads->ownAria2().end() : 0; }
         void endAgain(std::uint32_t id) override {
@@ -216,9 +218,6 @@ Application::Application(Setup setup)
                      withDownloads([](DownloadController& downloads) { downloads.CancelDownload(); }));
     QObject::connect(&window, &MainWindow::pauseOrResumeRequested, &window,
                      withDownloads([](DownloadController& downloads) { downloads.PauseOrResume(); }));
-    QObject::connect(
-        &window, &MainWindow::removeWaitingRequested, &window,
-        withDownloads([](DownloadController& downloads, int row) { downloads.RemoveWaiting(row); }));
     QObject::connect(&window, &MainWindow::historyRequested, &parts.records, &RecordsController::showRecords);
     QObject::connect(&window, &MainWindow::chooseFolderRequested, &parts.folders,
                      &DownloadFolderController::chooseDownloadFolder);
@@ -254,10 +253,10 @@ void Application::start() {
 }
 
 int Application::run() {
-    // A request from outside to end the program (a logout, `kill`) is a close request of the
-    // window: it asks first when a download runs, like Alt+F4.
+    // A request from outside to end the program (a logout, `kill`) closes the window without a
+    // question: the queue is kept in the unfinished list and aria2 saves its control file.
     const std::unique_ptr<QObject> requests =
-        runtime::WatchTerminationRequests([this](int) { window().close(); });
+        runtime::WatchTerminationRequests([this](int) { m_parts->shutdown.OnTerminationRequest(); });
     start();
     QApplication::exec();
     return 0;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "app/catalogue_page.h"
@@ -71,6 +72,13 @@ DownloadController::DownloadController(MainWindow& window, DownloadSetup setup, 
     // Tiles and rows filled later get their marks as soon as they are there.
     connect(&m_window.cataloguePage(), &CataloguePage::entriesAdded, this,
             &DownloadController::scheduleMarksRefresh);
+    // The queue's own controls of the download page.
+    connect(&m_page, &DownloadPage::removeRowsRequested, this, &DownloadController::RemoveWaitingRows);
+    connect(&m_page, &DownloadPage::removeAllRequested, this, &DownloadController::RemoveAllWaiting);
+    connect(&m_page, &DownloadPage::moveRowsRequested, this, &DownloadController::MoveWaitingRows);
+    connect(&m_page, &DownloadPage::resumeRowsRequested, this, &DownloadController::ResumeWaitingRows);
+    connect(&m_page, &DownloadPage::pauseAllClicked, this, &DownloadController::PauseAll);
+    connect(&m_page, &DownloadPage::resumeAllClicked, this, &DownloadController::ResumeAll);
     showQueue();
 }
 
@@ -97,7 +105,24 @@ void DownloadController::StartBatchDownload() {
 }
 
 void DownloadController::CancelDownload() {
-    m_queue->Cancel();
+    const std::size_t others = m_queue->waitingEntries().size() + m_queue->pausedEntries().size();
+    if (!m_queue->isRunning() || others == 0) {
+        m_queue->Cancel();
+        return;
+    }
+    enum Choice : std::size_t { Current, All, Keep };
+    const std::size_t choice =
+        m_messageBox.askChoice(&m_window, "还有 " + std::to_string(others) + " 个等待中的下载,要取消哪些？",
+                               {"取消当前下载", "取消全部", "不取消"}, Keep);
+    if (choice == Current) {
+        m_queue->CancelCurrent();
+    } else if (choice == All) {
+        m_queue->Cancel();
+    }
+}
+
+bool DownloadController::isTransferring() const {
+    return !m_queue->onlyPaused();
 }
 
 bool DownloadController::isRunning() const {
@@ -127,6 +152,61 @@ void DownloadController::PauseOrResume() {
     } else {
         m_queue->Pause();
     }
+    showQueue();
+}
+
+std::vector<std::string> DownloadController::rowEntries(const QList<int>& rows) const {
+    std::vector<std::string> entries = m_queue->waitingEntries();
+    const std::vector<std::string> paused = m_queue->pausedEntries();
+    entries.insert(entries.end(), paused.begin(), paused.end());
+    std::vector<std::string> chosen;
+    for (int row : rows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < entries.size()) {
+            chosen.push_back(entries[static_cast<std::size_t>(row)]);
+        }
+    }
+    return chosen;
+}
+
+void DownloadController::RemoveWaitingRows(const QList<int>& rows) {
+    for (const std::string& entry : rowEntries(rows)) m_queue->removeWaiting(entry);
+    showQueue();
+}
+
+void DownloadController::RemoveAllWaiting() {
+    QList<int> rows;
+    const std::size_t count = m_queue->waitingEntries().size() + m_queue->pausedEntries().size();
+    for (std::size_t i = 0; i < count; ++i) rows.append(static_cast<int>(i));
+    RemoveWaitingRows(rows);
+}
+
+void DownloadController::MoveWaitingRows(const QList<int>& rows, int delta) {
+    std::vector<std::string> entries = rowEntries(rows);
+    const std::vector<std::string> waiting = m_queue->waitingEntries();
+    std::erase_if(entries, [&](const std::string& entry) {
+        return std::find(waiting.begin(), waiting.end(), entry) == waiting.end();
+    });
+    // The rows move together: the one nearest the edge they move to goes first, and none passes
+    // the edge (nor the selected row that stopped there).
+    if (delta > 0) std::reverse(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+        if (!m_queue->moveWaiting(entry, delta > 0 ? 1 : -1)) break;
+    }
+    showQueue();
+}
+
+void DownloadController::ResumeWaitingRows(const QList<int>& rows) {
+    for (const std::string& entry : rowEntries(rows)) m_queue->resumeParked(entry);
+    showQueue();
+}
+
+void DownloadController::PauseAll() {
+    m_queue->PauseAll();
+    showQueue();
+}
+
+void DownloadController::ResumeAll() {
+    m_queue->ResumeAll();
     showQueue();
 }
 
@@ -176,10 +256,13 @@ void DownloadController::showPauseState() {
     const bool paused = m_queue->isPaused();
     // Offered only while aria2 downloads: the size check and the checksum check cannot pause.
     m_page.setPauseState(paused, m_queue->isRunning() && (paused || m_queue->canPause()));
+    const bool running = m_queue->isRunning();
+    m_page.setWholeQueueState(running && !m_queue->isHeld() && !(paused && m_queue->waitingEntries().empty()),
+                              running && (m_queue->isHeld() || paused || !m_queue->pausedEntries().empty()));
 }
 
 void DownloadController::showQueue() {
-    m_page.setQueue(m_queue->positionText(), m_queue->waitingEntries());
+    m_page.setQueue(m_queue->positionText(), m_queue->waitingEntries(), m_queue->pausedEntries());
     showPauseState();
     m_page.setRunning(m_queue->isRunning());
 }
@@ -198,6 +281,7 @@ void DownloadController::OnProgressTimer() {
     }
     if (bar) {
         m_page.setProgressPercent(*bar);
+        m_percent = *bar;
     }
 }
 
@@ -220,6 +304,7 @@ void DownloadController::requestStopped() {
 }
 
 void DownloadController::jobStarted(const std::string& entryName) {
+    m_percent = -1;
     m_page.setEntry(entryName);
     showPendingFigures();
 }
@@ -334,6 +419,35 @@ void DownloadController::requestEnded(download::RequestOutcome outcome, const st
 void DownloadController::queueChanged() {
     showQueue();
     emit downloadQueueChanged();
+}
+
+void DownloadController::requestQueued(std::size_t position) {
+    m_window.noticeBar()->showNotice(QString::fromStdString(download::QueuedText(position)), {}, kNoticeMs);
+}
+
+void DownloadController::jobFailedOnTheWay(const std::string& entryName, const std::string& text) {
+    emit downloadJobFailed(entryName, text);
+}
+
+void DownloadController::failuresEnded(const std::vector<std::pair<std::string, std::string>>& failures,
+                                       const std::string& summary) {
+    std::vector<std::string> entries;
+    for (const auto& failed : failures) entries.push_back(failed.first);
+    // No box waits for an answer: the notice stays until it is closed or answered.
+    QPointer<DownloadController> self(this);
+    m_window.noticeBar()->showNotice(QString::fromStdString(summary),
+                                     {{QStringLiteral("重试失败的下载"), QStringLiteral("retryFailedButton"),
+                                       [self, entries] {
+                                           if (!self) return;
+                                           self->markHistory();
+                                           for (const std::string& entry : entries)
+                                               self->m_queue->Retry(entry);
+                                       }},
+                                      {QStringLiteral("查看下载记录"), QStringLiteral("showHistoryButton"),
+                                       [self] {
+                                           if (self) emit self->m_window.historyRequested();
+                                       }}},
+                                     0);
 }
 
 void DownloadController::jobFailed(const std::string& entryName, const std::string& text) {

@@ -58,7 +58,9 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void StartSingleDownload(const std::string& entryName);
     // Downloads the ticked rows of the check list "超级列表框1", in row order.
     void StartBatchDownload();
-    // Stops the running request: see DownloadQueue::Cancel.
+    // "取消下载": while other entries wait (or paused ones are out of line), asks first whether to
+    // cancel the current job only (the queue goes on, see DownloadQueue::CancelCurrent), all of
+    // them (DownloadQueue::Cancel) or nothing; otherwise cancels at once.
     void CancelDownload();
     bool isRunning() const;
     // See DownloadQueue::Pause, Resume, Retry and ResumeUnfinished.
@@ -80,6 +82,22 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void PauseOrResume();
     // Takes the waiting entry shown in row `row` of the waiting list out of the queue.
     void RemoveWaiting(int row);
+    // The same for several rows of the waiting list (waiting entries, then paused ones).
+    void RemoveWaitingRows(const QList<int>& rows);
+    // "全部移出": every waiting and paused entry leaves the queue.
+    void RemoveAllWaiting();
+    // "上移" / "下移": the waiting entries of these rows move `delta` places, together.
+    void MoveWaitingRows(const QList<int>& rows, int delta);
+    // "继续" beside the list: the paused entries of these rows go back in line.
+    void ResumeWaitingRows(const QList<int>& rows);
+    // "全部暂停" / "全部继续": see DownloadQueue::PauseAll and ResumeAll.
+    void PauseAll();
+    void ResumeAll();
+    // Something transfers or is checked: a close must ask. Paused, parked and held jobs are kept
+    // in the unfinished list and continue at the next start, so they need no question.
+    bool isTransferring() const;
+    // The current job's progress in percent as the bar shows it; -1 while none is known.
+    int currentPercent() const { return m_queue->isRunning() ? m_percent : -1; }
     // At start: when unfinished downloads are remembered, the notice bar says so once and offers
     // "继续下载".
     void OfferUnfinished();
@@ -121,6 +139,12 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void requestEnded(download::RequestOutcome outcome, const std::string& text) override;
     void queueChanged() override;
     void jobFailed(const std::string& entryName, const std::string& text) override;
+    void requestQueued(std::size_t position) override;
+    void jobFailedOnTheWay(const std::string& entryName, const std::string& text) override;
+    void failuresEnded(const std::vector<std::pair<std::string, std::string>>& failures,
+                       const std::string& summary) override;
+    // The entries of the waiting list's rows: waiting ones, then paused ones.
+    std::vector<std::string> rowEntries(const QList<int>& rows) const;
     // "正在获取..." in the figures of a job that has not had a readout yet.
     void showPendingFigures();
 
@@ -148,6 +172,7 @@ class DownloadController : public QObject, private download::DownloadReporter {
     std::vector<std::string> m_finishedFiles;  // files the last request finished
     bool m_marksRefreshPending = false;
     bool m_pageShown = false;  // the running request has shown the download page
+    int m_percent = -1;        // the bar's last percent of the current job
     download::ProgressMonitor m_monitor;
     runtime::ProgressTicker m_ticker;
     std::unique_ptr<download::DownloadQueue> m_queue;

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 
@@ -28,8 +30,19 @@ QPushButton* makeButton(QWidget* page, ControlRole role, const QString& text, co
     auto* button = Named(new QPushButton(text, page), role);
     button->setGeometry(place);
     button->setAutoDefault(false);
+    // Enter presses it as Space does (a page is no dialog, so Qt gives Enter to no button).
+    button->installEventFilter(page);
     return button;
 }
+
+// How a paused job out of line is shown among the waiting entries.
+QString pausedRowText(const std::string& entry) {
+    return QString::fromStdString(entry) + QStringLiteral("  已暂停");
+}
+
+// The list's top, and what stays free under it.
+constexpr int kWaitingTop = 376;
+constexpr int kBottomMargin = 12;
 
 }  // namespace
 
@@ -87,12 +100,35 @@ DownloadPage::DownloadPage(QWidget* parent) : QWidget(parent) {
     auto* waitingCaption = new QLabel(QStringLiteral("等待下载:"), this);
     waitingCaption->setGeometry(24, 354, 120, 20);
     m_waitingList = Named(new QListWidget(this), ControlRole::WaitingList);
-    m_waitingList->setGeometry(24, 376, 413, 84);
+    m_waitingList->setGeometry(24, kWaitingTop, 413, 84);
+    m_waitingList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_waitingList->installEventFilter(this);
     waitingCaption->setBuddy(m_waitingList);
-    m_removeWaiting = makeButton(this, ControlRole::RemoveWaitingButton, QStringLiteral("移出队列"),
-                                 QRect(447, 376, 137, 32));
+    connect(m_waitingList, &QListWidget::itemSelectionChanged, this, &DownloadPage::showSelectionState);
+    // The list's buttons in a column beside it, top to bottom.
+    const auto columnButton = [this](ControlRole role, const char* text, int slot) {
+        return makeButton(this, role, QString::fromUtf8(text), QRect(447, kWaitingTop + slot * 36, 137, 32));
+    };
+    m_resumeWaiting = columnButton(ControlRole::ResumeWaitingButton, "继续", 0);
+    connect(m_resumeWaiting, &QPushButton::clicked, this, [this] {
+        if (!selectedRows().isEmpty()) emit resumeRowsRequested(selectedRows());
+    });
+    m_removeWaiting = columnButton(ControlRole::RemoveWaitingButton, "移出队列", 1);
     connect(m_removeWaiting, &QPushButton::clicked, this, &DownloadPage::requestRemoveWaiting);
+    m_removeAllWaiting = columnButton(ControlRole::RemoveAllWaitingButton, "全部移出", 2);
+    connect(m_removeAllWaiting, &QPushButton::clicked, this, &DownloadPage::removeAllRequested);
+    m_moveUp = columnButton(ControlRole::MoveUpButton, "上移", 3);
+    connect(m_moveUp, &QPushButton::clicked, this, [this] { requestMove(-1); });
+    m_moveDown = columnButton(ControlRole::MoveDownButton, "下移", 4);
+    connect(m_moveDown, &QPushButton::clicked, this, [this] { requestMove(1); });
+    m_pauseAll = columnButton(ControlRole::PauseAllButton, "全部暂停", 5);
+    connect(m_pauseAll, &QPushButton::clicked, this, &DownloadPage::pauseAllClicked);
+    m_resumeAll = columnButton(ControlRole::ResumeAllButton, "全部继续", 6);
+    connect(m_resumeAll, &QPushButton::clicked, this, &DownloadPage::resumeAllClicked);
+    for (QPushButton* button : {m_removeWaiting, m_resumeWaiting, m_removeAllWaiting, m_moveUp, m_moveDown,
+                                m_pauseAll, m_resumeAll}) {
+        button->setEnabled(false);
+    }
 
     m_output = Named(new QPlainTextEdit(this), ControlRole::OutputBox);
     m_output->setGeometry(7, 521, 599, 224);
@@ -150,23 +186,70 @@ std::string DownloadPage::timeLeft() const {
     return m_timeLeft->text().toStdString();
 }
 
-void DownloadPage::setQueue(const std::string& position, const std::vector<std::string>& waiting) {
+void DownloadPage::setQueue(const std::string& position, const std::vector<std::string>& waiting,
+                            const std::vector<std::string>& paused) {
     m_queuePosition->setText(fromStd(position));
-    bool same = m_waitingList->count() == static_cast<int>(waiting.size());
+    QStringList rows;
+    for (const std::string& entry : waiting) rows.append(fromStd(entry));
+    for (const std::string& entry : paused) rows.append(pausedRowText(entry));
+    m_waitingCount = waiting.size();
+    bool same = m_waitingList->count() == rows.size();
     for (int i = 0; same && i < m_waitingList->count(); ++i) {
-        same = m_waitingList->item(i)->text().toStdString() == waiting[static_cast<std::size_t>(i)];
+        same = m_waitingList->item(i)->text() == rows[i];
     }
     if (!same) {
+        // The rows keep their selection by what they show, so that a moved row stays selected.
+        QStringList selected;
+        for (const QListWidgetItem* item : m_waitingList->selectedItems()) selected.append(item->text());
+        const QString currentText =
+            m_waitingList->currentItem() ? m_waitingList->currentItem()->text() : QString();
         const int current = m_waitingList->currentRow();
+        const QSignalBlocker quiet(m_waitingList);
         m_waitingList->clear();
-        for (const std::string& entry : waiting) {
-            m_waitingList->addItem(fromStd(entry));
-        }
+        m_waitingList->addItems(rows);
         if (m_waitingList->count() > 0) {
-            m_waitingList->setCurrentRow(std::clamp(current, 0, m_waitingList->count() - 1));
+            const int kept = rows.indexOf(currentText);
+            m_waitingList->setCurrentRow(
+                kept >= 0 ? kept : std::clamp(current, 0, m_waitingList->count() - 1),
+                QItemSelectionModel::NoUpdate);
+            bool any = false;
+            for (int i = 0; i < m_waitingList->count(); ++i) {
+                const bool chosen = selected.contains(rows[i]);
+                m_waitingList->item(i)->setSelected(chosen);
+                any = any || chosen;
+            }
+            if (!any) m_waitingList->currentItem()->setSelected(true);
         }
     }
-    m_removeWaiting->setEnabled(!waiting.empty());
+    m_removeAllWaiting->setEnabled(!rows.isEmpty());
+    showSelectionState();
+}
+
+QList<int> DownloadPage::selectedRows() const {
+    QList<int> rows;
+    for (int i = 0; i < m_waitingList->count(); ++i) {
+        if (m_waitingList->item(i)->isSelected()) rows.append(i);
+    }
+    return rows;
+}
+
+void DownloadPage::showSelectionState() {
+    const QList<int> rows = selectedRows();
+    const int waiting = static_cast<int>(m_waitingCount);
+    const bool anyWaiting = std::any_of(rows.begin(), rows.end(), [&](int row) { return row < waiting; });
+    const bool anyPaused = std::any_of(rows.begin(), rows.end(), [&](int row) { return row >= waiting; });
+    m_removeWaiting->setEnabled(!rows.isEmpty());
+    m_resumeWaiting->setEnabled(anyPaused);
+    m_moveUp->setEnabled(anyWaiting && !rows.contains(0));
+    m_moveDown->setEnabled(anyWaiting && !rows.contains(waiting - 1));
+}
+
+void DownloadPage::requestMove(int delta) {
+    QList<int> rows;
+    for (int row : selectedRows()) {
+        if (row < static_cast<int>(m_waitingCount)) rows.append(row);
+    }
+    if (!rows.isEmpty()) emit moveRowsRequested(rows, delta);
 }
 
 void DownloadPage::setPauseState(bool paused, bool enabled) {
@@ -175,6 +258,26 @@ void DownloadPage::setPauseState(bool paused, bool enabled) {
         m_pauseButton->setText(text);
     }
     m_pauseButton->setEnabled(enabled);
+    if (paused) {
+        // Nothing moves while the job is paused: no speed, and no time left to tell.
+        m_speed->setText(QStringLiteral("0B/S"));
+        m_timeLeft->setText(QStringLiteral("已暂停"));
+    } else if (m_timeLeft->text() == QStringLiteral("已暂停")) {
+        m_timeLeft->clear();
+    }
+}
+
+void DownloadPage::setWholeQueueState(bool canPauseAll, bool canResumeAll) {
+    m_pauseAll->setEnabled(canPauseAll);
+    m_resumeAll->setEnabled(canResumeAll);
+}
+
+void DownloadPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The list reaches down to the page's bottom: every waiting entry the page can show is shown.
+    const int bottom = height() - kBottomMargin;
+    const int columnBottom = m_resumeAll->geometry().bottom();
+    m_waitingList->resize(m_waitingList->width(), std::max(bottom, columnBottom) - kWaitingTop);
 }
 
 void DownloadPage::setRunning(bool running) {
@@ -195,22 +298,41 @@ std::string DownloadPage::outputChunk() const {
 }
 
 void DownloadPage::requestRemoveWaiting() {
-    if (m_waitingList->currentRow() >= 0) {
-        emit removeWaitingRequested(m_waitingList->currentRow());
-    }
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty()) return;
+    emit removeRowsRequested(rows);
 }
 
 bool DownloadPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_waitingList && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        requestRemoveWaiting();
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_waitingList) {
+        if (key->key() == Qt::Key_Delete) {
+            requestRemoveWaiting();
+            return true;
+        }
+        if (key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            requestMove(key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button != nullptr && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers() == Qt::NoModifier) {
+        if (button->isEnabled()) button->click();
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 QList<QWidget*> DownloadPage::keyboardOrder() const {
-    return {m_cancelButton, m_pauseButton, m_backToList, m_waitingList, m_removeWaiting};
+    // Read as the page is laid out: the row of buttons under the bar left to right, then the list
+    // and the column of its buttons top to bottom.
+    return {m_backToList,    m_pauseButton,   m_cancelButton,     m_waitingList,
+            m_resumeWaiting, m_removeWaiting, m_removeAllWaiting, m_moveUp,
+            m_moveDown,      m_pauseAll,      m_resumeAll};
 }
 
 }  // namespace ovelin::app

@@ -44,11 +44,18 @@ class DownloadPage : public QWidget {
     // "剩余时间 ..." under the bar; empty hides the words.
     void setTimeLeft(const std::string& line);
     std::string timeLeft() const;
-    // "第 1 个,共 3 个" and the entries that wait behind the running one; the current row stays
-    // where it was when the list changes.
-    void setQueue(const std::string& position, const std::vector<std::string>& waiting);
-    // "暂停" or "继续", offered only when `enabled`.
+    // "第 1 个,共 3 个", the entries that wait behind the running one, and after them the paused
+    // jobs out of line, each marked "已暂停"; the selected rows stay selected when the list
+    // changes (by their entries).
+    void setQueue(const std::string& position, const std::vector<std::string>& waiting,
+                  const std::vector<std::string>& paused = {});
+    // "暂停" or "继续", offered only when `enabled`. A paused current job shows "已暂停" where the
+    // time left goes, and no speed.
     void setPauseState(bool paused, bool enabled);
+    // "全部暂停" and "全部继续", each offered only when it would change something.
+    void setWholeQueueState(bool canPauseAll, bool canResumeAll);
+    // The rows of the waiting list that are selected, in row order.
+    QList<int> selectedRows() const;
     // Downloads run or wait: the way back to the list is offered.
     void setRunning(bool running);
     bool isRunning() const;
@@ -63,6 +70,12 @@ class DownloadPage : public QWidget {
     QPushButton* backToListButton() const { return m_backToList; }
     QListWidget* waitingList() const { return m_waitingList; }
     QPushButton* removeWaitingButton() const { return m_removeWaiting; }
+    QPushButton* resumeWaitingButton() const { return m_resumeWaiting; }
+    QPushButton* removeAllWaitingButton() const { return m_removeAllWaiting; }
+    QPushButton* moveUpButton() const { return m_moveUp; }
+    QPushButton* moveDownButton() const { return m_moveDown; }
+    QPushButton* pauseAllButton() const { return m_pauseAll; }
+    QPushButton* resumeAllButton() const { return m_resumeAll; }
     QLabel* timeLeftLabel() const { return m_timeLeft; }
     // The page's controls in the order Tab visits them: the page read left to right, top to bottom.
     QList<QWidget*> keyboardOrder() const;
@@ -71,14 +84,24 @@ class DownloadPage : public QWidget {
     void cancelClicked();
     void pauseOrResumeClicked();
     void backToListClicked();
-    // The waiting entry of row `row` is to leave the queue ("移出队列" or Delete on the list).
-    void removeWaitingRequested(int row);
+    // The entries of these rows leave the queue ("移出队列" or Delete on the list).
+    void removeRowsRequested(const QList<int>& rows);
+    void removeAllRequested();
+    // The paused jobs of these rows go back in line ("继续" beside the list).
+    void resumeRowsRequested(const QList<int>& rows);
+    // The waiting entries of these rows move `delta` places ("上移", "下移", Ctrl+Up, Ctrl+Down).
+    void moveRowsRequested(const QList<int>& rows, int delta);
+    void pauseAllClicked();
+    void resumeAllClicked();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void requestRemoveWaiting();
+    void requestMove(int delta);
+    void showSelectionState();
 
     QLabel* m_phase = nullptr;
     QLabel* m_entry = nullptr;
@@ -100,6 +123,13 @@ class DownloadPage : public QWidget {
     QLabel* m_queuePosition = nullptr;
     QListWidget* m_waitingList = nullptr;
     QPushButton* m_removeWaiting = nullptr;
+    QPushButton* m_resumeWaiting = nullptr;
+    QPushButton* m_removeAllWaiting = nullptr;
+    QPushButton* m_moveUp = nullptr;
+    QPushButton* m_moveDown = nullptr;
+    QPushButton* m_pauseAll = nullptr;
+    QPushButton* m_resumeAll = nullptr;
+    std::size_t m_waitingCount = 0;  // rows of waiting entries; the paused ones follow
     QPlainTextEdit* m_output = nullptr;
     bool m_running = false;
 };

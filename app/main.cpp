@@ -9,7 +9,8 @@
 // Opens the main window and runs until it is closed; the exit code is then 0.
 // A command word as first argument (one that does not start with "-") is for the command line;
 // other arguments are checked before the window opens.
-// SIGTERM and SIGINT ask the window to close, as its close button does.
+// SIGTERM and SIGINT (and a logout) close the window without asking: the queue is kept for the
+// next start.
 int main(int argc, char** argv) {
     // UTF-8 arguments everywhere (on Windows main's own are in the ANSI code page).
     std::vector<std::string> utf8 = ovelin::runtime::Utf8Arguments(argc, argv);

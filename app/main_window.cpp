@@ -238,14 +238,14 @@ void MainWindow::buildPages() {
     connect(m_downloadPage, &DownloadPage::cancelClicked, this, &MainWindow::OnCancelDownloadClicked);
     connect(m_downloadPage, &DownloadPage::pauseOrResumeClicked, this, &MainWindow::pauseOrResumeRequested);
     connect(m_downloadPage, &DownloadPage::backToListClicked, this, &MainWindow::OnBackToListClicked);
-    connect(m_downloadPage, &DownloadPage::removeWaitingRequested, this, &MainWindow::removeWaitingRequested);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        // A notice showing goes first: Esc closes it and cancels nothing.
+        // A notice showing goes first: Esc closes it. On the download page Esc goes back to the
+        // list, as "返回列表" does; it never cancels (that asks through "取消下载").
         if (m_noticeBar->isVisible()) {
             m_noticeBar->dismiss();
-        } else if (m_tabs->currentIndex() == 1) {
-            OnCancelDownloadClicked();
+        } else if (m_tabs->currentIndex() == 1 && downloadsActive()) {
+            OnBackToListClicked();
         }
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace ovelin::app {
 
@@ -56,8 +57,33 @@ void QtMessageBox::informWithRetry(QWidget* parent, const std::string& text, dow
 bool QtMessageBox::askYesNo(QWidget* parent, const std::string& text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::size_t QtMessageBox::askChoice(QWidget* parent, const std::string& text,
+                                    const std::vector<std::string>& buttons, std::size_t safeButton) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QString::fromStdString(text),
+                    QMessageBox::NoButton, parent);
+    std::vector<QPushButton*> shown;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const QString label = QString::fromStdString(buttons[i]);
+        QPushButton* button =
+            box.addButton(label, i == safeButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        button->setObjectName(QStringLiteral("choice%1").arg(i));
+        button->setAccessibleName(label);
+        shown.push_back(button);
+    }
+    if (safeButton < shown.size()) {
+        box.setDefaultButton(shown[safeButton]);
+        box.setEscapeButton(shown[safeButton]);
+    }
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+    const auto chosen = std::find(shown.begin(), shown.end(), box.clickedButton());
+    return chosen == shown.end() ? safeButton : static_cast<std::size_t>(chosen - shown.begin());
 }
 
 }  // namespace ovelin::app

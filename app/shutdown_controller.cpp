@@ -40,9 +40,20 @@ bool ShutdownController::OnCloseRequest() {
 
 void ShutdownController::OnCloseClicked() {
     if (m_aria2.running()) {
-        if (!m_messageBox.askYesNo(m_window, "是否放弃当前正在下载退出程序？")) {
+        if (!m_messageBox.askYesNo(m_window, "下载会保留,下次启动后可继续。现在退出？")) {
             return;
         }
+        abandonDownload();
+    }
+    m_closing = true;
+    stopTimer();
+    if (m_window) {
+        m_window->close();
+    }
+}
+
+void ShutdownController::OnTerminationRequest() {
+    if (!m_closing && m_aria2.running()) {
         abandonDownload();
     }
     m_closing = true;

@@ -30,6 +30,11 @@ class ShutdownController : public QObject {
     bool OnCloseRequest();
     // The close button "图形按钮14": closes the window unless the user keeps the download.
     void OnCloseClicked();
+    // The system asks the program to end (SIGTERM, SIGINT, a logout): no question, nobody may be
+    // there to answer it. aria2 is ended the polite way (it saves its control file) and the window
+    // closes; every job of the queue is in the unfinished list already and continues at the next
+    // start.
+    void OnTerminationRequest();
     // While the window is destroyed.
     void OnMainWindowDestroyed();
 

@@ -132,6 +132,7 @@ void DownloadQueue::request(Finishing finishing, std::vector<DownloadJob> jobs,
         m_request.singleName = singleName;
         m_request.singleParameter = readEntry(singleName).parameter;
     }
+    for (const DownloadJob& job : m_env.jobs) rememberWaiting(job);
     m_reporter.requestStarted(m_env.downloadDir());
     if (m_env.jobs.empty()) {
         m_reporter.requestStopped();
@@ -154,6 +155,7 @@ void DownloadQueue::defer(std::vector<DownloadJob> jobs) {
         if (runsOrWaits(job.entryName)) continue;
         // A parked job asked for again goes back in line rather than twice.
         std::erase_if(m_parked, [&](const DownloadJob& parked) { return parked.entryName == job.entryName; });
+        rememberWaiting(job);
         m_env.jobs.push_back(std::move(job));
         if (firstAdded == 0) firstAdded = m_env.jobs.size();
     }
@@ -224,6 +226,30 @@ void DownloadQueue::runNext() {
         return;
     }
     learnSize();
+}
+
+void DownloadQueue::rememberWaiting(const DownloadJob& job) {
+    if (m_memory.unfinished == nullptr) return;
+    const std::string folder = job.folder.empty() ? m_env.downloadDir() : job.folder;
+    const TargetCheck check = CheckJobTarget(job, folder, m_env.fileSystem, {});
+    if (!check.target) return;
+    const auto& known = m_memory.unfinished->jobs();
+    if (std::any_of(known.begin(), known.end(),
+                    [&](const UnfinishedJob& record) { return record.targetPath == check.target->path; })) {
+        return;
+    }
+    m_memory.unfinished->put(UnfinishedJob{job.entryName, job.url, check.target->path, check.target->partial,
+                                           job.checksum ? job.checksum->hex : std::string(),
+                                           UnfinishedReason::Interrupted, folder});
+}
+
+void DownloadQueue::forgetWaiting(const DownloadJob& job) {
+    if (m_memory.unfinished == nullptr) return;
+    const std::string folder = job.folder.empty() ? m_env.downloadDir() : job.folder;
+    const TargetCheck check = CheckJobTarget(job, folder, m_env.fileSystem, {});
+    if (!check.target || m_env.fileSystem.exists(check.target->partial + std::string(kControlFileSuffix)))
+        return;
+    m_memory.unfinished->remove(check.target->path);
 }
 
 void DownloadQueue::holdCurrent() {
@@ -506,7 +532,7 @@ void DownloadQueue::messageClosed() {
 
 void DownloadQueue::CancelCurrent() {
     if (!isRunning()) return;
-    if (m_request.index + 1 < m_env.jobs.size()) m_request.cancelCurrentOnly = true;
+    if (m_request.index + 1 < m_env.jobs.size() || !m_parked.empty()) m_request.cancelCurrentOnly = true;
     Cancel();
 }
 
@@ -541,12 +567,14 @@ void DownloadQueue::Cancel() {
 }
 
 void DownloadQueue::finishCancelled() {
-    const bool onlyCurrent =
-        std::exchange(m_request.cancelCurrentOnly, false) && m_request.index + 1 < m_env.jobs.size();
+    const bool onlyCurrent = std::exchange(m_request.cancelCurrentOnly, false) &&
+                             (m_request.index + 1 < m_env.jobs.size() || !m_parked.empty());
     // A job held before its first step has nothing to record.
     if (m_request.index < m_env.jobs.size() && !m_unstarted) {
         settleUnfinished(UnfinishedReason::Cancelled);
         recordJob(JobOutcome::Cancelled, std::string(kCancelledText), ChecksumResult::NotChecked);
+    } else if (m_request.index < m_env.jobs.size()) {
+        forgetWaiting(currentJob());
     }
     m_unstarted = false;
     if (onlyCurrent) {
@@ -562,6 +590,7 @@ void DownloadQueue::finishCancelled() {
     const std::size_t index = m_request.index;
     const std::size_t dropped =
         (index + 1 < m_env.jobs.size() ? m_env.jobs.size() - index - 1 : 0) + m_parked.size();
+    for (std::size_t i = index + 1; i < m_env.jobs.size(); ++i) forgetWaiting(m_env.jobs[i]);
     if (index + 1 < m_env.jobs.size()) m_env.jobs.resize(index + 1);
     m_parked.clear();
     m_held = false;
@@ -738,6 +767,7 @@ bool DownloadQueue::removeWaiting(const std::string& entryName) {
     }
     for (std::size_t i = m_request.index + 1; i < m_env.jobs.size(); ++i) {
         if (m_env.jobs[i].entryName != entryName) continue;
+        forgetWaiting(m_env.jobs[i]);
         m_env.jobs.erase(m_env.jobs.begin() + static_cast<std::ptrdiff_t>(i));
         m_reporter.queueChanged();
         return true;

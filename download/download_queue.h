@@ -237,6 +237,13 @@ class DownloadQueue {
     bool endIfCancelled();
 
     void runNext();
+    // A job that waits is remembered among the unfinished jobs (reason "interrupted", which every
+    // reader of the list knows), with its target in its folder, so that the queue survives a
+    // close or a crash; a record there already (a paused partial) stays as it is.
+    void rememberWaiting(const DownloadJob& job);
+    // A job taken out of the queue before it ran is forgotten again, unless a partial of it
+    // lies there (aria2's control file beside it): that stays listed for a later "继续".
+    void forgetWaiting(const DownloadJob& job);
     // The current job becomes current without starting: the queue holds, or only parked jobs are
     // left and the first of them waits for the user.
     void holdCurrent();

@@ -61,6 +61,14 @@ enum class ControlRole {
     QueuePosition,
     WaitingList,
     RemoveWaitingButton,
+    // The queue's own controls: continue a paused job, empty or reorder the waiting list, pause
+    // and continue the whole queue.
+    ResumeWaitingButton,
+    RemoveAllWaitingButton,
+    MoveUpButton,
+    MoveDownButton,
+    PauseAllButton,
+    ResumeAllButton,
     // The notice bar: outcomes that need no answer, and unfinished downloads at start.
     NoticeBar,
     NoticeText,

@@ -181,7 +181,9 @@ TEST_F(DownloadWindowTest, BrowsingWhileDownloadingQueuesEntriesInOrderAndRemove
     QTest::keyClick(window().waitingList(), Qt::Key_Delete);
     EXPECT_EQ(waiting(), QStringList{"Gamma"});
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return notice().isVisible() || shownBox() != nullptr; }, kLong));
+    // The notices "已加入下载队列" came before; the request's end is its own.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return noticeShows(QStringLiteral("下载完成！")) || shownBox() != nullptr; }, kLong));
     EXPECT_EQ(readFile(m_downloads + "/alpha.bin"), readFile(m_server.root() + "/alpha.bin"));
     EXPECT_EQ(readFile(m_downloads + "/gamma.bin"), readFile(m_server.root() + "/gamma.bin"));
     EXPECT_FALSE(fs::exists(m_downloads + "/beta.bin"));

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -745,9 +746,11 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     ASSERT_TRUE(std::filesystem::exists(target + ".part.aria2")) << "aria2 did not start";
-    // Tab goes round the download page and comes back to the cancel button.
+    // The download page reads left to right: back from 取消下载 is 暂停 (offered once aria2 runs),
+    // and Tab returns.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().pauseButton()->isEnabled(); }, 60000));
     press(Qt::Key_Backtab);
-    EXPECT_EQ(focused(), window().tabs()->tabBar());
+    EXPECT_EQ(focused(), static_cast<QWidget*>(window().pauseButton()));
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), window().cancelButton());
     press(Qt::Key_Space);
@@ -908,9 +911,10 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
 }
 
-// Esc on the download page stops the download without asking: aria2 ends and keeps its partial,
-// the catalogue page returns with a note, and no failure is reported.
-TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
+// Esc on the download page goes back to the list as "返回列表" does and cancels nothing; "取消下载"
+// with nothing waiting stops the download without asking: aria2 ends and keeps its partial, the
+// catalogue page returns with a note, and no failure is reported.
+TEST_F(AppTest, EscOnTheDownloadPageGoesBackAndCancelStopsTheDownload) {
     const std::string downloads = useDownloadFolder();
     testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M"});
     serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=500000"));
@@ -935,6 +939,14 @@ TEST_F(AppTest, EscOnTheDownloadPageCancelsTheDownload) {
     ASSERT_TRUE(std::filesystem::exists(partial + ".aria2")) << "aria2 did not start";
 
     QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
+    // The download goes on: its partial keeps growing.
+    const auto sizeAtEsc = std::filesystem::file_size(partial);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::file_size(partial) > sizeAtEsc; }, 60000))
+        << "Esc stopped the download";
+    EXPECT_TRUE(window().backToListButton()->isEnabled());
+    window().showPage(1);
+    QTest::mouseClick(window().cancelButton(), Qt::LeftButton);
     ui::NoticeBar* notice = window().noticeBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 120000));
     EXPECT_EQ(notice->textLabel()->text(), QStringLiteral("已取消下载"));

@@ -122,7 +122,7 @@ TEST_F(ShutdownTest, CloseButtonNoKeepsEverythingYesEndsOnlyOurAria2AndCloses) {
     startOwnAria2();
     m_questions.answerYes = false;
     m_shutdown.OnCloseClicked();
-    ASSERT_EQ(m_questions.asked, std::vector<std::string>{"是否放弃当前正在下载退出程序？"});
+    ASSERT_EQ(m_questions.asked, std::vector<std::string>{"下载会保留,下次启动后可继续。现在退出？"});
     EXPECT_TRUE(m_window.isVisible());
     EXPECT_TRUE(m_timer->isActive());
     EXPECT_TRUE(m_runner.isRunning());
