@@ -93,7 +93,12 @@ struct Application::Parts {
             return parts.downloads &&
                    (parts.downloads->isTransferring() || parts.downloads->ownAria2().running());
         }
-        std::uint32_t end() override { return parts.downloads ? parts.downloads->ownAria2().end() : 0; }
+        std::uint32_t end() override {
+            if (!parts.downloads) return 0;
+            // The queue starts nothing more in a window that closes, and keeps the job paused.
+            parts.downloads->HoldForExit();
+            return parts.downloads->ownAria2().end();
+        }
         void endAgain(std::uint32_t id) override {
             if (parts.downloads) parts.downloads->ownAria2().endAgain(id);
         }
@@ -113,6 +118,7 @@ struct Application::Parts {
     std::unique_ptr<catalogue::CatalogueLoader> loaderThread;  // the loader thread
     bool shutDown = false;
     bool destroyed = false;
+    std::unique_ptr<QObject> terminationWatch;  // see Application::watchTerminationRequests
 
     void StartLoader() {
         if (shutDown) {
@@ -252,11 +258,16 @@ void Application::start() {
     m_parts->window.show();
 }
 
-int Application::run() {
+void Application::watchTerminationRequests() {
     // A request from outside to end the program (a logout, `kill`) closes the window without a
     // question: the queue is kept in the unfinished list and aria2 saves its control file.
-    const std::unique_ptr<QObject> requests =
-        runtime::WatchTerminationRequests([this](int) { m_parts->shutdown.OnTerminationRequest(); });
+    Parts& parts = *m_parts;
+    parts.terminationWatch =
+        runtime::WatchTerminationRequests([&parts](int) { parts.shutdown.OnTerminationRequest(); });
+}
+
+int Application::run() {
+    watchTerminationRequests();
     start();
     QApplication::exec();
     return 0;

@@ -45,6 +45,9 @@ class Application {
 
     // Runs the main window's creation sequence and shows it.
     void start();
+    // From now on a request from outside to end the program (SIGTERM, SIGINT, a logout) closes the
+    // window without a question, keeping the queue for the next start (run() does this first).
+    void watchTerminationRequests();
     // start(), then the event loop until the main window is gone; the program's exit code (0).
     int run();
 

@@ -93,6 +93,8 @@ class DownloadController : public QObject, private download::DownloadReporter {
     // "全部暂停" / "全部继续": see DownloadQueue::PauseAll and ResumeAll.
     void PauseAll();
     void ResumeAll();
+    // The window closes for good: see DownloadQueue::HoldForExit; then ownAria2().end().
+    void HoldForExit() { m_queue->HoldForExit(); }
     // Something transfers or is checked: a close must ask. Paused, parked and held jobs are kept
     // in the unfinished list and continue at the next start, so they need no question.
     bool isTransferring() const;

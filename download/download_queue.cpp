@@ -233,14 +233,24 @@ void DownloadQueue::rememberWaiting(const DownloadJob& job) {
     const std::string folder = job.folder.empty() ? m_env.downloadDir() : job.folder;
     const TargetCheck check = CheckJobTarget(job, folder, m_env.fileSystem, {});
     if (!check.target) return;
+    // A record of the entry in that folder (a paused partial, whatever its target's spelling) is
+    // the job's own: a second one would make the job's start drop the first with its partial.
+    const char separator = m_env.fileSystem.separator();
+    const auto bare = [separator](std::string_view path) {
+        while (path.size() > 1 && path.back() == separator) path.remove_suffix(1);
+        return path;
+    };
     const auto& known = m_memory.unfinished->jobs();
-    if (std::any_of(known.begin(), known.end(),
-                    [&](const UnfinishedJob& record) { return record.targetPath == check.target->path; })) {
+    if (std::any_of(known.begin(), known.end(), [&](const UnfinishedJob& record) {
+            return IsSamePath(record.targetPath, check.target->path, separator) ||
+                   (record.entryName == job.entryName &&
+                    IsSamePath(bare(record.folder), bare(check.target->folder), separator));
+        })) {
         return;
     }
     m_memory.unfinished->put(UnfinishedJob{job.entryName, job.url, check.target->path, check.target->partial,
                                            job.checksum ? job.checksum->hex : std::string(),
-                                           UnfinishedReason::Interrupted, folder});
+                                           UnfinishedReason::Interrupted, check.target->folder});
 }
 
 void DownloadQueue::forgetWaiting(const DownloadJob& job) {
@@ -663,6 +673,12 @@ void DownloadQueue::PauseAll() {
         return;
     }
     m_reporter.queueChanged();
+}
+
+void DownloadQueue::HoldForExit() {
+    if (!isRunning()) return;
+    m_held = true;
+    if (m_phase == Phase::Aria2) m_phase = Phase::Pausing;
 }
 
 void DownloadQueue::ResumeAll() {

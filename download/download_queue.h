@@ -144,6 +144,9 @@ class DownloadQueue {
     // "全部继续": every parked job goes back in line (after the current one, in the order they
     // were paused), the hold ends and a paused current job continues.
     void ResumeAll();
+    // The program ends: nothing new starts, and the aria2 that the caller ends right after (the
+    // polite way) is taken for a pause, so that its job is remembered paused with its partial.
+    void HoldForExit();
     // True while the queue holds (PauseAll), until a Resume.
     bool isHeld() const { return m_held; }
     // The parked jobs' entries, in the order they were paused.

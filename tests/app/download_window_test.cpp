@@ -10,11 +10,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +25,7 @@
 
 #include "app/app_state.h"
 #include "app/application.h"
+#include "app/download_page.h"
 #include "app/main_window.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_system_info.h"
@@ -31,6 +35,7 @@
 #include "ui/control_role.h"
 #include "ui/icon_grid.h"
 #include "ui/notice_bar.h"
+#include "ui/picture_button.h"
 
 namespace ovelin::app {
 namespace {
@@ -49,6 +54,34 @@ std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// Answers the modal boxes the program asks while a test runs: writes down each one's text,
+// buttons and default button, and presses the button named `press` (the default when empty).
+class ModalAnswerer {
+  public:
+    explicit ModalAnswerer(QString press = {}) : m_press(std::move(press)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            texts.append(box->text());
+            QStringList names;
+            for (QAbstractButton* button : box->buttons()) names.append(button->text());
+            buttons.append(names);
+            defaults.append(box->defaultButton() != nullptr ? box->defaultButton()->text() : QString());
+            QAbstractButton* chosen =
+                m_press.isEmpty() ? box->defaultButton() : box->findChild<QPushButton*>(m_press);
+            if (chosen != nullptr) chosen->click();
+        });
+        m_timer.start(20);
+    }
+    QStringList texts;
+    QList<QStringList> buttons;
+    QStringList defaults;
+
+  private:
+    QString m_press;
+    QTimer m_timer;
+};
 
 // One program on private folders (work folder, settings, data folder, downloads) with a catalogue
 // of three entries, Alpha (slow, 6 MiB), Beta and Gamma (small), served by the test server.
@@ -123,6 +156,14 @@ class DownloadWindowTest : public ::testing::Test {
     int percentShown() {
         const auto* label = window().findChild<QLabel*>(QStringLiteral("透明标签21"));
         return label != nullptr ? label->text().chopped(1).toInt() : 0;
+    }
+    DownloadPage& downloadPage() { return window().downloadPage(); }
+    QString timeLeftShown() { return window().timeLeftLabel()->text(); }
+    // Alpha has downloaded more than aria2's first piece and can pause.
+    bool alphaUnderWay() { return percentShown() >= 50 && window().pauseButton()->isEnabled(); }
+    bool downloaded(const std::string& file) {
+        return fs::exists(m_downloads + "/" + file) &&
+               readFile(m_downloads + "/" + file) == readFile(m_server.root() + "/" + file);
     }
     // Index of the first request line starting with `start`, or -1.
     int requestIndex(const std::string& start) {
@@ -321,6 +362,12 @@ TEST_F(DownloadWindowTest, EveryAddedControlIsNamedAndReachable) {
         {ControlRole::PauseButton, QStringLiteral("暂停"), true},
         {ControlRole::WaitingList, QStringLiteral("等待下载"), true},
         {ControlRole::RemoveWaitingButton, QStringLiteral("移出队列"), true},
+        {ControlRole::ResumeWaitingButton, QStringLiteral("继续选中的下载"), true},
+        {ControlRole::RemoveAllWaitingButton, QStringLiteral("全部移出"), true},
+        {ControlRole::MoveUpButton, QStringLiteral("上移"), true},
+        {ControlRole::MoveDownButton, QStringLiteral("下移"), true},
+        {ControlRole::PauseAllButton, QStringLiteral("全部暂停"), true},
+        {ControlRole::ResumeAllButton, QStringLiteral("全部继续"), true},
         {ControlRole::NoticeBar, QStringLiteral("通知"), true},
         {ControlRole::TimeLeftValue, QStringLiteral("剩余时间"), false},
         {ControlRole::QueuePosition, QStringLiteral("队列位置"), false},
@@ -336,6 +383,203 @@ TEST_F(DownloadWindowTest, EveryAddedControlIsNamedAndReachable) {
     }
     EXPECT_EQ(window().historyAction()->text(), QStringLiteral("下载记录"));
     window().OnCancelDownloadClicked();
+}
+
+// A job that fails while others wait holds nothing: the queue goes on without a box, and when it
+// ends the failures are told together in the notice bar, which retries them or opens the records.
+TEST_F(DownloadWindowTest, AFailureWithEntriesWaitingLetsTheQueueGoOn) {
+    serveCatalogue("?rate=2000000");
+    fs::rename(m_server.root() + "/beta.bin", m_dir.file("beta.bin"));  // 404 until it comes back
+    start();
+    download(0);
+    download(1);
+    EXPECT_EQ(notice().textLabel()->text(), QStringLiteral("已加入下载队列(第 2 个)"));
+    download(2);
+    EXPECT_EQ(notice().textLabel()->text(), QStringLiteral("已加入下载队列(第 3 个)"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return noticeShows(QStringLiteral("下载结束,有 1 个下载失败：Beta")) || shownBox() != nullptr;
+        },
+        kLong));
+    EXPECT_EQ(shownBox(), nullptr);
+    EXPECT_TRUE(downloaded("alpha.bin"));
+    EXPECT_TRUE(downloaded("gamma.bin"));
+    auto* history = notice().findChild<QPushButton*>("showHistoryButton");
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->text(), QStringLiteral("查看下载记录"));
+    auto* retry = notice().findChild<QPushButton*>("retryFailedButton");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("重试失败的下载"));
+    fs::rename(m_dir.file("beta.bin"), m_server.root() + "/beta.bin");
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return downloaded("beta.bin"); }, kLong)) << requestLog();
+}
+
+// Pausing the running job lets the next one run; the paused one then comes back, shown paused
+// ("已暂停", no speed), and closing the window then asks nothing. At the next start it is offered
+// and continued from its partial.
+TEST_F(DownloadWindowTest, APausedJobStepsAsideAndTheNextRuns) {
+    serveCatalogue("?rate=1000000&validators=1");
+    start();
+    download(0);
+    download(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return alphaUnderWay(); }, kLong));
+    QTest::mouseClick(window().pauseButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return downloaded("beta.bin"); }, kLong)) << requestLog();
+    // Only Alpha is left, paused: the request waits for "继续".
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return window().pauseButton()->text() == QStringLiteral("继续"); }, kLong));
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("透明标签4"))->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(timeLeftShown(), QStringLiteral("已暂停"));
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("透明标签35"))->text(), QStringLiteral("0B/S"));
+    EXPECT_FALSE(fs::exists(m_downloads + "/alpha.bin"));
+
+    ModalAnswerer answers;
+    window().close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().isVisible(); }, kLong));
+    EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join(' ').toStdString();
+    m_app.reset();
+    EXPECT_TRUE(fs::exists(m_downloads + "/alpha.bin.part.aria2")) << "the paused partial stays";
+
+    const std::size_t before = m_server.requests().size();
+    start();
+    auto* resume = notice().findChild<QPushButton*>("resumeUnfinishedButton");
+    ASSERT_NE(resume, nullptr);
+    QTest::mouseClick(resume, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return downloaded("alpha.bin"); }, kLong));
+    EXPECT_TRUE(continuedSince(before)) << requestLog();
+}
+
+// "全部暂停" pauses the running job and holds the queue: nothing else starts. "全部继续" continues
+// the paused job from its partial and the queue goes on.
+TEST_F(DownloadWindowTest, PauseAllHoldsTheQueueAndContinueAllGoesOn) {
+    serveCatalogue("?rate=1000000&validators=1");
+    start();
+    download(0);
+    download(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return alphaUnderWay(); }, kLong));
+    QTest::mouseClick(downloadPage().pauseAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return window().pauseButton()->text() == QStringLiteral("继续"); }, kLong));
+    EXPECT_EQ(timeLeftShown(), QStringLiteral("已暂停"));
+    EXPECT_EQ(waiting(), QStringList{"Beta"});
+    EXPECT_EQ(requestIndex("GET /beta.bin"), -1) << "the held queue started Beta";
+    EXPECT_FALSE(downloadPage().pauseAllButton()->isEnabled());
+    ASSERT_TRUE(downloadPage().resumeAllButton()->isEnabled());
+
+    const std::size_t before = m_server.requests().size();
+    QTest::mouseClick(downloadPage().resumeAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return downloaded("alpha.bin") && downloaded("beta.bin"); }, kLong));
+    EXPECT_TRUE(continuedSince(before)) << requestLog();
+    EXPECT_LT(requestIndex("GET /alpha.bin"), requestIndex("GET /beta.bin"));
+}
+
+// "取消下载" while an entry waits asks first, with "不取消" the default; each answer does what it
+// says, and a cancelled job keeps its partial.
+TEST_F(DownloadWindowTest, CancelWithEntriesWaitingAsksWhatToCancel) {
+    serveCatalogue("?rate=1000000&validators=1");
+    const struct {
+        const char* button;
+        QString end;     // the notice that ends the request
+        bool alphaDone;  // Alpha was downloaded to the end
+        bool betaDone;   // Beta ran
+    } rows[] = {
+        {"choice0", QStringLiteral("下载完成！"), false, true},  // 取消当前下载
+        {"choice1", QStringLiteral("已取消下载,另有 1 个等待中的下载已移除"), false, false},  // 取消全部
+        {"choice2", QStringLiteral("下载完成！"), true, true},                                // 不取消
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.button);
+        fs::remove_all(m_downloads);
+        fs::create_directories(m_downloads);
+        start();
+        download(0);
+        download(1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return alphaUnderWay(); }, kLong));
+        {
+            ModalAnswerer answers(QString::fromUtf8(row.button));
+            QTest::mouseClick(window().cancelButton(), Qt::LeftButton);
+            ASSERT_EQ(answers.texts.size(), 1);
+            EXPECT_EQ(answers.texts[0], QStringLiteral("还有 1 个等待中的下载,要取消哪些？"));
+            EXPECT_EQ(answers.buttons[0].size(), 3);
+            for (const char* text : {"取消当前下载", "取消全部", "不取消"}) {
+                EXPECT_TRUE(answers.buttons[0].contains(QString::fromUtf8(text))) << text;
+            }
+            EXPECT_EQ(answers.defaults[0], QStringLiteral("不取消"));
+        }
+        // The box may have kept the activation: the end is then a box of its own.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return noticeShows(row.end) || (shownBox() != nullptr && shownBox()->text() == row.end); },
+            kLong))
+            << notice().textLabel()->text().toStdString();
+        EXPECT_EQ(downloaded("alpha.bin"), row.alphaDone);
+        EXPECT_EQ(downloaded("beta.bin"), row.betaDone);
+        if (!row.alphaDone) {
+            EXPECT_TRUE(fs::exists(m_downloads + "/alpha.bin.part.aria2")) << "the partial stays";
+        }
+        m_app.reset();
+    }
+}
+
+// A termination request (SIGTERM, as a logout or `kill` sends) during a download with entries
+// waiting ends the program without a question; every job is kept, and the next start continues
+// them all in their order, from the window's offer or with `download --resume`.
+TEST_F(DownloadWindowTest, TheQueueSurvivesATerminationRequest) {
+    serveCatalogue("?rate=1000000&validators=1");
+    for (const bool byCommand : {false, true}) {
+        SCOPED_TRACE(byCommand ? "download --resume" : "the window's offer");
+        fs::remove_all(m_downloads);
+        fs::create_directories(m_downloads);
+        start();
+        m_app->watchTerminationRequests();
+        download(0);
+        download(1);
+        download(2);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return alphaUnderWay(); }, kLong));
+        {
+            ModalAnswerer answers;
+            ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !window().isVisible(); }, kLong));
+            EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join(' ').toStdString();
+        }
+        m_app.reset();
+        EXPECT_TRUE(fs::exists(m_downloads + "/alpha.bin.part.aria2")) << "aria2 saved its control file";
+
+        const std::size_t before = m_server.requests().size();
+        if (byCommand) {
+            QProcess command;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("XDG_DATA_HOME", QString::fromStdString(m_dir.file("command-data")));
+            env.insert("HOME", QString::fromStdString(m_dir.path()));
+            command.setProcessEnvironment(env);
+            command.start(OVELIN_EXECUTABLE, {"download", "--resume", "--catalogue",
+                                              QString::fromStdString(m_server.url("Soft.html"))});
+            ASSERT_TRUE(command.waitForFinished(kLong));
+            EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+        } else {
+            start();
+            EXPECT_EQ(notice().textLabel()->text(),
+                      QStringLiteral("有 3 个未完成的下载：Alpha、Beta、Gamma"));
+            auto* resume = notice().findChild<QPushButton*>("resumeUnfinishedButton");
+            ASSERT_NE(resume, nullptr);
+            QTest::mouseClick(resume, Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return downloaded("alpha.bin") && downloaded("beta.bin") && downloaded("gamma.bin"); },
+            kLong))
+            << requestLog();
+        EXPECT_TRUE(continuedSince(before)) << requestLog();
+        const std::vector<std::string> requests = m_server.requests();
+        const auto firstSince = [&](const std::string& start) {
+            for (std::size_t i = before; i < requests.size(); ++i) {
+                if (requests[i].starts_with(start)) return i;
+            }
+            return requests.size();
+        };
+        EXPECT_LT(firstSince("GET /alpha.bin"), firstSince("GET /beta.bin"));
+        EXPECT_LT(firstSince("GET /beta.bin"), firstSince("GET /gamma.bin"));
+        m_app.reset();
+    }
 }
 
 }  // namespace
