@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -541,6 +542,102 @@ TEST(QueuePhases, AKeptPartialWithoutValidatorsIsContinuedOnlyOnTheChecksumsWord
             }
         }
     }
+}
+
+// The user's hand on the queue, step by step: a paused job steps aside and comes back right after
+// the running one, a waiting job moves forward, the current job is cancelled alone, a failure
+// lets the queue go on, and the request ends telling the failures together.
+TEST(QueuePhases, PausedWaitingCancelledAndFailedJobsFollowTheUsersOrder) {
+    ::ovelin::testing::TempDir dir;
+    const std::string catalogueCopy = dir.file("dir.dll");
+    std::ofstream(catalogueCopy) << "[S]\r\nSoftUrl=http://127.0.0.1:9/s.exe\r\nFile=s.exe\r\nSHA256="
+                                 << std::string(64, 'A')
+                                 << "\r\n[B]\r\nSoftUrl=http://127.0.0.1:9/b.exe\r\nFile=b.exe\r\n"
+                                    "[C]\r\nSoftUrl=http://127.0.0.1:9/c.exe\r\nFile=c.exe\r\n";
+    Stand stand(catalogueCopy);
+    DownloadQueue& queue = *stand.queue;
+    const auto told = [&](const std::string& line) {
+        return std::find(stand.log.begin(), stand.log.end(), line) != stand.log.end();
+    };
+    using State = DownloadQueue::JobState;
+    queue.StartBatchDownload({"S", "B", "C"});
+    stand.sizeQuery.answer({});
+    ASSERT_EQ(queue.phase(), Phase::Aria2);
+
+    // S pauses: it steps aside and B starts.
+    ASSERT_TRUE(queue.Pause());
+    stand.runner.finish(ScriptedRunner::Ending::Stopped);
+    EXPECT_EQ(queue.currentEntry(), "B");
+    EXPECT_EQ(queue.phase(), Phase::Sizing);
+    EXPECT_EQ(queue.pausedEntries(), Log{"S"});
+    EXPECT_EQ(queue.waitingEntries(), Log{"C"});
+    EXPECT_EQ(queue.jobState("S"), State::Paused);
+    EXPECT_EQ(queue.activeCount(), 3u);
+
+    // Continued while B runs, S comes right after B; C moves before it again.
+    EXPECT_TRUE(queue.resumeParked("S"));
+    EXPECT_FALSE(queue.resumeParked("S"));
+    EXPECT_EQ(queue.waitingEntries(), (Log{"S", "C"}));
+    EXPECT_TRUE(queue.pausedEntries().empty());
+    EXPECT_TRUE(queue.moveWaiting("C", -1));
+    EXPECT_FALSE(queue.moveWaiting("C", -1));
+    EXPECT_FALSE(queue.moveWaiting("B", 1)) << "the running job is not a waiting one";
+    EXPECT_EQ(queue.waitingEntries(), (Log{"C", "S"}));
+
+    // B alone is cancelled: C starts.
+    stand.log.clear();
+    queue.CancelCurrent();
+    EXPECT_TRUE(told("jobStarted C"));
+    EXPECT_FALSE(told("requestStopped"));
+    EXPECT_EQ(queue.currentEntry(), "C");
+    EXPECT_EQ(queue.waitingEntries(), Log{"S"});
+
+    // C fails while S waits: no message, S starts.
+    stand.sizeQuery.answer({});
+    stand.log.clear();
+    stand.runner.finish(ScriptedRunner::Ending::Failed);
+    EXPECT_TRUE(told("failed on the way C"));
+    EXPECT_FALSE(stand.reporter.messageOpen());
+    EXPECT_EQ(queue.currentEntry(), "S");
+    EXPECT_EQ(queue.jobState("C"), State::Failed);
+
+    // S finishes: the request ends and tells C's failure.
+    stand.sizeQuery.answer({});
+    stand.runner.finish(ScriptedRunner::Ending::Completed);
+    stand.log.clear();
+    stand.verifier.finish(std::string(64, 'a'));
+    EXPECT_EQ(queue.phase(), Phase::Idle);
+    EXPECT_TRUE(told("requestEnded failed 下载结束,有 1 个下载失败：C")) << shown(stand.log);
+    EXPECT_TRUE(told("message[warning,top] 下载结束,有 1 个下载失败：C")) << shown(stand.log);
+}
+
+// "全部暂停" holds the queue: a request added meanwhile waits too; "全部继续" continues the paused
+// job and the others follow.
+TEST(QueuePhases, PauseAllHoldsEveryJobUntilContinueAll) {
+    ::ovelin::testing::TempDir dir;
+    const std::string catalogueCopy = dir.file("dir.dll");
+    std::ofstream(catalogueCopy) << "[S]\r\nSoftUrl=http://127.0.0.1:9/s.exe\r\nFile=s.exe\r\n"
+                                    "[B]\r\nSoftUrl=http://127.0.0.1:9/b.exe\r\nFile=b.exe\r\n";
+    Stand stand(catalogueCopy);
+    DownloadQueue& queue = *stand.queue;
+    queue.StartSingleDownload("S");
+    stand.sizeQuery.answer({});
+    queue.PauseAll();
+    stand.runner.finish(ScriptedRunner::Ending::Stopped);
+    queue.StartSingleDownload("B");
+    EXPECT_EQ(queue.phase(), Phase::Paused);
+    EXPECT_TRUE(queue.isHeld());
+    EXPECT_TRUE(queue.onlyPaused());
+    EXPECT_EQ(queue.waitingEntries(), Log{"B"});
+    stand.log.clear();
+    queue.ResumeAll();
+    EXPECT_FALSE(queue.isHeld());
+    EXPECT_EQ(stand.log, resumeStart()) << shown(stand.log);
+    stand.sizeQuery.answer({});
+    stand.log.clear();
+    stand.runner.finish(ScriptedRunner::Ending::Completed);
+    EXPECT_EQ(queue.currentEntry(), "B") << shown(stand.log);
+    EXPECT_EQ(queue.phase(), Phase::Sizing);
 }
 
 }  // namespace
