@@ -79,9 +79,9 @@ class RunAfterDownload : public ::testing::Test {
     std::unique_ptr<DownloadQueue> queue;
 };
 
-// Three ticked entries, the second fails with plenty of space: its warning comes with the
-// download page still shown, the third job waits for the box to be closed and still runs, and
-// no completion message follows. Each finished file is started with its own entry's arguments
+// Three ticked entries, the second fails with plenty of space: the third job starts at once
+// without a box, and the request ends with one warning that names the failed entry instead of a
+// completion message. Each finished file is started with its own entry's arguments
 // when the check box is ticked at the moment that job ends, whatever it was before.
 TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEachEnds) {
     const struct {
@@ -104,9 +104,8 @@ TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEach
         runner.finish(true);
         reporter.ticked = true;  // a failed job is never started
         runner.finish(false);
-        ASSERT_TRUE(reporter.messageOpen());
-        EXPECT_FALSE(runner.running()) << "the third job waits for the warning to be closed";
-        reporter.closeMessage();
+        EXPECT_FALSE(reporter.messageOpen());
+        EXPECT_TRUE(runner.running()) << "the third job waits for nobody";
         reporter.ticked = c.tickedWhenCEnds;
         runner.finish(true);
 
@@ -115,14 +114,15 @@ TEST_F(RunAfterDownload, BatchWithFailedSecondJobStartsTheOthersAsTickedWhenEach
             expected.push_back("start D:\\OSDownload\\a.exe [/S]");
         }
         expected.push_back("aria2 http://127.0.0.1:9/b.exe");
-        expected.push_back(brokenLink("B"));
         expected.push_back("aria2 http://127.0.0.1:9/c.exe");
         if (c.tickedWhenCEnds) {
             expected.push_back("start D:\\OSDownload\\c.exe [/D=C:\\Program Files\\c|-q]");
         }
         expected.push_back("requestStopped");
+        expected.push_back("message[warning,top] 下载结束,有 1 个下载失败：B");
         EXPECT_EQ(log, expected);
-        EXPECT_FALSE(reporter.messageOpen());
+        ASSERT_TRUE(reporter.messageOpen());
+        reporter.closeMessage();
         EXPECT_FALSE(queue->isRunning());
     }
 }
