@@ -29,6 +29,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "tests/support/test_window.h"
+#include "ui/notice_bar.h"
 
 namespace ovelin::app {
 namespace {
@@ -154,19 +155,24 @@ TEST_F(DownloadControllerTest, BatchWithAFailingMiddleEntryReportsItAndFinishesT
         m_window.addRow(name, true);
     }
     m_window.addRow("Unticked", false);
+    std::vector<std::string> failures;
+    QObject::connect(&controller(), &DownloadController::downloadJobFailed,
+                     [&](const std::string&, const std::string& failure) { failures.push_back(failure); });
     controller().StartBatchDownload();
     // A request for an entry that waits already is not added again, and leaves the queue alone.
     controller().StartSingleDownload("A");
     waitUntilIdle();
 
-    ASSERT_EQ(m_boxes.messages.size(), 1u) << m_boxes.messages.back().text;
-    const std::string& text = m_boxes.messages[0].text;
+    // No box holds the queue: B's failure is told on the way and with the end.
+    EXPECT_TRUE(m_boxes.messages.empty());
+    EXPECT_EQ(m_window.noticeBar()->textLabel()->text(), QStringLiteral("下载结束,有 1 个下载失败：B"));
+    ASSERT_EQ(failures.size(), 1u);
+    const std::string& text = failures[0];
     // The volume is named by its mount point (the system's as "系统分区 /"), not as a bare "/".
     EXPECT_TRUE(text.starts_with("B 下载失败,请重试！\r\n可能原因:\r\n1、下载连接失效或不稳定\r\n2、"))
         << text;
     EXPECT_NE(text.find(" 磁盘空间不足"), std::string::npos) << text;
     EXPECT_EQ(text.find("2、/磁盘空间不足"), std::string::npos) << text;
-    EXPECT_EQ(m_boxes.messages[0].icon, download::MessageIcon::Warning);
     EXPECT_EQ(readAll(target("a.bin")), readAll(m_server.root() + "/small.bin"));
     EXPECT_EQ(readAll(target("sub/c.bin")), readAll(m_server.root() + "/medium.bin"));
     EXPECT_FALSE(fs::exists(target("b.bin")));
@@ -206,14 +212,21 @@ TEST_F(DownloadControllerTest, HostileEntriesNeverReachOutsideTheDownloadFolder)
     for (const char* name : {"Climb", "Absolute", "Option", "Long", "Quoted"}) {
         m_window.addRow(name, true);
     }
+    // In a batch each failure is told as the queue goes on, and all of them when it ends.
+    std::vector<std::string> failures;
+    QObject::connect(&controller(), &DownloadController::downloadJobFailed,
+                     [&](const std::string&, const std::string& text) { failures.push_back(text); });
     controller().StartBatchDownload();
     waitUntilIdle();
-    ASSERT_EQ(m_boxes.messages.size(), 5u);
-    EXPECT_EQ(m_boxes.messages[0].text, "Climb 下载失败,保存的文件名无效！");
-    EXPECT_EQ(m_boxes.messages[1].text, "Absolute 下载失败,保存的文件名无效！");
-    EXPECT_TRUE(m_boxes.messages[2].text.starts_with("Option 下载失败,请重试！")) << m_boxes.messages[2].text;
-    EXPECT_EQ(m_boxes.messages[3].text, "Long 下载失败,保存的文件名无效！");
-    EXPECT_EQ(m_boxes.messages[4].text, "Quoted 下载失败,保存的文件名无效！");
+    EXPECT_TRUE(m_boxes.messages.empty());
+    ASSERT_EQ(failures.size(), 5u);
+    EXPECT_EQ(failures[0], "Climb 下载失败,保存的文件名无效！");
+    EXPECT_EQ(failures[1], "Absolute 下载失败,保存的文件名无效！");
+    EXPECT_TRUE(failures[2].starts_with("Option 下载失败,请重试！")) << failures[2];
+    EXPECT_EQ(failures[3], "Long 下载失败,保存的文件名无效！");
+    EXPECT_EQ(failures[4], "Quoted 下载失败,保存的文件名无效！");
+    EXPECT_EQ(m_window.noticeBar()->textLabel()->text(),
+              QStringLiteral("下载结束,有 5 个下载失败：Climb、Absolute、Option、Long、Quoted"));
     EXPECT_EQ(readAll(outside), "precious");
     EXPECT_FALSE(fs::exists(m_folders.file("o.bin")));
     EXPECT_FALSE(fs::exists(fs::current_path() / ".bashrc"));

@@ -566,13 +566,18 @@ TEST_F(EngineTest, AFileLargerThanTheVolumeFailsBeforeAnythingIsWritten) {
     }
     const std::uint64_t free = *m_volumes.volumeOf(volume.mountPoint())->freeBytes;
     ASSERT_LT(free, 8 * kMiB);
+    // The failure is told as the queue goes on to the next entry, without a box.
+    std::vector<std::string> failures;
+    QObject::connect(&controller(), &DownloadController::downloadJobFailed,
+                     [&](const std::string&, const std::string& text) { failures.push_back(text); });
     controller().StartBatchDownload();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_EQ(m_boxes.shown[0], volume.mountPoint() +
-                                    " 空间不足,下载失败,请清理出大于10GB的空间后重试！\r\n"
-                                    "原因: 文件大小 8.0 MiB,下载目录所在磁盘只剩 " +
-                                    download::SizeText(free) + " 可用");
+    EXPECT_TRUE(m_boxes.shown.empty());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], volume.mountPoint() +
+                               " 空间不足,下载失败,请清理出大于10GB的空间后重试！\r\n"
+                               "原因: 文件大小 8.0 MiB,下载目录所在磁盘只剩 " +
+                               download::SizeText(free) + " 可用");
     EXPECT_EQ(folderNames(), std::vector<std::string>{"tool.bin"});
     EXPECT_EQ(readAll(m_downloadDir + "/tool.bin"), std::string(64 * kKiB, 'x'));
     EXPECT_TRUE(aria2Ran);  // for the second entry only: the first never reached aria2
@@ -721,19 +726,23 @@ TEST_F(EngineTest, EveryJobStartsWithTheInitialFigures) {
     auto label = [this](const char* name) {
         return m_window.findChild<QLabel*>(QString::fromUtf8(name))->text().toStdString();
     };
-    // The figures the second job's failure message is shown over.
+    // The figures shown when the second job fails (told as the queue goes on, without a box).
     std::vector<std::string> figures;
     std::optional<int> bar;
-    m_boxes.onShown = [&] {
-        figures = {label("透明标签30"), label("透明标签29"), label("透明标签21")};
-        bar = m_window.findChild<QLabel*>(QStringLiteral("标签34"))->width();
-    };
+    std::vector<std::string> failures;
+    QObject::connect(&controller(), &DownloadController::downloadJobFailed,
+                     [&](const std::string&, const std::string& text) {
+                         failures.push_back(text);
+                         figures = {label("透明标签30"), label("透明标签29"), label("透明标签21")};
+                         bar = m_window.findChild<QLabel*>(QStringLiteral("标签34"))->width();
+                     });
     controller().StartBatchDownload();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return label("透明标签29") == "16M" && label("透明标签21") != "0%"; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].starts_with("Gone 下载失败")) << m_boxes.shown[0];
+    EXPECT_TRUE(m_boxes.shown.empty());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].starts_with("Gone 下载失败")) << failures[0];
     EXPECT_EQ(figures, (std::vector<std::string>{"正在获取...", "正在获取...", "0%"}));
     EXPECT_EQ(bar, 0);
 }
@@ -792,7 +801,9 @@ TEST_F(EngineTest, ABatchCancelledInItsSecondJobRunsNothingMore) {
         },
         60000));
     ASSERT_TRUE(controller().ownAria2().running());
+    m_boxes.choice = 1;  // "取消全部" of the question that comes while C waits
     controller().CancelDownload();
+    EXPECT_EQ(m_boxes.questions, std::vector<std::string>{"还有 1 个等待中的下载,要取消哪些？"});
     ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isRunning(); }, 60000));
     // The waiting third job was dropped, and the message says so.
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"已取消下载,另有 1 个等待中的下载已移除"});

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,18 @@ class AnsweringMessageBox : public app::MessageBox {
         questions.push_back(text);
         return answerYes;
     }
+    // Answers `choice` when set, else what Enter would (the safe button).
+    std::size_t askChoice(QWidget*, const std::string& text, const std::vector<std::string>&,
+                          std::size_t safeButton) override {
+        questions.push_back(text);
+        return choice.value_or(safeButton);
+    }
 
     std::vector<std::string> shown;      // the texts
     std::vector<ShownMessage> messages;  // the same with their icons and placement
     std::vector<std::string> questions;
     bool answerYes = false;
+    std::optional<std::size_t> choice;
     int pending = 0;                // closed messages whose continuation has not run yet
     std::function<void()> onShown;  // runs while a message is shown
 };
