@@ -60,4 +60,13 @@ bool QtMessageBox::askYesNo(QWidget* parent, const std::string& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtMessageBox::askYesNoDefaultNo(QWidget* parent, const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace ovelin::app

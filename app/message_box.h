@@ -17,6 +17,10 @@ class MessageBox {
                         std::function<void()> closed) = 0;
     // Asks a Yes/No question (information icon, top-most); true only for Yes.
     virtual bool askYesNo(QWidget* parent, const std::string& text) = 0;
+    // The same question where Enter must not destroy anything (deleting files): 否 is the default.
+    virtual bool askYesNoDefaultNo(QWidget* parent, const std::string& text) {
+        return askYesNo(parent, text);
+    }
     // A failure message that also offers "重试"; `closed` gets true when the user chose it. Boxes
     // that cannot offer it show the plain message.
     virtual void informWithRetry(QWidget* parent, const std::string& text, download::MessageIcon icon,
@@ -33,6 +37,7 @@ class QtMessageBox : public MessageBox {
     void inform(QWidget* parent, const std::string& text, download::MessageIcon icon, bool topMost,
                 std::function<void()> closed) override;
     bool askYesNo(QWidget* parent, const std::string& text) override;
+    bool askYesNoDefaultNo(QWidget* parent, const std::string& text) override;
     void informWithRetry(QWidget* parent, const std::string& text, download::MessageIcon icon, bool topMost,
                          std::function<void(bool retry)> closed) override;
 };

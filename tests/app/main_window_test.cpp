@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,6 +37,7 @@
 
 #include "app/app_state.h"
 #include "app/application.h"
+#include "app/download_page.h"
 #include "app/qt_catalogue_view.h"
 #include "assets/embedded_assets.h"
 #include "platform/linux/file_settings_store.h"
@@ -42,6 +45,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "ui/control_role.h"
+#include "ui/icon_grid.h"
 #include "ui/notice_bar.h"
 #include "ui/picture_button.h"
 #include "ui/status_panel.h"
@@ -377,24 +381,49 @@ TEST_F(AppTest, TheShownCategoryFollowsTheTreeWhateverMovesIt) {
 
 // The program alone switches the pages: pressing a tab header or Ctrl+Tab only moves the window,
 // so the catalogue page and the menu stay out of reach while a download runs.
-TEST_F(AppTest, TheUserCannotLeaveTheDownloadPage) {
+// With nothing downloading, the header "正在下载" shows a page that says so, with the latest
+// records and the way to "下载记录"; the headers and their arrows switch pages, Ctrl+Tab does not.
+TEST_F(AppTest, TheIdleDownloadPageSaysNothingDownloadsAndOffersTheRecords) {
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTabWidget* tabs = window().tabs();
-    tabs->setCurrentIndex(1);
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
-    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("正在下载"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    QWidget* idle = window().idlePanel();
+    ASSERT_TRUE(idle->isVisible());
+    EXPECT_EQ(idle->geometry(),
+              QRect(window().downloadPage().mapTo(tabs, QPoint(0, 0)), window().downloadPage().size()))
+        << "the panel covers the whole download page";
+    auto* caption = idle->findChild<QLabel*>(QStringLiteral("idleDownloadsLabel"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("没有正在进行的下载"));
+    EXPECT_EQ(window().idleHistoryButton()->text(), QStringLiteral("下载记录"));
+    EXPECT_FALSE(window().downloadPage().isVisible()) << "the page's controls are out of the Tab order";
+    EXPECT_EQ(window().recentRecordsList()->count(), 0) << "nothing was downloaded yet";
+    // From the headers, Tab goes on to the panel's list and button.
+    tabs->tabBar()->setFocus();
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window().recentRecordsList()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window().idleHistoryButton()));
+
     QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(tabs, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(tabs->currentIndex(), 1);
-    // The headers take the keyboard focus (a screen reader names the page), but no key on them
-    // switches the page.
+    // The headers take the keyboard focus (a screen reader names the page) and the arrows there
+    // switch pages.
     EXPECT_EQ(tabs->tabBar()->focusPolicy(), Qt::TabFocus);
     tabs->tabBar()->setFocus();
-    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp}) {
-        QTest::keyClick(tabs->tabBar(), key);
-    }
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Left);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(idle->isVisible());
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     EXPECT_EQ(tabs->currentIndex(), 1);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+    EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 TEST_F(AppTest, SelectAllTicksAndUnticksEveryRow) {
@@ -454,7 +483,7 @@ TEST_F(AppTest, UiTypeTwoOpensTheCheckListAndTheSwitchReloads) {
     EXPECT_EQ(readFile(programDir() + "/config.ini"), "[Config]\nUIType=2\n");
 }
 
-TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
+TEST_F(AppTest, MenuOpensBelowItsButtonOnEitherPage) {
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
     auto* button = window().findChild<QAbstractButton*>(QStringLiteral("图形按钮9"));
@@ -471,7 +500,11 @@ TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
 
     window().tabs()->setCurrentIndex(1);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
+    for (QAction* action : menu->actions()) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString() << ": nothing downloads";
+    }
 
     window().tabs()->setCurrentIndex(0);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -512,8 +545,9 @@ TEST_F(AppTest, AltAloneOpensTheMenuAndAltWithSomethingElseDoesNot) {
         }
     }
     window().tabs()->setCurrentIndex(1);
-    QTest::keyClick(tree, Qt::Key_Alt);
-    EXPECT_FALSE(menu->isVisible()) << "the menu stays closed on the download page";
+    QTest::keyClick(window().tabs()->tabBar(), Qt::Key_Alt);
+    EXPECT_TRUE(menu->isVisible()) << "the menu opens on the download page too";
+    menu->close();
 }
 
 TEST_F(AppTest, ControlsSitAtTheirPlaces) {
@@ -906,6 +940,61 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     const std::string target = downloads + "/windows10.iso";
     EXPECT_EQ(readFile(target), readFile(m_dir.file("served/files/windows10.iso")));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
+}
+
+// While one entry downloads and another waits, the menu still opens with what a running queue
+// cannot change disabled (the reason in its tooltip), the tiles say what the queue does with
+// their entries and the tab counts the active downloads.
+TEST_F(AppTest, WhileDownloadsRunTheMenuTilesAndTabTellWhatTheQueueDoes) {
+    useDownloadFolder();
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M", "files/windows7.iso:1M"});
+    serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=300000"));
+    start(files.url("Soft.html"));
+    clickCategory(1);
+    ui::IconGrid& grid = m_app->state().Grid;
+    ASSERT_EQ(grid.GetTile(1).title, "Windows 10 企业版");
+    ASSERT_EQ(grid.GetTile(2).title, "Windows 7 旗舰版");
+    const QString title = window().windowTitle();
+
+    clickTileButton(1);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    QTest::mouseClick(window().backToListButton(), Qt::LeftButton);
+    ASSERT_EQ(window().tabs()->currentIndex(), 0);
+    clickTileButton(2);
+    EXPECT_EQ(window().tabs()->tabText(1), QStringLiteral("正在下载 (2)"));
+    EXPECT_EQ(grid.GetTile(2).queueState, "排队中");
+    EXPECT_EQ(grid.GetTile(0).queueState, "") << "an entry the queue does not hold";
+    // Once aria2 reports, the running tile carries its percent, and so does the window title
+    // (offscreen there is no launcher entry to show it; Wine has no taskbar either).
+    const QRegularExpression running(QStringLiteral("^下载中 \\d+ %$"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return running.match(QString::fromStdString(grid.GetTile(1).queueState)).hasMatch(); }, 60000))
+        << grid.GetTile(1).queueState;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window().windowTitle().endsWith(QStringLiteral("% - ") + title); }, 60000))
+        << window().windowTitle().toStdString();
+
+    // The menu from its button, on either page.
+    auto* button = window().findChild<QAbstractButton*>(QStringLiteral("图形按钮9"));
+    ASSERT_NE(button, nullptr);
+    QMenu* menu = window().menu();
+    for (int page : {0, 1}) {
+        window().tabs()->setCurrentIndex(page);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(menu->isVisible()) << "page " << page;
+        EXPECT_TRUE(menu->toolTipsVisible());
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            const bool locked =
+                action == window().switchModeAction() || action->text() == QStringLiteral("设置下载目录");
+            EXPECT_EQ(action->isEnabled(), !locked) << action->text().toStdString();
+            EXPECT_EQ(action->toolTip(),
+                      locked ? QStringLiteral("下载进行中,完成后才能更改") : action->text())
+                << action->text().toStdString();
+        }
+        menu->close();
+    }
+    EXPECT_TRUE(window().historyAction()->isEnabled());
 }
 
 // Esc on the download page stops the download without asking: aria2 ends and keeps its partial,
