@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTableView>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
