@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 
 #include "app/about_window.h"
@@ -378,6 +379,40 @@ void MainWindow::setKeyboardOrder() {
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
+    m_keyboardOrder.assign(order.begin(), order.end());
+}
+
+// Tab and Shift+Tab go round the order above, the close button followed by the categories. Qt's
+// own chain also holds the controls that are in no list (the tab control, whose focus goes to its
+// headers, sits after the close button there), so it is not followed for the window's areas.
+bool MainWindow::focusNextPrevChild(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    // The notice bar's buttons count as the bar: Tab goes through them, then on.
+    std::vector<QWidget*> order;
+    for (QWidget* widget : m_keyboardOrder) {
+        order.push_back(widget);
+        if (widget == m_noticeBar) {
+            for (QPushButton* button : m_noticeBar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+                order.push_back(button);
+            }
+        }
+    }
+    const auto at = std::find(order.begin(), order.end(), focus);
+    if (at == order.end()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t from = at - order.begin();
+    for (std::ptrdiff_t step = 1; step < count; ++step) {
+        QWidget* candidate =
+            order[static_cast<std::size_t>(((from + (next ? step : -step)) % count + count) % count)];
+        if (candidate->isVisibleTo(this) && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 // A page that shows takes the keyboard focus with it: the download page gives it to "取消下载",
@@ -580,6 +615,21 @@ bool MainWindow::filterTreeInput(QEvent* event) {
         return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
     }
     return false;
+}
+
+// Enter on a focused push button presses it, as Space does (a button outside a dialog leaves
+// Enter to its parents).
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (button != nullptr && button->window() == this && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,11 +3,13 @@
 #include <QStringList>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class QAction;
 
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -122,6 +124,8 @@ class MainWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -162,6 +166,7 @@ class MainWindow : public QWidget {
     QCheckBox* m_runAfter = nullptr;
     ui::NoticeBar* m_noticeBar = nullptr;
     ui::StatusPanel* m_panel = nullptr;
+    std::vector<QWidget*> m_keyboardOrder;  // the areas in reading order (see setKeyboardOrder)
     QWidget* m_idlePanel = nullptr;
     QListWidget* m_recentRecords = nullptr;
     QPushButton* m_idleHistory = nullptr;

@@ -742,21 +742,28 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     };
     ASSERT_EQ(focused(), window().categoryTree()) << "the keyboard starts at the categories";
 
-    // Tab order of the normal mode, and back with Shift+Tab.
+    // Tab order of the normal mode all the way round, and back with Shift+Tab: after the caption
+    // buttons comes the category tree again, in both directions.
     const std::vector<QWidget*> order = {window().categoryTree(),
                                          window().tabs()->tabBar(),
                                          window().tileList(),
                                          control(window(), ControlRole::RunAfterBox),
                                          control(window(), ControlRole::MenuButton),
                                          control(window(), ControlRole::MinimiseButton),
-                                         control(window(), ControlRole::CloseButton)};
+                                         control(window(), ControlRole::CloseButton),
+                                         window().categoryTree()};
+    auto name = [](QWidget* widget) {
+        return widget == nullptr
+                   ? std::string("none")
+                   : widget->objectName().toStdString() + "/" + widget->metaObject()->className();
+    };
     for (std::size_t i = 1; i < order.size(); ++i) {
         press(Qt::Key_Tab);
-        EXPECT_EQ(focused(), order[i]) << "Tab step " << i;
+        EXPECT_EQ(focused(), order[i]) << "Tab step " << i << ": " << name(focused());
     }
     for (std::size_t i = order.size() - 1; i > 0; --i) {
         press(Qt::Key_Backtab);
-        EXPECT_EQ(focused(), order[i - 1]) << "Shift+Tab step " << i;
+        EXPECT_EQ(focused(), order[i - 1]) << "Shift+Tab step " << i << ": " << name(focused());
     }
 
     // A category with the arrows, a tile with the arrows, Enter downloads it.
@@ -995,6 +1002,15 @@ TEST_F(AppTest, WhileDownloadsRunTheMenuTilesAndTabTellWhatTheQueueDoes) {
         menu->close();
     }
     EXPECT_TRUE(window().historyAction()->isEnabled());
+
+    // Enter on a focused push button presses it: "返回列表" goes back to the list.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    window().tabs()->setCurrentIndex(1);
+    window().backToListButton()->setFocus();
+    ASSERT_TRUE(window().backToListButton()->hasFocus());
+    QTest::keyClick(window().backToListButton(), Qt::Key_Return);
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
 }
 
 // Esc on the download page stops the download without asking: aria2 ends and keeps its partial,
