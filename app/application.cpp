@@ -178,7 +178,7 @@ struct Application::Parts {
         QObject::connect(&records, &RecordsController::recordsClosed, indicators,
                          &QueueIndicators::refreshAll);
         QObject::connect(&window.cataloguePage(), &CataloguePage::entriesAdded, indicators,
-                         [indicators] { QTimer::singleShot(0, indicators, &QueueIndicators::refreshAll); });
+                         &QueueIndicators::scheduleRefresh);
         // Only the running entry's mark follows each progress tick.
         QObject::connect(window.downloadPage().progressTimer(), &QTimer::timeout, indicators,
                          &QueueIndicators::refreshRunning);

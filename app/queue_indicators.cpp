@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QListWidget>
 #include <QStringList>
+#include <QTimer>
 
 #include "app/catalogue_page.h"
 #include "app/main_window.h"
@@ -94,6 +95,15 @@ void QueueIndicators::refreshAll() {
     m_window.setRecentRecords(recentLines(m_queue.history()));
     m_window.showDownloadCount(static_cast<int>(m_queue.activeCount()));
     showProgress();
+}
+
+void QueueIndicators::scheduleRefresh() {
+    if (m_refreshPending) return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        refreshAll();
+    });
 }
 
 void QueueIndicators::refreshRunning() {

@@ -29,6 +29,8 @@ class QueueIndicators : public QObject {
     void refreshAll();
     // The running entry's tile or row and the taskbar only (a progress tick).
     void refreshRunning();
+    // refreshAll() once the window thread is free: tiles added one by one are marked together.
+    void scheduleRefresh();
 
     // The mark of a queue state; `percent` for a running job whose percent is known.
     static QString stateText(download::DownloadQueue::JobState state, std::optional<int> percent);
@@ -44,6 +46,7 @@ class QueueIndicators : public QObject {
     QString m_title;  // the window title without a percent
     std::optional<int> m_shownPercent;
     int m_shownCount = -1;
+    bool m_refreshPending = false;
 };
 
 }  // namespace ovelin::app

@@ -91,7 +91,8 @@ class UnfinishedModel : public QAbstractTableModel {
                 same.inCatalogue = !checked || entries.contains(job.entryName);
                 continue;
             }
-            Row row{job};
+            Row row;
+            row.job = job;
             row.inCatalogue = !checked || entries.contains(job.entryName);
             m_rows.push_back(std::move(row));
         }

@@ -45,6 +45,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "ui/control_role.h"
+#include "ui/entry_check_list.h"
 #include "ui/icon_grid.h"
 #include "ui/notice_bar.h"
 #include "ui/picture_button.h"
@@ -1011,6 +1012,47 @@ TEST_F(AppTest, WhileDownloadsRunTheMenuTilesAndTabTellWhatTheQueueDoes) {
     ASSERT_TRUE(window().backToListButton()->hasFocus());
     QTest::keyClick(window().backToListButton(), Qt::Key_Return);
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
+}
+
+// In the multi-task mode the check list's rows say the same: the running entry its percent, the
+// waiting one "排队中", in the row and in what a screen reader hears of it.
+TEST_F(AppTest, CheckListRowsTellWhatTheQueueDoes) {
+    useDownloadFolder();
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M", "files/windows7.iso:1M"});
+    serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=300000"));
+    setUiType("2");
+    start(files.url("Soft.html"));
+    clickCategory(1);
+    auto* rows = qobject_cast<ui::EntryCheckList*>(window().checkList());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->isVisible());
+    auto rowOf = [&](const QString& entry) {
+        const auto found = rows->findItems(entry, Qt::MatchExactly, ui::EntryCheckList::kNameColumn);
+        return found.isEmpty() ? -1 : rows->indexOfTopLevelItem(found.first());
+    };
+    const int ten = rowOf(QStringLiteral("Windows 10 企业版"));
+    const int seven = rowOf(QStringLiteral("Windows 7 旗舰版"));
+    ASSERT_GE(ten, 0);
+    ASSERT_GE(seven, 0);
+    rows->topLevelItem(ten)->setCheckState(0, Qt::Checked);
+    rows->topLevelItem(seven)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(control(window(), ui::ControlRole::DownloadSelectedButton), Qt::LeftButton);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    EXPECT_EQ(window().tabs()->tabText(1), QStringLiteral("正在下载 (2)"));
+    EXPECT_EQ(rows->rowQueueState(seven), QStringLiteral("排队中"));
+    const QRegularExpression running(QStringLiteral("^下载中 \\d+ %$"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.match(rows->rowQueueState(ten)).hasMatch(); }, 60000))
+        << rows->rowQueueState(ten).toStdString();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_NE(list, nullptr);
+    bool heard = false;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        if (row != nullptr && row->text(QAccessible::Name) == QStringLiteral("Windows 7 旗舰版")) {
+            heard = row->text(QAccessible::Description).contains(QStringLiteral("排队中"));
+        }
+    }
+    EXPECT_TRUE(heard) << "a screen reader hears the waiting row's state";
 }
 
 // Esc on the download page stops the download without asking: aria2 ends and keeps its partial,
