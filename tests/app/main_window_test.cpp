@@ -123,6 +123,7 @@ class AppTest : public ::testing::Test {
         setup.supply.title = std::move(title);
         setup.mountTable = m_dir.file("mountinfo");
         setup.sysRoot = m_dir.file("sys");
+        setup.notificationBus = m_bus;
         m_app = std::make_unique<Application>(std::move(setup));
         m_app->start();
     }
@@ -190,6 +191,7 @@ class AppTest : public ::testing::Test {
     testing::TempDir m_dir;
     std::unique_ptr<testing::TestServer> m_server;
     std::unique_ptr<Application> m_app;
+    std::string m_bus;  // the desktop's D-Bus; empty: the session bus
 };
 
 struct Outcome {
@@ -955,6 +957,8 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
 // their entries and the tab counts the active downloads.
 TEST_F(AppTest, WhileDownloadsRunTheMenuTilesAndTabTellWhatTheQueueDoes) {
     useDownloadFolder();
+    // No bus, whatever the machine has: no launcher entry can show the progress.
+    m_bus = "unix:path=" + m_dir.file("no-bus");
     testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M", "files/windows7.iso:1M"});
     serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=300000"));
     start(files.url("Soft.html"));
@@ -973,7 +977,7 @@ TEST_F(AppTest, WhileDownloadsRunTheMenuTilesAndTabTellWhatTheQueueDoes) {
     EXPECT_EQ(grid.GetTile(2).queueState, "排队中");
     EXPECT_EQ(grid.GetTile(0).queueState, "") << "an entry the queue does not hold";
     // Once aria2 reports, the running tile carries its percent, and so does the window title
-    // (offscreen there is no launcher entry to show it; Wine has no taskbar either).
+    // (without a bus there is no launcher entry to show it; Wine has no taskbar either).
     const QRegularExpression running(QStringLiteral("^下载中 \\d+ %$"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return running.match(QString::fromStdString(grid.GetTile(1).queueState)).hasMatch(); }, 60000))
