@@ -4,9 +4,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <unordered_set>
 
 #include "app/app_state.h"
+#include "app/catalogue_page.h"
 #include "app/desktop_notifier.h"
 #include "app/download_controller.h"
 #include "app/download_folder_controller.h"
@@ -15,8 +20,10 @@
 #include "app/message_box.h"
 #include "app/qt_catalogue_view.h"
 #include "app/qt_folder_chooser_ui.h"
+#include "app/queue_indicators.h"
 #include "app/records_controller.h"
 #include "app/shutdown_controller.h"
+#include "app/taskbar_progress.h"
 #include "catalogue/catalogue_loader.h"
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
@@ -30,6 +37,7 @@
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
 #include "ui/accessibility/accessible_factory.h"
+#include "ui/notice_bar.h"
 
 namespace ovelin::app {
 
@@ -54,6 +62,7 @@ struct Application::Parts {
           folders(chooser, state.DownloadDir, fileSystem, std::move(setup.openFolder),
                   QString::fromStdString(setup.opener), messageBox, &window),
           notifier(&window, QString::fromStdString(setup.notificationBus)),
+          taskbar(&window, QString::fromStdString(setup.notificationBus)),
           records(fileSystem,
                   runtime::HistoryFilePath(
                       setup.dataFolder.empty() ? runtime::native::DefaultDataFolder() : setup.dataFolder,
@@ -108,6 +117,7 @@ struct Application::Parts {
     std::string opener;
     DownloadFolderController folders;  // "设置下载目录", "打开下载目录"
     DesktopNotifier notifier;
+    TaskbarProgress taskbar;  // the download progress on the taskbar or the launcher entry
     // Every ended download, in the data folder; the unfinished ones, in the work folder (read once
     // the work folder is settled); "下载记录".
     RecordsController records;
@@ -167,7 +177,69 @@ struct Application::Parts {
                          [this](download::RequestOutcome outcome, const std::string& text) {
                              notifier.requestEnded(outcome, text);
                          });
-        downloads->OfferUnfinished();
+        // The queue's state beside the download page: the tiles and rows, the tab, the taskbar.
+        auto* indicators = new QueueIndicators(
+            window, downloads->queue(), [this]() -> std::optional<int> { return downloadPercent(); },
+            &taskbar);
+        QObject::connect(downloads.get(), &DownloadController::downloadQueueChanged, indicators,
+                         &QueueIndicators::refreshAll);
+        QObject::connect(&records, &RecordsController::recordsClosed, indicators,
+                         &QueueIndicators::refreshAll);
+        QObject::connect(&window.cataloguePage(), &CataloguePage::entriesAdded, indicators,
+                         &QueueIndicators::scheduleRefresh);
+        // Only the running entry's mark follows each progress tick.
+        QObject::connect(window.downloadPage().progressTimer(), &QTimer::timeout, indicators,
+                         &QueueIndicators::refreshRunning);
+        indicators->refreshAll();
+        records.setUnfinishedSetup(UnfinishedPage::Setup{
+            [this] { return catalogueEntries(); },
+            [this](const std::string& entry) {
+                const auto state = downloads->queue().jobState(entry);
+                return state ? QueueIndicators::stateText(*state, std::nullopt) : QString();
+            },
+            [this](const std::string& target) { downloads->queue().ResumeUnfinished({target}); }});
+        offerUnfinished();
+    }
+
+    // The entries of the catalogue copy in the work folder.
+    std::unordered_set<std::string> catalogueEntries() {
+        std::vector<std::string> names;
+        state.Ini.SectionNames(storage::JoinPath(fileSystem, state.WorkDir, "dir.dll"), names);
+        return {names.begin(), names.end()};
+    }
+
+    // At start: one bar says how many downloads are unfinished and offers their list ("查看") and
+    // continuing them all ("继续下载"). Said once, never again this run.
+    void offerUnfinished() {
+        const download::UnfinishedJobs* unfinished = records.unfinished();
+        if (unfinished == nullptr || unfinished->jobs().empty()) return;
+        std::unordered_set<std::string_view> targets;  // two records of one target are one download
+        QStringList names;
+        for (const download::UnfinishedJob& job : unfinished->jobs()) {
+            if (!targets.insert(job.targetPath).second) continue;
+            if (names.size() < 3) names.append(QString::fromStdString(job.entryName));
+        }
+        const std::size_t count = targets.size();
+        QString text =
+            QStringLiteral("有 %1 个未完成的下载：%2").arg(count).arg(names.join(QStringLiteral("、")));
+        if (count > 3) text += QStringLiteral(" 等");
+        window.noticeBar()->showNotice(text,
+                                       {{QStringLiteral("查看"), QStringLiteral("showUnfinishedButton"),
+                                         [this] { records.showUnfinished(); }},
+                                        {QStringLiteral("继续下载"), QStringLiteral("resumeUnfinishedButton"),
+                                         [this] { downloads->ResumeUnfinished(); }}},
+                                       0);
+    }
+
+    // The running job's percent as the download page shows it, while it shows a download's.
+    std::optional<int> downloadPercent() const {
+        const download::ProgressLabels figures = window.downloadPage().figures();
+        if (figures.percentCaption != "下载进度:") return std::nullopt;
+        const QString text = QString::fromStdString(figures.percent).remove(u'%').trimmed();
+        bool ok = false;
+        const double percent = text.toDouble(&ok);
+        if (!ok) return std::nullopt;
+        return std::clamp(static_cast<int>(percent), 0, 100);
     }
 
     ~Parts() {
@@ -225,8 +297,11 @@ Application::Application(Setup setup)
     QObject::connect(&window, &MainWindow::pauseOrResumeRequested, &window,
                      withDownloads([](DownloadController& downloads) { downloads.PauseOrResume(); }));
     QObject::connect(&window, &MainWindow::historyRequested, &parts.records, &RecordsController::showRecords);
-    QObject::connect(&window, &MainWindow::chooseFolderRequested, &parts.folders,
-                     &DownloadFolderController::chooseDownloadFolder);
+    // The "已下载" marks follow the folder at once: they say what lies in the current one.
+    QObject::connect(&window, &MainWindow::chooseFolderRequested, &parts.folders, [&parts] {
+        parts.folders.chooseDownloadFolder();
+        if (parts.downloads) parts.downloads->RefreshDownloadedMarks();
+    });
     QObject::connect(&window, &MainWindow::openFolderRequested, &parts.folders,
                      &DownloadFolderController::openDownloadFolder);
     // What the records dialog asks: files and folders open through the download engine's opener.

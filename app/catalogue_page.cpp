@@ -33,15 +33,23 @@ class ImageListRowDelegate : public QStyledItemDelegate {
         }
         return size;
     }
-    // The name column of a downloaded entry ends in a small green "已下载" mark.
+    // The name column of a downloaded entry ends in a small green "已下载" mark; an entry in the
+    // download queue shows its state there instead ("排队中", "下载中 42 %", "已暂停", "失败").
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        if (index.column() != ui::EntryCheckList::kNameColumn ||
-            !index.data(ui::EntryCheckList::kDownloadedRole).toBool()) {
+        if (index.column() != ui::EntryCheckList::kNameColumn) {
             return;
         }
-        const QString text = QStringLiteral("已下载");
+        const QString queueState = index.data(ui::EntryCheckList::kQueueStateRole).toString();
+        if (queueState.isEmpty() && !index.data(ui::EntryCheckList::kDownloadedRole).toBool()) {
+            return;
+        }
+        const QString text = queueState.isEmpty() ? QStringLiteral("已下载") : queueState;
+        QColor colour(30, 120, 50);
+        if (!queueState.isEmpty()) {
+            colour = queueState == QStringLiteral("失败") ? QColor(180, 30, 30) : QColor(20, 90, 170);
+        }
         QFont font = option.font;
         font.setPixelSize(11);
         const QFontMetrics metrics(font);
@@ -49,7 +57,7 @@ class ImageListRowDelegate : public QStyledItemDelegate {
         const QRect mark(option.rect.right() - width - 2, option.rect.center().y() - 8, width, 16);
         painter->save();
         painter->setFont(font);
-        painter->fillRect(mark, QColor(30, 120, 50));
+        painter->fillRect(mark, colour);
         painter->setPen(Qt::white);
         painter->drawText(mark, Qt::AlignCenter, text);
         painter->restore();

@@ -6,10 +6,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/human_size.h"
 #include "app/message_box.h"
 #include "download/aria2_command.h"
 #include "storage/path_utils.h"
@@ -72,16 +74,40 @@ FileState stateOfFinishedFile(const download::HistoryRecord& record, const platf
     return FileState::Unchanged;
 }
 
+// The cause as the table shows it: what follows "原因:" in a failure message (the message's first
+// line only repeats the entry), otherwise the first line; cut to a width that fits the column. The
+// whole text is in the cell's tooltip and accessible description.
+constexpr qsizetype kShortCauseLength = 24;
+
+QString shortCause(const std::string& cause) {
+    QString text = QString::fromStdString(cause).trimmed();
+    for (const QString& marker : {QStringLiteral("原因:"), QStringLiteral("原因：")}) {
+        const qsizetype at = text.indexOf(marker);
+        if (at >= 0) {
+            text = text.mid(at + marker.size()).trimmed();
+            break;
+        }
+    }
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    QString first = (lineEnd < 0 ? text : text.left(lineEnd)).simplified();
+    if (first.size() > kShortCauseLength) {
+        first = first.left(kShortCauseLength - 1) + QStringLiteral("…");
+    } else if (lineEnd >= 0) {
+        first += QStringLiteral("…");
+    }
+    return first;
+}
+
 }  // namespace
 
 // The records as rows, newest first, read straight from the history's list: nothing is copied,
 // so a history of thousands of downloads opens at once.
 class HistoryModel : public QAbstractTableModel {
   public:
-    enum Column { Time, Entry, Outcome, Cause, File, ColumnCount };
+    enum Column { Time, Entry, Outcome, Cause, File, Size, ColumnCount };
 
-    explicit HistoryModel(const download::DownloadHistory& history, QObject* parent)
-        : QAbstractTableModel(parent), m_history(history) {}
+    HistoryModel(const download::DownloadHistory& history, const platform::FileSystem& fs, QObject* parent)
+        : QAbstractTableModel(parent), m_history(history), m_fs(fs) {}
 
     const download::HistoryRecord* record(int row) const {
         const auto& records = m_history.records();
@@ -101,7 +127,14 @@ class HistoryModel : public QAbstractTableModel {
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const download::HistoryRecord* r = record(index.row());
-        if (r == nullptr || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+        if (r == nullptr) return {};
+        if (index.column() == Cause && (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)) {
+            return QString::fromStdString(r->cause);
+        }
+        if (index.column() == Size && role == Qt::ToolTipRole && r->size) {
+            return HumanSize(*r->size);
+        }
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
         switch (index.column()) {
             case Time:
                 return localTime(r->time);
@@ -110,32 +143,40 @@ class HistoryModel : public QAbstractTableModel {
             case Outcome:
                 return outcomeText(*r);
             case Cause:
-                return QString::fromStdString(r->cause).simplified();
+                return shortCause(r->cause);
             case File:
                 return QString::fromStdString(r->filePath);
+            case Size:
+                // Only the rows on the screen ask the disk.
+                if (isFinished(*r) && !r->filePath.empty() && !m_fs.exists(r->filePath)) {
+                    return QStringLiteral("已不存在");
+                }
+                return r->size ? HumanSize(*r->size) : QString();
             default:
                 return {};
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-        static const char* const kHeaders[] = {"时间", "软件名称", "结果", "原因", "文件"};
+        static const char* const kHeaders[] = {"时间", "软件名称", "结果", "原因", "文件", "大小"};
         return section >= 0 && section < ColumnCount ? QString::fromUtf8(kHeaders[section]) : QVariant();
     }
 
   private:
     const download::DownloadHistory& m_history;
+    const platform::FileSystem& m_fs;
 };
 
 HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs,
-                             MessageBox& messages, QWidget* parent)
+                             MessageBox& messages, QWidget* parent, download::UnfinishedJobs* unfinished,
+                             UnfinishedPage::Setup unfinishedSetup)
     : QDialog(parent), m_history(history), m_fs(fs), m_messages(messages) {
     setObjectName(QStringLiteral("historyDialog"));
     setWindowTitle(QStringLiteral("下载记录"));
     setAccessibleName(QStringLiteral("下载记录"));
     resize(760, 420);
 
-    m_model = new HistoryModel(m_history, this);
+    m_model = new HistoryModel(m_history, m_fs, this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("historyTable"));
     m_table->setAccessibleName(QStringLiteral("下载记录"));
@@ -151,11 +192,12 @@ HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileS
     // Fixed row heights and column widths: nothing is measured row by row when it opens.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(24);
-    const int widths[] = {140, 150, 90, 170, 200};
+    const int widths[] = {140, 150, 90, 170, 200, 80};
     for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
         m_table->setColumnWidth(column, widths[column]);
     }
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(HistoryModel::File, QHeaderView::Stretch);
 
     auto makeButton = [this](const char* text, const char* name, const char* description) {
         auto* button = new QPushButton(QString::fromUtf8(text), this);
@@ -185,7 +227,24 @@ HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileS
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
+    auto* records = this;
+    if (unfinished != nullptr) {
+        // Two pages: the ended downloads, and "未完成".
+        m_pages = new QTabWidget(this);
+        m_pages->setObjectName(QStringLiteral("historyPages"));
+        auto* recordsPage = new QWidget(m_pages);
+        recordsPage->setObjectName(QStringLiteral("recordsPage"));
+        m_pages->addTab(recordsPage, QStringLiteral("下载记录"));
+        m_unfinished = new UnfinishedPage(*unfinished, fs, messages, std::move(unfinishedSetup), m_pages);
+        m_pages->addTab(m_unfinished, QStringLiteral("未完成"));
+        auto* outer = new QVBoxLayout(this);
+        outer->addWidget(m_pages);
+        m_table->setParent(recordsPage);
+        for (QPushButton* button : {m_open, m_openFolder, m_again, m_delete, m_deletePartial}) {
+            button->setParent(recordsPage);
+        }
+    }
+    auto* layout = new QVBoxLayout(m_pages != nullptr ? m_pages->widget(0) : records);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
     setTabOrder(m_table, m_open);
@@ -201,6 +260,13 @@ HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileS
 }
 
 HistoryDialog::~HistoryDialog() = default;
+
+void HistoryDialog::showUnfinished() {
+    if (m_pages != nullptr) {
+        m_pages->setCurrentWidget(m_unfinished);
+        m_unfinished->table()->setFocus(Qt::OtherFocusReason);
+    }
+}
 
 const download::HistoryRecord* HistoryDialog::recordAt(int row) const {
     return m_model->record(row);

@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <string>
 
+#include "app/unfinished_page.h"
 #include "download/download_history.h"
 #include "platform/file_system.h"
 
 class QPushButton;
+class QTabWidget;
 class QTableView;
 
 namespace ovelin::app {
@@ -22,11 +24,17 @@ class HistoryModel;
 class HistoryDialog : public QDialog {
     Q_OBJECT
   public:
+    // With `unfinished`, a second page "未完成" lists the unfinished downloads (see UnfinishedPage).
     HistoryDialog(download::DownloadHistory& history, platform::FileSystem& fs, MessageBox& messages,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, download::UnfinishedJobs* unfinished = nullptr,
+                  UnfinishedPage::Setup unfinishedSetup = {});
     ~HistoryDialog() override;
 
     QTableView* table() const { return m_table; }
+    // The page "未完成", null without unfinished downloads to list; showUnfinished() shows it.
+    UnfinishedPage* unfinishedPage() const { return m_unfinished; }
+    QTabWidget* pages() const { return m_pages; }
+    void showUnfinished();
     // The record shown in row `row` (newest first).
     const download::HistoryRecord* recordAt(int row) const;
     int rowCount() const;
@@ -67,6 +75,8 @@ class HistoryDialog : public QDialog {
     QPushButton* m_again = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_deletePartial = nullptr;
+    QTabWidget* m_pages = nullptr;
+    UnfinishedPage* m_unfinished = nullptr;
 };
 
 }  // namespace ovelin::app

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 
 #include "app/about_window.h"
@@ -152,10 +153,11 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     m_tabs->setGeometry(201, 60, 608, 490);
     m_tabs->installEventFilter(this);
     m_tabs->tabBar()->installEventFilter(this);
-    // The tab headers take the focus so that a screen reader says which page shows; the keys
-    // that would switch pages do nothing (the program alone switches them).
+    // The tab headers take the focus so that a screen reader says which page shows; the arrows
+    // switch pages there as in any tab control.
     m_tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
     buildPages();
+    buildIdlePanel();
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::onPageShown);
 
     m_panel = new ui::StatusPanel(content);
@@ -176,10 +178,11 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
         }
     });
 
-    // Outcomes that need no answer show here, over the bottom of the tab control.
+    // Outcomes that need no answer show here, in the title area beside the banner's text: over
+    // the bottom of the tab control it would cover the check list's buttons and the last tile.
     m_noticeBar = Named(new ui::NoticeBar(content), ControlRole::NoticeBar);
     Named(m_noticeBar->textLabel(), ControlRole::NoticeText);
-    m_noticeBar->setGeometry(202, 500, 606, 36);
+    m_noticeBar->setGeometry(200, 10, 524, 40);
 
     // The frame lies over everything else.
     makeFrameLine(content, ControlRole::FrameLeft, QRect(0, 0, 1, 550));
@@ -250,6 +253,75 @@ void MainWindow::buildPages() {
     });
 }
 
+void MainWindow::buildIdlePanel() {
+    // A sibling in the download page's place rather than a part of it: the page's own controls
+    // stay as they are, hidden (out of the Tab order) while the panel shows.
+    m_idlePanel = new QWidget(m_tabs);
+    m_idlePanel->setObjectName(QStringLiteral("idleDownloadsPanel"));
+    m_idlePanel->setAccessibleName(QStringLiteral("没有正在进行的下载"));
+    ui::SetWhiteBackground(m_idlePanel);
+    auto* caption = new QLabel(QStringLiteral("没有正在进行的下载"), m_idlePanel);
+    caption->setObjectName(QStringLiteral("idleDownloadsLabel"));
+    caption->setGeometry(20, 16, 560, 24);
+    QFont font = caption->font();
+    font.setPixelSize(16);
+    caption->setFont(font);
+    auto* latest = new QLabel(QStringLiteral("最近的下载:"), m_idlePanel);
+    latest->setObjectName(QStringLiteral("recentRecordsLabel"));
+    latest->setGeometry(20, 52, 560, 20);
+    m_recentRecords = new QListWidget(m_idlePanel);
+    m_recentRecords->setObjectName(QStringLiteral("recentRecordsList"));
+    m_recentRecords->setAccessibleName(QStringLiteral("最近的下载"));
+    m_recentRecords->setGeometry(20, 76, 560, 150);
+    latest->setBuddy(m_recentRecords);
+    m_idleHistory = new QPushButton(QStringLiteral("下载记录"), m_idlePanel);
+    m_idleHistory->setObjectName(QStringLiteral("idleHistoryButton"));
+    m_idleHistory->setAccessibleName(QStringLiteral("下载记录"));
+    m_idleHistory->setAccessibleDescription(QStringLiteral("打开下载记录，包括未完成的下载"));
+    m_idleHistory->setGeometry(20, 240, 120, 30);
+    m_idleHistory->setAutoDefault(true);
+    connect(m_idleHistory, &QPushButton::clicked, this, &MainWindow::historyRequested);
+    m_idlePanel->hide();
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::updateIdlePanel);
+}
+
+void MainWindow::updateIdlePanel() {
+    const bool onPage = m_tabs->currentIndex() == 1;
+    const bool cover = onPage && !downloadsActive();
+    if (cover == m_idlePanel->isVisible()) {
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (cover) {
+        m_idlePanel->setGeometry(QRect(m_downloadPage->mapTo(m_tabs, QPoint(0, 0)), m_downloadPage->size()));
+        m_idlePanel->show();
+        m_idlePanel->raise();
+        m_downloadPage->hide();
+        if (focus == nullptr || m_downloadPage->isAncestorOf(focus)) {
+            m_idleHistory->setFocus(Qt::OtherFocusReason);
+        }
+    } else {
+        const bool focusInPanel = focus == nullptr || m_idlePanel->isAncestorOf(focus);
+        m_idlePanel->hide();
+        if (onPage) {
+            m_downloadPage->show();
+            // A download that starts while the panel has the focus hands it to "取消下载".
+            if (focusInPanel) m_downloadPage->cancelButton()->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+void MainWindow::showDownloadCount(int active) {
+    m_tabs->setTabText(1,
+                       active > 0 ? QStringLiteral("正在下载 (%1)").arg(active) : QStringLiteral("正在下载"));
+    updateIdlePanel();
+}
+
+void MainWindow::setRecentRecords(const QStringList& lines) {
+    m_recentRecords->clear();
+    m_recentRecords->addItems(lines);
+}
+
 void MainWindow::buildMenu() {
     m_menu = Named(new QMenu(this), ControlRole::Menu);
     m_switchMode = m_menu->addAction(QString::fromUtf8(kToMultiTask));
@@ -264,12 +336,20 @@ void MainWindow::buildMenu() {
     connect(m_chooseFolder, &QAction::triggered, this, &MainWindow::chooseFolderRequested);
     connect(m_openFolder, &QAction::triggered, this, &MainWindow::openFolderRequested);
     connect(m_history, &QAction::triggered, this, &MainWindow::historyRequested);
+    // Downloads never close the menu: only what cannot change under a running or waiting queue
+    // (the mode, the download folder) is disabled, and its tooltip says why.
+    m_menu->setToolTipsVisible(true);
+    connect(m_menu, &QMenu::aboutToShow, this, &MainWindow::updateMenuItems);
 
     // The menu from the keyboard: F10, Shift+F10, the menu key and Alt alone, wherever the focus is.
     const auto openMenuFromKeyboard = [this] {
         OnMenuButtonClicked();
-        if (m_menu->isVisible() && !m_menu->actions().isEmpty()) {
-            m_menu->setActiveAction(m_menu->actions().first());
+        if (!m_menu->isVisible()) return;
+        for (QAction* action : m_menu->actions()) {
+            if (action->isEnabled() && !action->isSeparator()) {
+                m_menu->setActiveAction(action);
+                break;
+            }
         }
     };
     for (const QKeySequence& keys :
@@ -294,10 +374,45 @@ void MainWindow::setKeyboardOrder() {
                              entries.downloadButton(),
                              entries.selectAllBox()};
     order += downloads.keyboardOrder();
+    order += {m_recentRecords, m_idleHistory};
     order += {m_noticeBar, m_runAfter, m_menuButton, m_minimiseButton, m_closeButton};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
+    m_keyboardOrder.assign(order.begin(), order.end());
+}
+
+// Tab and Shift+Tab go round the order above, the close button followed by the categories. Qt's
+// own chain also holds the controls that are in no list (the tab control, whose focus goes to its
+// headers, sits after the close button there), so it is not followed for the window's areas.
+bool MainWindow::focusNextPrevChild(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    // The notice bar's buttons count as the bar: Tab goes through them, then on.
+    std::vector<QWidget*> order;
+    for (QWidget* widget : m_keyboardOrder) {
+        order.push_back(widget);
+        if (widget == m_noticeBar) {
+            for (QPushButton* button : m_noticeBar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+                order.push_back(button);
+            }
+        }
+    }
+    const auto at = std::find(order.begin(), order.end(), focus);
+    if (at == order.end()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t from = at - order.begin();
+    for (std::ptrdiff_t step = 1; step < count; ++step) {
+        QWidget* candidate =
+            order[static_cast<std::size_t>(((from + (next ? step : -step)) % count + count) % count)];
+        if (candidate->isVisibleTo(this) && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 // A page that shows takes the keyboard focus with it: the download page gives it to "取消下载",
@@ -310,7 +425,9 @@ void MainWindow::onPageShown(int page) {
     if (!onOtherPage) {
         return;
     }
-    if (page == 1) {
+    if (page == 1 && !downloadsActive()) {
+        m_idleHistory->setFocus(Qt::OtherFocusReason);
+    } else if (page == 1) {
         m_downloadPage->cancelButton()->setFocus(Qt::OtherFocusReason);
     } else if (m_state.DownloadMode == 2) {
         m_cataloguePage->checkList()->setFocus(Qt::OtherFocusReason);
@@ -378,10 +495,17 @@ void MainWindow::OnSwitchModeSelected() {
     emit modeSwitched();
 }
 
-void MainWindow::OnMenuButtonClicked() {
-    if (m_tabs->currentIndex() == 1 || downloadsActive()) {
-        return;  // no mode switch or folder change while downloads run or wait
+void MainWindow::updateMenuItems() {
+    const bool busy = downloadsActive();
+    const QString why = busy ? QStringLiteral("下载进行中,完成后才能更改") : QString();
+    for (QAction* action : {m_switchMode, m_chooseFolder}) {
+        action->setEnabled(!busy);
+        action->setToolTip(why);  // empty: the item's own text
     }
+}
+
+void MainWindow::OnMenuButtonClicked() {
+    updateMenuItems();
     m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
 }
 
@@ -456,9 +580,6 @@ bool MainWindow::downloadsActive() const {
 }
 
 bool MainWindow::switchPageByHeader(QEvent* event) {
-    if (!downloadsActive()) {
-        return false;
-    }
     const int page = m_tabs->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
     if (page < 0) {
         return false;
@@ -496,6 +617,21 @@ bool MainWindow::filterTreeInput(QEvent* event) {
     return false;
 }
 
+// Enter on a focused push button presses it, as Space does (a button outside a dialog leaves
+// Enter to its parents).
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (button != nullptr && button->window() == this && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     emit closeRequested(event);
@@ -521,8 +657,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         (tabControl || watched == m_banner || watched == m_cataloguePage || watched == m_downloadPage)) {
-        // While downloads run or wait the headers switch between browsing and the download page;
-        // otherwise the program alone switches pages and a press moves the window.
+        // The headers switch between browsing and the download page (which says "没有正在进行的下载"
+        // while nothing downloads); a press beside them moves the window.
         if (watched == m_tabs->tabBar() && switchPageByHeader(event)) {
             return true;
         }
@@ -531,22 +667,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (tabControl && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel)) {
         return true;
-    }
-    if (watched == m_tabs->tabBar() && event->type() == QEvent::KeyPress && !downloadsActive()) {
-        // The headers take the focus but switch the page only while downloads run or wait.
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_Home:
-            case Qt::Key_End:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                return true;
-            default:
-                break;
-        }
     }
     if (watched == m_tabs && event->type() == QEvent::KeyPress) {
         // Ctrl+Tab and Ctrl+PageUp/PageDown would switch pages too.

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class QAction;
+
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -77,6 +81,17 @@ class MainWindow : public QWidget {
     ui::NoticeBar* noticeBar() const { return m_noticeBar; }
     QAction* historyAction() const { return m_history; }
 
+    // The tab "正在下载" with the number of downloads that run, are paused or wait:
+    // "正在下载 (3)", plain "正在下载" for none.
+    void showDownloadCount(int active);
+    // The latest records, newest first, shown on the tab "正在下载" while nothing downloads.
+    void setRecentRecords(const QStringList& lines);
+    // What the tab "正在下载" shows while nothing downloads: "没有正在进行的下载", the latest
+    // records and "下载记录".
+    QWidget* idlePanel() const { return m_idlePanel; }
+    QListWidget* recentRecordsList() const { return m_recentRecords; }
+    QPushButton* idleHistoryButton() const { return m_idleHistory; }
+
   signals:
     // The creation sequence: the work folder first, then the first load.
     void workDirNeeded();
@@ -109,12 +124,16 @@ class MainWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool filterTreeInput(QEvent* event);
     bool downloadsActive() const;
-    // A press on the tab headers while downloads run or wait shows the page pressed.
+    // The menu's items that cannot change while downloads run or wait are disabled then.
+    void updateMenuItems();
+    // A press on a tab header shows the page pressed.
     bool switchPageByHeader(QEvent* event);
     void buildTitleArea();
     void buildMenu();
@@ -122,6 +141,9 @@ class MainWindow : public QWidget {
     void setKeyboardOrder();
     void reportClosedForGood();
     void onPageShown(int page);
+    void buildIdlePanel();
+    // The idle panel covers the download page while nothing downloads and that page shows.
+    void updateIdlePanel();
     // The window inside the screen's available area: the design size, or smaller with the
     // content scrolling.
     void fitToScreen();
@@ -144,6 +166,10 @@ class MainWindow : public QWidget {
     QCheckBox* m_runAfter = nullptr;
     ui::NoticeBar* m_noticeBar = nullptr;
     ui::StatusPanel* m_panel = nullptr;
+    std::vector<QWidget*> m_keyboardOrder;  // the areas in reading order (see setKeyboardOrder)
+    QWidget* m_idlePanel = nullptr;
+    QListWidget* m_recentRecords = nullptr;
+    QPushButton* m_idleHistory = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_switchMode = nullptr;
     QAction* m_chooseFolder = nullptr;

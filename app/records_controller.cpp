@@ -49,20 +49,30 @@ void RecordsController::open(const std::string& workDir) {
 }
 
 void RecordsController::showRecords() {
+    showDialog(false);
+}
+
+void RecordsController::showUnfinished() {
+    showDialog(true);
+}
+
+void RecordsController::showDialog(bool unfinishedFirst) {
     if (m_history.path().empty()) {
         m_messages.inform(m_window, "没有可用的数据目录，下载记录无法保存。", download::MessageIcon::Warning,
                           false, {});
         return;
     }
-    HistoryDialog dialog(m_history, m_fs, m_messages, m_window);
+    HistoryDialog dialog(m_history, m_fs, m_messages, m_window, m_unfinished.get(), m_unfinishedSetup);
     connect(&dialog, &HistoryDialog::openFileRequested, this, &RecordsController::openRequested);
     connect(&dialog, &HistoryDialog::openFolderRequested, this, &RecordsController::openRequested);
     connect(&dialog, &HistoryDialog::downloadAgainRequested, this,
             &RecordsController::downloadAgainRequested);
     // The partial of a download that is given up is no longer offered to continue.
-    connect(&dialog, &HistoryDialog::partialDeleted, this, [this](const std::string& target) {
+    connect(&dialog, &HistoryDialog::partialDeleted, this, [this, &dialog](const std::string& target) {
         if (m_unfinished) m_unfinished->remove(target);
+        if (dialog.unfinishedPage() != nullptr) dialog.unfinishedPage()->reload();
     });
+    if (unfinishedFirst) dialog.showUnfinished();
     dialog.exec();
     emit recordsClosed();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/unfinished_page.h"
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
 #include "platform/file_system.h"
@@ -35,9 +36,12 @@ class RecordsController : public QObject {
     // Null before open() or without a work folder.
     download::UnfinishedJobs* unfinished() { return m_unfinished.get(); }
 
-    // "下载记录": the history as it is now (the menu is closed while downloads run, so nothing is
-    // added meanwhile).
+    // "下载记录": the history as it is now, and the page "未完成" once the work folder is known.
     void showRecords();
+    // The same dialog with its page "未完成" shown.
+    void showUnfinished();
+    // What the page "未完成" asks of the queue and the catalogue.
+    void setUnfinishedSetup(UnfinishedPage::Setup setup) { m_unfinishedSetup = std::move(setup); }
 
   signals:
     // A file or a folder to open with the desktop's application.
@@ -52,6 +56,8 @@ class RecordsController : public QObject {
     std::unique_ptr<download::UnfinishedJobs> m_unfinished;
     MessageBox& m_messages;
     QPointer<QWidget> m_window;
+    UnfinishedPage::Setup m_unfinishedSetup;
+    void showDialog(bool unfinishedFirst);
 };
 
 }  // namespace ovelin::app

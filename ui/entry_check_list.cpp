@@ -80,6 +80,23 @@ bool EntryCheckList::setRowDownloaded(int row, bool downloaded) {
     return true;
 }
 
+bool EntryCheckList::setRowQueueState(int row, const QString& state) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (item == nullptr) {
+        return false;
+    }
+    // Only a change repaints the row: the running entry's percent comes every tick.
+    if (item->data(kNameColumn, kQueueStateRole).toString() != state) {
+        item->setData(kNameColumn, kQueueStateRole, state);
+    }
+    return true;
+}
+
+QString EntryCheckList::rowQueueState(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item != nullptr ? item->data(kNameColumn, kQueueStateRole).toString() : QString();
+}
+
 bool EntryCheckList::rowDownloaded(int row) const {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item != nullptr && item->data(kNameColumn, kDownloadedRole).toBool();

@@ -22,6 +22,12 @@ class EntryCheckList : public QTreeWidget {
     // Marks row `row` "已下载" (or not); false for no such row.
     bool setRowDownloaded(int row, bool downloaded);
     bool rowDownloaded(int row) const;
+    // Item data of the name column: the entry's queue state ("排队中", "下载中 42 %", "已暂停", "失败"),
+    // shown instead of "已下载"; empty when it has none.
+    static constexpr int kQueueStateRole = Qt::UserRole + 8;
+    // Gives row `row` its queue state; false for no such row.
+    bool setRowQueueState(int row, const QString& state);
+    QString rowQueueState(int row) const;
 
   signals:
     // Ctrl+A: every row ticked, as "全选" does.

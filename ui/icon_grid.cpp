@@ -197,6 +197,36 @@ int IconGrid::AddTile(const std::string& icon, const std::string& title, const s
     return index;
 }
 
+std::string IconGrid::tileTitle(int index) const {
+    if (index < 0 || index >= tileCount()) return {};
+    return m_state->items[static_cast<std::size_t>(index)].item.title;
+}
+
+int IconGrid::findTile(const std::string& title) const {
+    for (int i = 0; i < tileCount(); ++i) {
+        if (m_state->items[static_cast<std::size_t>(i)].item.title == title) return i;
+    }
+    return -1;
+}
+
+bool IconGrid::SetTileQueueState(int index, const std::string& state) {
+    State& s = *m_state;
+    if (index < 0 || index >= tileCount()) {
+        return false;
+    }
+    TileItem& item = s.items[static_cast<std::size_t>(index)].item;
+    if (item.queueState != state) {
+        item.queueState = state;
+        if (s.listBox) {
+            s.listBox->viewport()->update(itemRect(index));
+            QAccessibleEvent changed(s.listBox, QAccessible::DescriptionChanged);
+            changed.setChild(index);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
+    return true;
+}
+
 bool IconGrid::SetTileDownloaded(int index, bool downloaded) {
     State& s = *m_state;
     if (index < 0 || index >= tileCount()) {

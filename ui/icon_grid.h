@@ -36,8 +36,15 @@ class IconGrid : public QObject {
     bool SetTileIcon(int index, const std::string& icon);
     // Marks tile `index` "已下载" (or not) and repaints it when that changed; false for no such tile.
     bool SetTileDownloaded(int index, bool downloaded);
+    // Gives tile `index` its queue state (see TileItem::queueState) and repaints that tile only
+    // when it changed; false for no such tile.
+    bool SetTileQueueState(int index, const std::string& state);
     // A copy of tile `index` (0 <= index < tileCount()); a default tile for any other index.
     TileItem GetTile(int index) const;
+    // Tile `index`'s title (without copying its picture); empty for no such tile.
+    std::string tileTitle(int index) const;
+    // The first tile titled `title`, or -1.
+    int findTile(const std::string& title) const;
     int tileCount() const;
 
     // What a click on tile `index`'s button does (the button handler), when the tile has a

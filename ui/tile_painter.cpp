@@ -36,6 +36,11 @@ constexpr std::int32_t kTextColor = Rgb(56, 56, 56);
 constexpr std::int32_t kDownloadedColor = Rgb(30, 120, 50);
 constexpr int kBadgeHeight = 14;
 constexpr const char* kDownloadedText = "已下载";
+// A queue state's mark: white on a blue (waiting, running, paused) or a red (failed), both 4.5:1.
+constexpr std::int32_t kQueueColor = Rgb(20, 90, 170);
+constexpr std::int32_t kFailedColor = Rgb(180, 30, 30);
+constexpr int kQueueBadgeX = 4;  // wider than the icon: "下载中 42 %" fits
+constexpr int kQueueBadgeWidth = 62;
 
 enum ButtonPicture { kInstall, kInstallHot, kDownload, kDownloadHot, kUnsupported, kPictureCount };
 constexpr std::array<const char*, kPictureCount> kPictureNames = {
@@ -163,7 +168,19 @@ ImageObject TilePainter::compose(TileItem& item, TileIcon& icon, QSize size, int
 
         prepareIcon(item, icon, ratio);
         g.DrawImage(icon.image, kIconX, kIconY);
-        if (item.downloaded) {
+        if (!item.queueState.empty()) {
+            BrushObject badge;
+            const bool failed = item.queueState == "失败";
+            badge.CreateSolid(ToArgb(failed ? kFailedColor : kQueueColor, 240));
+            g.FillRectangle(badge, kQueueBadgeX, kIconY + kIconSize - kBadgeHeight, kQueueBadgeWidth,
+                            kBadgeHeight);
+            BrushObject badgeText;
+            badgeText.CreateSolid(ToArgb(kWhite, 255));
+            FontObject badgeFont;
+            badgeFont.Create(m_fontName, 11, FontStyleRegular, FontUnit::Pixel);
+            g.DrawString(item.queueState, kQueueBadgeX + 3, kIconY + kIconSize - kBadgeHeight, badgeFont,
+                         badgeText, kQueueBadgeWidth - 3);
+        } else if (item.downloaded) {
             // "已下载": a small green strip over the foot of the icon.
             BrushObject badge;
             badge.CreateSolid(ToArgb(kDownloadedColor, 235));

@@ -18,7 +18,10 @@ struct TileItem {
     int buttonState = 1;  // 1 normal, 2 hot, 3 pressed
     int linkState = 1;
     bool downloaded = false;  // the entry's file is in the download folder and verified: "已下载"
-    QRect buttonRect;         // in tile coordinates, set when the tile is painted
+    // The entry's place in the download queue ("排队中", "下载中 42 %", "已暂停", "失败"); empty
+    // when it has none. Shown instead of "已下载" while it is set.
+    std::string queueState;
+    QRect buttonRect;  // in tile coordinates, set when the tile is painted
 };
 
 // A tile's picture, decoded and scaled once per pixel ratio and kept until the tile goes.

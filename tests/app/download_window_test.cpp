@@ -194,7 +194,7 @@ class DownloadWindowTest : public ::testing::Test {
     std::unique_ptr<Application> m_app;
 };
 
-// While Alpha downloads, the catalogue page shows again ("返回列表"), the menu stays closed, Beta
+// While Alpha downloads, the catalogue page shows again ("返回列表"), the menu opens, Beta
 // and Gamma (and Beta again) join the queue once each, the download page shows the position and
 // the waiting entries, and Delete takes Beta out: Alpha, then Gamma are downloaded, Beta never.
 TEST_F(DownloadWindowTest, BrowsingWhileDownloadingQueuesEntriesInOrderAndRemovesWaitingOnes) {
@@ -205,7 +205,8 @@ TEST_F(DownloadWindowTest, BrowsingWhileDownloadingQueuesEntriesInOrderAndRemove
     QTest::mouseClick(window().backToListButton(), Qt::LeftButton);
     ASSERT_EQ(page(), 0);
     window().OnMenuButtonClicked();
-    EXPECT_FALSE(window().menu()->isVisible());
+    EXPECT_TRUE(window().menu()->isVisible());
+    window().menu()->close();
     download(1);
     download(2);
     download(1);

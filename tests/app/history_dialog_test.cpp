@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -306,6 +308,44 @@ TEST(HistoryDialogRecordsTest, OnlyWhatTheRecordedDownloadMadeIsOpenedOrDeleted)
         EXPECT_EQ(reread.records().size(),
                   c.outcome == JobOutcome::Finished && !c.nameRemains && c.file ? 0u : 1u);
     }
+}
+
+}  // namespace
+}  // namespace ovelin::app
+
+namespace ovelin::app {
+namespace {
+
+// The cause column shows the short cause, the whole message in its tooltip and accessible
+// description; the size column the file's size, or "已不存在" once the file is gone.
+TEST_F(HistoryDialogTest, CauseIsShortSizeIsReadableAndAGoneFileIsSaidSo) {
+    const QAbstractItemModel* model = dialog().table()->model();
+    EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("大小"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("服务器上没有这个文件"));
+    for (int role : {int(Qt::ToolTipRole), int(Qt::AccessibleDescriptionRole)}) {
+        EXPECT_EQ(model->index(0, 3).data(role).toString().toStdString(), m_failed.cause) << role;
+    }
+    EXPECT_EQ(cell(1, 5), QStringLiteral("10 B"));
+    EXPECT_EQ(cell(0, 5), QString()) << "a failed download has no size";
+    std::filesystem::remove(m_file);
+    EXPECT_EQ(cell(1, 5), QStringLiteral("已不存在"));
+}
+
+// The question before deleting a file has 否 as its default: Enter keeps the file.
+TEST_F(HistoryDialogTest, TheDeleteQuestionDefaultsToNo) {
+    QtMessageBox boxes;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        poll.stop();
+        defaultButton = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start(20);
+    EXPECT_FALSE(boxes.askYesNo(nullptr, "是否删除文件 x ？"));
+    EXPECT_EQ(defaultButton, QMessageBox::No);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +37,7 @@
 
 #include "app/app_state.h"
 #include "app/application.h"
+#include "app/download_page.h"
 #include "app/qt_catalogue_view.h"
 #include "assets/embedded_assets.h"
 #include "platform/linux/file_settings_store.h"
@@ -43,6 +45,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "ui/control_role.h"
+#include "ui/entry_check_list.h"
+#include "ui/icon_grid.h"
 #include "ui/notice_bar.h"
 #include "ui/picture_button.h"
 #include "ui/status_panel.h"
@@ -119,6 +123,7 @@ class AppTest : public ::testing::Test {
         setup.supply.title = std::move(title);
         setup.mountTable = m_dir.file("mountinfo");
         setup.sysRoot = m_dir.file("sys");
+        setup.notificationBus = m_bus;
         m_app = std::make_unique<Application>(std::move(setup));
         m_app->start();
     }
@@ -186,6 +191,7 @@ class AppTest : public ::testing::Test {
     testing::TempDir m_dir;
     std::unique_ptr<testing::TestServer> m_server;
     std::unique_ptr<Application> m_app;
+    std::string m_bus;  // the desktop's D-Bus; empty: the session bus
 };
 
 struct Outcome {
@@ -378,24 +384,49 @@ TEST_F(AppTest, TheShownCategoryFollowsTheTreeWhateverMovesIt) {
 
 // The program alone switches the pages: pressing a tab header or Ctrl+Tab only moves the window,
 // so the catalogue page and the menu stay out of reach while a download runs.
-TEST_F(AppTest, TheUserCannotLeaveTheDownloadPage) {
+// With nothing downloading, the header "正在下载" shows a page that says so, with the latest
+// records and the way to "下载记录"; the headers and their arrows switch pages, Ctrl+Tab does not.
+TEST_F(AppTest, TheIdleDownloadPageSaysNothingDownloadsAndOffersTheRecords) {
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTabWidget* tabs = window().tabs();
-    tabs->setCurrentIndex(1);
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
-    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("正在下载"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    QWidget* idle = window().idlePanel();
+    ASSERT_TRUE(idle->isVisible());
+    EXPECT_EQ(idle->geometry(),
+              QRect(window().downloadPage().mapTo(tabs, QPoint(0, 0)), window().downloadPage().size()))
+        << "the panel covers the whole download page";
+    auto* caption = idle->findChild<QLabel*>(QStringLiteral("idleDownloadsLabel"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("没有正在进行的下载"));
+    EXPECT_EQ(window().idleHistoryButton()->text(), QStringLiteral("下载记录"));
+    EXPECT_FALSE(window().downloadPage().isVisible()) << "the page's controls are out of the Tab order";
+    EXPECT_EQ(window().recentRecordsList()->count(), 0) << "nothing was downloaded yet";
+    // From the headers, Tab goes on to the panel's list and button.
+    tabs->tabBar()->setFocus();
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window().recentRecordsList()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window().idleHistoryButton()));
+
     QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(tabs, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(tabs->currentIndex(), 1);
-    // The headers take the keyboard focus (a screen reader names the page), but no key on them
-    // switches the page.
+    // The headers take the keyboard focus (a screen reader names the page) and the arrows there
+    // switch pages.
     EXPECT_EQ(tabs->tabBar()->focusPolicy(), Qt::TabFocus);
     tabs->tabBar()->setFocus();
-    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp}) {
-        QTest::keyClick(tabs->tabBar(), key);
-    }
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Left);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(idle->isVisible());
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     EXPECT_EQ(tabs->currentIndex(), 1);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+    EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 TEST_F(AppTest, SelectAllTicksAndUnticksEveryRow) {
@@ -455,7 +486,7 @@ TEST_F(AppTest, UiTypeTwoOpensTheCheckListAndTheSwitchReloads) {
     EXPECT_EQ(readFile(programDir() + "/config.ini"), "[Config]\nUIType=2\n");
 }
 
-TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
+TEST_F(AppTest, MenuOpensBelowItsButtonOnEitherPage) {
     serve("Soft.html", demoCatalogue(m_server->port()));
     start(m_server->url("Soft.html"));
     auto* button = window().findChild<QAbstractButton*>(QStringLiteral("图形按钮9"));
@@ -472,7 +503,11 @@ TEST_F(AppTest, MenuOpensBelowItsButtonExceptOnTheDownloadPage) {
 
     window().tabs()->setCurrentIndex(1);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
+    for (QAction* action : menu->actions()) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString() << ": nothing downloads";
+    }
 
     window().tabs()->setCurrentIndex(0);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -513,8 +548,9 @@ TEST_F(AppTest, AltAloneOpensTheMenuAndAltWithSomethingElseDoesNot) {
         }
     }
     window().tabs()->setCurrentIndex(1);
-    QTest::keyClick(tree, Qt::Key_Alt);
-    EXPECT_FALSE(menu->isVisible()) << "the menu stays closed on the download page";
+    QTest::keyClick(window().tabs()->tabBar(), Qt::Key_Alt);
+    EXPECT_TRUE(menu->isVisible()) << "the menu opens on the download page too";
+    menu->close();
 }
 
 TEST_F(AppTest, ControlsSitAtTheirPlaces) {
@@ -709,21 +745,28 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     };
     ASSERT_EQ(focused(), window().categoryTree()) << "the keyboard starts at the categories";
 
-    // Tab order of the normal mode, and back with Shift+Tab.
+    // Tab order of the normal mode all the way round, and back with Shift+Tab: after the caption
+    // buttons comes the category tree again, in both directions.
     const std::vector<QWidget*> order = {window().categoryTree(),
                                          window().tabs()->tabBar(),
                                          window().tileList(),
                                          control(window(), ControlRole::RunAfterBox),
                                          control(window(), ControlRole::MenuButton),
                                          control(window(), ControlRole::MinimiseButton),
-                                         control(window(), ControlRole::CloseButton)};
+                                         control(window(), ControlRole::CloseButton),
+                                         window().categoryTree()};
+    auto name = [](QWidget* widget) {
+        return widget == nullptr
+                   ? std::string("none")
+                   : widget->objectName().toStdString() + "/" + widget->metaObject()->className();
+    };
     for (std::size_t i = 1; i < order.size(); ++i) {
         press(Qt::Key_Tab);
-        EXPECT_EQ(focused(), order[i]) << "Tab step " << i;
+        EXPECT_EQ(focused(), order[i]) << "Tab step " << i << ": " << name(focused());
     }
     for (std::size_t i = order.size() - 1; i > 0; --i) {
         press(Qt::Key_Backtab);
-        EXPECT_EQ(focused(), order[i - 1]) << "Shift+Tab step " << i;
+        EXPECT_EQ(focused(), order[i - 1]) << "Shift+Tab step " << i << ": " << name(focused());
     }
 
     // A category with the arrows, a tile with the arrows, Enter downloads it.
@@ -909,6 +952,113 @@ TEST_F(AppTest, TileButtonDownloadsTheEntryWithAria2) {
     const std::string target = downloads + "/windows10.iso";
     EXPECT_EQ(readFile(target), readFile(m_dir.file("served/files/windows10.iso")));
     EXPECT_EQ(window().tabs()->currentIndex(), 0);
+}
+
+// While one entry downloads and another waits, the menu still opens with what a running queue
+// cannot change disabled (the reason in its tooltip), the tiles say what the queue does with
+// their entries and the tab counts the active downloads.
+TEST_F(AppTest, WhileDownloadsRunTheMenuTilesAndTabTellWhatTheQueueDoes) {
+    useDownloadFolder();
+    // No bus, whatever the machine has: no launcher entry can show the progress.
+    m_bus = "unix:path=" + m_dir.file("no-bus");
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M", "files/windows7.iso:1M"});
+    serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=300000"));
+    start(files.url("Soft.html"));
+    clickCategory(1);
+    ui::IconGrid& grid = m_app->state().Grid;
+    ASSERT_EQ(grid.GetTile(1).title, "Windows 10 企业版");
+    ASSERT_EQ(grid.GetTile(2).title, "Windows 7 旗舰版");
+    const QString title = window().windowTitle();
+
+    clickTileButton(1);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    QTest::mouseClick(window().backToListButton(), Qt::LeftButton);
+    ASSERT_EQ(window().tabs()->currentIndex(), 0);
+    clickTileButton(2);
+    EXPECT_EQ(window().tabs()->tabText(1), QStringLiteral("正在下载 (2)"));
+    EXPECT_EQ(grid.GetTile(2).queueState, "排队中");
+    EXPECT_EQ(grid.GetTile(0).queueState, "") << "an entry the queue does not hold";
+    // Once aria2 reports, the running tile carries its percent, and so does the window title
+    // (without a bus there is no launcher entry to show it; Wine has no taskbar either).
+    const QRegularExpression running(QStringLiteral("^下载中 \\d+ %$"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return running.match(QString::fromStdString(grid.GetTile(1).queueState)).hasMatch(); }, 60000))
+        << grid.GetTile(1).queueState;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window().windowTitle().endsWith(QStringLiteral("% - ") + title); }, 60000))
+        << window().windowTitle().toStdString();
+
+    // The menu from its button, on either page.
+    auto* button = window().findChild<QAbstractButton*>(QStringLiteral("图形按钮9"));
+    ASSERT_NE(button, nullptr);
+    QMenu* menu = window().menu();
+    for (int page : {0, 1}) {
+        window().tabs()->setCurrentIndex(page);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(menu->isVisible()) << "page " << page;
+        EXPECT_TRUE(menu->toolTipsVisible());
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            const bool locked =
+                action == window().switchModeAction() || action->text() == QStringLiteral("设置下载目录");
+            EXPECT_EQ(action->isEnabled(), !locked) << action->text().toStdString();
+            EXPECT_EQ(action->toolTip(),
+                      locked ? QStringLiteral("下载进行中,完成后才能更改") : action->text())
+                << action->text().toStdString();
+        }
+        menu->close();
+    }
+    EXPECT_TRUE(window().historyAction()->isEnabled());
+
+    // Enter on a focused push button presses it: "返回列表" goes back to the list.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    window().tabs()->setCurrentIndex(1);
+    window().backToListButton()->setFocus();
+    ASSERT_TRUE(window().backToListButton()->hasFocus());
+    QTest::keyClick(window().backToListButton(), Qt::Key_Return);
+    EXPECT_EQ(window().tabs()->currentIndex(), 0);
+}
+
+// In the multi-task mode the check list's rows say the same: the running entry its percent, the
+// waiting one "排队中", in the row and in what a screen reader hears of it.
+TEST_F(AppTest, CheckListRowsTellWhatTheQueueDoes) {
+    useDownloadFolder();
+    testing::TestServer files(m_dir.file("served"), {"files/windows10.iso:8M", "files/windows7.iso:1M"});
+    serve("Soft.html", withQuery(demoCatalogue(files.port()), "files/windows10.iso", "?rate=300000"));
+    setUiType("2");
+    start(files.url("Soft.html"));
+    clickCategory(1);
+    auto* rows = qobject_cast<ui::EntryCheckList*>(window().checkList());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->isVisible());
+    auto rowOf = [&](const QString& entry) {
+        const auto found = rows->findItems(entry, Qt::MatchExactly, ui::EntryCheckList::kNameColumn);
+        return found.isEmpty() ? -1 : rows->indexOfTopLevelItem(found.first());
+    };
+    const int ten = rowOf(QStringLiteral("Windows 10 企业版"));
+    const int seven = rowOf(QStringLiteral("Windows 7 旗舰版"));
+    ASSERT_GE(ten, 0);
+    ASSERT_GE(seven, 0);
+    rows->topLevelItem(ten)->setCheckState(0, Qt::Checked);
+    rows->topLevelItem(seven)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(control(window(), ui::ControlRole::DownloadSelectedButton), Qt::LeftButton);
+    ASSERT_EQ(window().tabs()->currentIndex(), 1);
+    EXPECT_EQ(window().tabs()->tabText(1), QStringLiteral("正在下载 (2)"));
+    EXPECT_EQ(rows->rowQueueState(seven), QStringLiteral("排队中"));
+    const QRegularExpression running(QStringLiteral("^下载中 \\d+ %$"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.match(rows->rowQueueState(ten)).hasMatch(); }, 60000))
+        << rows->rowQueueState(ten).toStdString();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_NE(list, nullptr);
+    bool heard = false;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        if (row != nullptr && row->text(QAccessible::Name) == QStringLiteral("Windows 7 旗舰版")) {
+            heard = row->text(QAccessible::Description).contains(QStringLiteral("排队中"));
+        }
+    }
+    EXPECT_TRUE(heard) << "a screen reader hears the waiting row's state";
 }
 
 // Esc on the download page goes back to the list as "返回列表" does and cancels nothing; "取消下载"

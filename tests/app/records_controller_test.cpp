@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -85,6 +86,35 @@ TEST_F(RecordsControllerTest, ADeletedPartialIsNoLongerOfferedToContinue) {
     EXPECT_TRUE(reread.jobs().empty());
     EXPECT_EQ(records.history()->records().size(), 1u) << "the record of the cancelled download stays";
     EXPECT_TRUE(m_messages.told.empty());
+}
+
+// "查看" of the start's bar opens the records on their page "未完成", which lists the job and
+// continues it; deleting its partial on the records page takes it off that list too.
+TEST_F(RecordsControllerTest, TheUnfinishedPageListsTheJobAndFollowsADeletedPartial) {
+    RecordsController records(m_fs, m_historyPath, m_messages, &m_window);
+    records.open(m_dir.file("work"));
+    std::vector<std::string> resumed;
+    records.setUnfinishedSetup(
+        UnfinishedPage::Setup{{}, {}, [&resumed](const std::string& target) { resumed.push_back(target); }});
+    bool onUnfinished = false;
+    int before = -1;
+    int after = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<HistoryDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->unfinishedPage(), nullptr);
+        onUnfinished = dialog->pages()->currentWidget() == dialog->unfinishedPage();
+        before = dialog->unfinishedPage()->rowCount();
+        dialog->unfinishedPage()->resumeCurrent();
+        dialog->deleteCurrentPartial();
+        after = dialog->unfinishedPage()->rowCount();
+        dialog->reject();
+    });
+    records.showUnfinished();
+    EXPECT_TRUE(onUnfinished);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(resumed, std::vector<std::string>{m_target});
+    EXPECT_EQ(after, 0);
 }
 
 // Without a data folder nothing is kept and the menu item says so; a history that cannot be read

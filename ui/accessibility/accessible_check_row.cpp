@@ -42,7 +42,13 @@ QString AccessibleCheckRow::text(QAccessible::Text t) const {
             const QString header = model->headerData(column, Qt::Horizontal).toString();
             parts.append(header.isEmpty() ? value : header + u':' + value);
         }
-        if (model->index(row, EntryCheckList::kNameColumn).data(EntryCheckList::kDownloadedRole).toBool()) {
+        const QString queueState =
+            model->index(row, EntryCheckList::kNameColumn).data(EntryCheckList::kQueueStateRole).toString();
+        if (!queueState.isEmpty()) {
+            parts.append(queueState);
+        } else if (model->index(row, EntryCheckList::kNameColumn)
+                       .data(EntryCheckList::kDownloadedRole)
+                       .toBool()) {
             parts.append(QStringLiteral("已下载"));
         }
         return parts.join(QStringLiteral("，"));

@@ -71,8 +71,14 @@ QString AccessibleTile::text(QAccessible::Text t) const {
         case QAccessible::Description: {
             const TileItem tile = m_grid->GetTile(m_row);
             const QString detail = AccessibleDetail(tile.detail);
-            if (!tile.downloaded) return detail;
-            return detail.isEmpty() ? QStringLiteral("已下载") : detail + QStringLiteral("，已下载");
+            QString mark;
+            if (!tile.queueState.empty()) {
+                mark = QString::fromStdString(tile.queueState);
+            } else if (tile.downloaded) {
+                mark = QStringLiteral("已下载");
+            }
+            if (mark.isEmpty()) return detail;
+            return detail.isEmpty() ? mark : detail + QStringLiteral("，") + mark;
         }
         default:
             return {};
