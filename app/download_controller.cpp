@@ -218,24 +218,6 @@ void DownloadController::RemoveWaiting(int row) {
     showQueue();
 }
 
-void DownloadController::OfferUnfinished() {
-    const download::UnfinishedJobs* unfinished = m_queue->unfinished();
-    if (unfinished == nullptr || unfinished->jobs().empty()) {
-        return;
-    }
-    QStringList names;
-    for (const download::UnfinishedJob& job : unfinished->jobs()) {
-        names.append(QString::fromStdString(job.entryName));
-    }
-    const QString text =
-        QStringLiteral("有 %1 个未完成的下载：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
-    // Stays until the user answers or closes it: said once, never again this run.
-    m_window.noticeBar()->showNotice(text,
-                                     {{QStringLiteral("继续下载"), QStringLiteral("resumeUnfinishedButton"),
-                                       [this] { ResumeUnfinished(); }}},
-                                     0);
-}
-
 void DownloadController::scheduleMarksRefresh() {
     if (m_marksRefreshPending) {
         return;

@@ -100,9 +100,6 @@ class DownloadController : public QObject, private download::DownloadReporter {
     bool isTransferring() const;
     // The current job's progress in percent as the bar shows it; -1 while none is known.
     int currentPercent() const { return m_queue->isRunning() ? m_percent : -1; }
-    // At start: when unfinished downloads are remembered, the notice bar says so once and offers
-    // "继续下载".
-    void OfferUnfinished();
     // The "已下载" marks of the shown tiles and check-list rows, from the queue's isDownloaded.
     void RefreshDownloadedMarks();
     // A downloaded file or a folder, with the desktop's default application; failures are told.
