@@ -159,8 +159,9 @@ class DownloadWindowTest : public ::testing::Test {
     }
     DownloadPage& downloadPage() { return window().downloadPage(); }
     QString timeLeftShown() { return window().timeLeftLabel()->text(); }
-    // Alpha has downloaded more than aria2's first piece and can pause.
-    bool alphaUnderWay() { return percentShown() >= 50 && window().pauseButton()->isEnabled(); }
+    // Alpha can pause, with enough downloaded that its partial is continued afterwards (aria2 keeps
+    // whole pieces of 1 MiB; as the pause test above, well past that).
+    bool alphaUnderWay() { return percentShown() >= 70 && window().pauseButton()->isEnabled(); }
     bool downloaded(const std::string& file) {
         return fs::exists(m_downloads + "/" + file) &&
                readFile(m_downloads + "/" + file) == readFile(m_server.root() + "/" + file);
