@@ -105,12 +105,10 @@ class MainWindow : public QWidget {
     void singleDownloadRequested(const std::string& entry);
     // "下载选中软件" of the check list.
     void batchDownloadRequested();
-    // "取消下载" on the download page, or Esc there.
+    // "取消下载" on the download page.
     void cancelRequested();
     // "暂停" / "继续".
     void pauseOrResumeRequested();
-    // A waiting entry of the queue is to leave it, by its row.
-    void removeWaitingRequested(int row);
     // The menu's "下载记录", "设置下载目录" and "打开下载目录".
     void historyRequested();
     void chooseFolderRequested();
