@@ -383,8 +383,9 @@ CAT
     local question
     question=$(find_window "提示")
     check "stop: closing during the download asks first" test -n "$question"
-    # "是" is the question's default button.
-    [ -n "$question" ] && DISPLAY=$display xdotool windowfocus "$question" key Return 2>/dev/null
+    # "否" is the question's default button: Tab moves to the only other button, "是", and Space
+    # presses it.
+    [ -n "$question" ] && DISPLAY=$display xdotool windowfocus "$question" key Tab space 2>/dev/null
     check "stop: answering 是 ends the program" wait_for 60 bash -c "! kill -0 $wine_pid 2>/dev/null"
     wait "$wine_pid"
     local rc=$?
