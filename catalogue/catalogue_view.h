@@ -15,6 +15,8 @@ inline constexpr std::string_view kMaintenanceText = "服务器正在维护中";
 inline constexpr std::string_view kWithdrawnText = "当前内容已下架,内容正在来的路上";
 inline constexpr std::string_view kFailedText = "获取系统列表失败,请检查网络或关闭安全软件、防火墙";
 inline constexpr std::string_view kEmptyText = "当前列表没有内容";
+// A search that found nothing; said where the panel speaks, without its failure picture.
+inline constexpr std::string_view kNoMatchText = "没有找到匹配的软件";
 
 // The text shown in a state; empty for Hidden.
 constexpr std::string_view panelText(PanelState state) {
