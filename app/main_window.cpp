@@ -629,6 +629,10 @@ void MainWindow::showSearchCounts(const std::vector<std::size_t>& counts) {
     }
 }
 
+void MainWindow::repeatSearch() {
+    if (m_searching) emit searchRequested(m_searchBox->text().toStdString());
+}
+
 void MainWindow::raiseSearchBox() {
     if (m_panel->placement() == ui::StatusPanel::Placement::Right) m_searchBox->raise();
 }

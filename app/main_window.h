@@ -76,6 +76,9 @@ class MainWindow : public QWidget {
     // The counts of a running search beside the tree's categories, in the tree's order; empty
     // gives the plain names back.
     void showSearchCounts(const std::vector<std::size_t>& counts);
+    // A new tree (a reload, a mode switch) while words are in the box: their matches are due
+    // again, after the load's own first category.
+    void repeatSearch();
     // Over the status panel, which covers the tab headers' row in the right geometry too.
     void raiseSearchBox();
     QListWidget* tileList() const;

@@ -1,6 +1,5 @@
 #include "app/qt_catalogue_view.h"
 
-#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
@@ -125,8 +124,6 @@ void QtCatalogueView::setCategories(const std::vector<std::string>& names) {
         // a second time.
         const QSignalBlocker quiet(tree);
         tree->clear();
-        // The new tree shows its first category, not the matches of an older search.
-        m_window.searchBox()->clear();
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<qsizetype>(names.size()));
         for (const std::string& name : names) {
@@ -139,6 +136,8 @@ void QtCatalogueView::setCategories(const std::vector<std::string>& names) {
         if (!items.isEmpty()) {
             tree->setCurrentItem(items.first());
         }
+        // Asked now, the search follows the load's first category and replaces it.
+        m_window.repeatSearch();
     });
 }
 

@@ -484,6 +484,14 @@ TEST_F(AppTest, TheSearchBoxShowsMatchesOfEveryCategoryAndEscRestoresTheCategory
     EXPECT_EQ(rows->topLevelItem(0)->text(1), QStringLiteral("7-Zip"));
     EXPECT_EQ(rows->topLevelItem(0)->text(4), QStringLiteral("【工具】压缩 Windows 文件"));
     EXPECT_EQ(window().categoryTree()->topLevelItem(1)->text(0), QStringLiteral("工具 (1)"));
+
+    // A mode switch reloads the catalogue; the words still in the box show their matches again.
+    window().switchModeAction()->trigger();
+    waitForLoader();
+    ASSERT_EQ(tiles(), 1);
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, "7-Zip");
+    EXPECT_EQ(window().categoryTree()->topLevelItem(1)->text(0), QStringLiteral("工具 (1)"));
+    EXPECT_EQ(window().searchBox()->text(), QStringLiteral("压缩"));
 }
 
 // The program alone switches the pages: pressing a tab header or Ctrl+Tab only moves the window,
