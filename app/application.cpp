@@ -286,6 +286,11 @@ Application::Application(Setup setup)
             parts.loaderThread->ShowCategoryAsync(category);
         }
     });
+    QObject::connect(&window, &MainWindow::searchRequested, &window, [&parts](const std::string& text) {
+        if (parts.loaderThread && !parts.shutDown) {
+            parts.loaderThread->SearchAsync(text);
+        }
+    });
     QObject::connect(&window, &MainWindow::singleDownloadRequested, &window,
                      withDownloads([](DownloadController& downloads, const std::string& entry) {
                          downloads.StartSingleDownload(entry);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMetaMethod>
@@ -26,6 +27,7 @@
 #include "app/catalogue_page.h"
 #include "app/desktop_integration.h"
 #include "app/download_page.h"
+#include "catalogue/entry_search.h"
 #include "runtime/deployment_settings.h"
 #include "ui/control_role.h"
 #include "ui/control_setup.h"
@@ -184,6 +186,8 @@ MainWindow::MainWindow(AppState& state, std::string configFile, QWidget* parent)
     Named(m_noticeBar->textLabel(), ControlRole::NoticeText);
     m_noticeBar->setGeometry(200, 10, 524, 40);
 
+    buildSearchBox();
+
     // The frame lies over everything else.
     makeFrameLine(content, ControlRole::FrameLeft, QRect(0, 0, 1, 550));
     makeFrameLine(content, ControlRole::FrameRight, QRect(809, 0, 1, 550));
@@ -243,9 +247,12 @@ void MainWindow::buildPages() {
     connect(m_downloadPage, &DownloadPage::backToListClicked, this, &MainWindow::OnBackToListClicked);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        // A notice showing goes first: Esc closes it. On the download page Esc goes back to the
-        // list, as "返回列表" does; it never cancels (that asks through "取消下载").
-        if (m_noticeBar->isVisible()) {
+        // In the search box Esc empties it; a notice showing goes next: Esc closes it. On the
+        // download page Esc goes back to the list, as "返回列表" does; it never cancels (that asks
+        // through "取消下载").
+        if (m_searchBox->hasFocus() && !m_searchBox->text().isEmpty()) {
+            m_searchBox->clear();
+        } else if (m_noticeBar->isVisible()) {
             m_noticeBar->dismiss();
         } else if (m_tabs->currentIndex() == 1 && downloadsActive()) {
             OnBackToListClicked();
@@ -359,7 +366,8 @@ void MainWindow::buildMenu() {
     new AltTap(this, openMenuFromKeyboard);
 }
 
-// Tab and Shift+Tab follow the reading order: categories, the tab headers, the entries (or the
+// Tab and Shift+Tab follow the reading order: categories, the tab headers, the search box, the
+// entries (or the
 // status panel's retry button covering them), the multi-task buttons, the download page's cancel
 // button followed by pause, the way back and the queue, the notice bar, "下载后运行软件", then the
 // title-area buttons. Hidden controls are passed over.
@@ -368,6 +376,7 @@ void MainWindow::setKeyboardOrder() {
     const DownloadPage& downloads = *m_downloadPage;
     QList<QWidget*> order = {m_tree,
                              m_tabs->tabBar(),
+                             m_searchBox,
                              m_panel->retryButton(),
                              entries.tileList(),
                              entries.checkList(),
@@ -601,7 +610,69 @@ void MainWindow::OnTreeSelectionChanged(QTreeWidgetItem* current) {
     if (current == nullptr) {
         return;
     }
-    emit categoryChosen(current->text(0).toStdString());
+    // A category picked during a search ends it: the views show that category.
+    endSearchQuietly();
+    emit categoryChosen(categoryName(current));
+}
+
+std::string MainWindow::categoryName(const QTreeWidgetItem* item) {
+    const QVariant name = item->data(0, Qt::UserRole);
+    return (name.isValid() ? name.toString() : item->text(0)).toStdString();
+}
+
+void MainWindow::showSearchCounts(const std::vector<std::size_t>& counts) {
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_tree->topLevelItem(i);
+        const QString name = QString::fromStdString(categoryName(item));
+        const auto at = static_cast<std::size_t>(i);
+        item->setText(0, at < counts.size() ? QStringLiteral("%1 (%2)").arg(name).arg(counts[at]) : name);
+    }
+}
+
+void MainWindow::repeatSearch() {
+    if (m_searching) emit searchRequested(m_searchBox->text().toStdString());
+}
+
+void MainWindow::raiseSearchBox() {
+    if (m_panel->placement() == ui::StatusPanel::Placement::Right) m_searchBox->raise();
+}
+
+// The box sits at the right end of the tab headers' row, where no header reaches: it covers no
+// control, and it filters what the catalogue page shows, so it goes away with that page.
+void MainWindow::buildSearchBox() {
+    m_searchBox = Named(new QLineEdit(m_content), ControlRole::SearchBox);
+    m_searchBox->setPlaceholderText(QStringLiteral("搜索软件"));
+    m_searchBox->setClearButtonEnabled(true);
+    m_searchBox->setGeometry(603, 61, 200, 22);
+    connect(m_searchBox, &QLineEdit::textChanged, this, &MainWindow::onSearchEdited);
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this](int page) { m_searchBox->setVisible(page != 1); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (m_tabs->currentIndex() == 1) m_tabs->setCurrentIndex(0);
+        m_searchBox->raise();
+        m_searchBox->setFocus(Qt::ShortcutFocusReason);
+        m_searchBox->selectAll();
+    });
+}
+
+void MainWindow::onSearchEdited(const QString& text) {
+    const std::string typed = text.toStdString();
+    if (!catalogue::EntrySearch(typed).empty()) {
+        m_searching = true;
+        emit searchRequested(typed);
+        return;
+    }
+    // No words left: back to the category the tree shows.
+    if (!m_searching) return;
+    m_searching = false;
+    if (QTreeWidgetItem* current = m_tree->currentItem()) emit categoryChosen(categoryName(current));
+}
+
+void MainWindow::endSearchQuietly() {
+    m_searching = false;
+    const QSignalBlocker quiet(m_searchBox);
+    m_searchBox->clear();
 }
 
 // A category is picked by a left click on it. The tree's own reaction to other buttons and to

@@ -11,6 +11,7 @@ class QCheckBox;
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -68,6 +69,18 @@ class MainWindow : public QWidget {
     QAction* switchModeAction() const { return m_switchMode; }
     ui::StatusPanel* statusPanel() const { return m_panel; }
     QTreeWidget* categoryTree() const { return m_tree; }
+    // "搜索软件": words typed there show the matching entries of every category.
+    QLineEdit* searchBox() const { return m_searchBox; }
+    // A category's name as the catalogue gives it, whatever count its tree item shows.
+    static std::string categoryName(const QTreeWidgetItem* item);
+    // The counts of a running search beside the tree's categories, in the tree's order; empty
+    // gives the plain names back.
+    void showSearchCounts(const std::vector<std::size_t>& counts);
+    // A new tree (a reload, a mode switch) while words are in the box: their matches are due
+    // again, after the load's own first category.
+    void repeatSearch();
+    // Over the status panel, which covers the tab headers' row in the right geometry too.
+    void raiseSearchBox();
     QListWidget* tileList() const;
     QTreeWidget* checkList() const;
     QTabWidget* tabs() const { return m_tabs; }
@@ -101,6 +114,8 @@ class MainWindow : public QWidget {
     void modeSwitched();
     // A category was made current (a click, the arrow keys, an assistive tool).
     void categoryChosen(const std::string& category);
+    // The search box holds words: their matches in every category are due.
+    void searchRequested(const std::string& text);
     // A tile's "下载软件".
     void singleDownloadRequested(const std::string& entry);
     // "下载选中软件" of the check list.
@@ -146,6 +161,10 @@ class MainWindow : public QWidget {
     // content scrolling.
     void fitToScreen();
     void OnTreeSelectionChanged(QTreeWidgetItem* current);
+    void buildSearchBox();
+    void onSearchEdited(const QString& text);
+    // Empties the box without showing the category again (a category pick or a new tree).
+    void endSearchQuietly();
 
     AppState& m_state;
     std::string m_configFile;
@@ -164,6 +183,8 @@ class MainWindow : public QWidget {
     QCheckBox* m_runAfter = nullptr;
     ui::NoticeBar* m_noticeBar = nullptr;
     ui::StatusPanel* m_panel = nullptr;
+    QLineEdit* m_searchBox = nullptr;
+    bool m_searching = false;               // the views show a search's matches, not the tree's category
     std::vector<QWidget*> m_keyboardOrder;  // the areas in reading order (see setKeyboardOrder)
     QWidget* m_idlePanel = nullptr;
     QListWidget* m_recentRecords = nullptr;

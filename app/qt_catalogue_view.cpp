@@ -27,6 +27,8 @@ ui::StatusPanel::State panelState(catalogue::PanelState state) {
             return ui::StatusPanel::State::Failed;
         case catalogue::PanelState::Empty:
             return ui::StatusPanel::State::Empty;
+        case catalogue::PanelState::NoMatch:
+            return ui::StatusPanel::State::NoMatch;
         case catalogue::PanelState::Hidden:
             break;
     }
@@ -101,6 +103,7 @@ void QtCatalogueView::setPanelState(catalogue::PanelState state) {
         ui::StatusPanel* panel = m_window.statusPanel();
         panel->setState(panelState(state));
         if (m_window.tabs()->currentIndex() == 1) panel->hide();
+        m_window.raiseSearchBox();
     });
 }
 
@@ -124,12 +127,17 @@ void QtCatalogueView::setCategories(const std::vector<std::string>& names) {
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<qsizetype>(names.size()));
         for (const std::string& name : names) {
-            items.append(new QTreeWidgetItem(QStringList{QString::fromStdString(name)}));
+            auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(name)});
+            // The name itself, for the picks: a search adds its count to the text.
+            item->setData(0, Qt::UserRole, QString::fromStdString(name));
+            items.append(item);
         }
         tree->addTopLevelItems(items);
         if (!items.isEmpty()) {
             tree->setCurrentItem(items.first());
         }
+        // Asked now, the search follows the load's first category and replaces it.
+        m_window.repeatSearch();
     });
 }
 
@@ -161,6 +169,10 @@ void QtCatalogueView::showRows(const std::vector<catalogue::EntryRow>& rows) {
         }
         list->addTopLevelItems(items);
     });
+}
+
+void QtCatalogueView::showSearchCounts(const std::vector<std::size_t>& counts) {
+    onWindowThread([&] { m_window.showSearchCounts(counts); });
 }
 
 void QtCatalogueView::showTileIcon(std::size_t index, const std::string& icon) {

@@ -36,6 +36,7 @@ class QtCatalogueView : public QObject, public catalogue::CatalogueView {
     void showRows(const std::vector<catalogue::EntryRow>& rows) override;
     void showTileIcon(std::size_t index, const std::string& icon) override;
     void showRowIcon(std::size_t index, const std::string& iconFile) override;
+    void showSearchCounts(const std::vector<std::size_t>& counts) override;
 
   private:
     template <typename Work>

@@ -8,6 +8,7 @@
 #include "assets/embedded_assets.h"
 #include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_helpers.h"
+#include "catalogue/entry_search.h"
 #include "catalogue/fetch_failure_cause.h"
 #include "platform/file_system.h"
 
@@ -96,9 +97,17 @@ void CatalogueLoader::ReloadForModeSwitch() {
     m_wake.notify_all();
 }
 
+void CatalogueLoader::SearchAsync(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    m_pick = Pick{text, true};
+    // Each keystroke makes the search before it pointless.
+    m_fillStop.request_stop();
+    m_wake.notify_all();
+}
+
 void CatalogueLoader::ShowCategoryAsync(const std::string& category) {
     std::lock_guard lock(m_mutex);
-    m_pick = category;
+    m_pick = Pick{category, false};
     // The user has moved on: a category still being filled (its icons fetched one after
     // another) is abandoned instead of holding the new pick back.
     m_fillStop.request_stop();
@@ -149,14 +158,18 @@ void CatalogueLoader::run(std::stop_token stop) {
             m_fillStop = std::stop_source(std::nostopstate);
             m_loadRunning = false;
         } else {
-            const std::string category = std::move(*m_pick);
+            const Pick pick = std::move(*m_pick);
             m_pick.reset();
             std::stop_source fill;
             m_fillStop = fill;
             lock.unlock();
             {
                 const std::stop_callback forward(stop, [&fill] { fill.request_stop(); });
-                ShowCategory(category, fill.get_token());
+                if (pick.search) {
+                    ShowSearch(pick.text, fill.get_token());
+                } else {
+                    ShowCategory(pick.text, fill.get_token());
+                }
             }
             lock.lock();
             m_fillStop = std::stop_source(std::nostopstate);
@@ -290,6 +303,7 @@ CategoryFill CatalogueLoader::ShowCategory(const std::string& category, std::sto
     } else {
         m_view.showTiles({});
     }
+    m_view.showSearchCounts({});
     m_view.setPanelGeometry(PanelGeometry::Right);
     std::vector<PendingIcon> pending;
     CategoryFill fill = planCategory(category, pending, stop);
@@ -301,6 +315,35 @@ CategoryFill CatalogueLoader::ShowCategory(const std::string& category, std::sto
         m_view.showTiles(fill.tiles);
     }
     m_view.setPanelState(fill.found ? PanelState::Hidden : PanelState::Empty);
+    fetchIcons(
+        fill, pending,
+        [&](std::size_t index) {
+            if (stop.stop_requested()) return;
+            if (fill.mode == 2) {
+                m_view.showRowIcon(index, fill.rows[index].iconFile);
+            } else {
+                m_view.showTileIcon(index, fill.tiles[index].icon);
+            }
+        },
+        stop);
+    return fill;
+}
+
+CategoryFill CatalogueLoader::ShowSearch(const std::string& text, std::stop_token stop) {
+    std::vector<PendingIcon> pending;
+    std::vector<std::size_t> counts;
+    // The shown entries stay until the matches replace them in one step: typing does not flicker.
+    CategoryFill fill = planSearch(text, counts, pending, stop);
+    if (fill.stopped) return fill;
+    m_view.setPanelGeometry(PanelGeometry::Right);
+    if (fill.mode == 2) {
+        m_view.showRows(fill.rows);
+    } else {
+        m_view.showTiles(fill.tiles);
+    }
+    m_view.showSearchCounts(counts);
+    const bool shown = fill.mode == 2 ? !fill.rows.empty() : !fill.tiles.empty();
+    m_view.setPanelState(shown ? PanelState::Hidden : PanelState::NoMatch);
     fetchIcons(
         fill, pending,
         [&](std::size_t index) {
@@ -387,55 +430,115 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
         if (!IsEntrySectionName(name)) continue;
         if (!equalsIgnoringCase(EntryCategory(*catalogue, name), category)) continue;
         const CatalogueEntry entry = ReadCatalogueEntry(*catalogue, name);
-        const int kind = entry.tileKind();
         fill.found = true;
-        std::string url;
-        std::optional<std::string> picture;
-        std::optional<platform::HttpRequest> refresh;
-        if (m_iconsWanted) picture = m_icons.knownIcon(entry, &url, &refresh);
-
-        if (fill.mode == 1) {
-            EntryTile tile;
-            if (picture) {
-                tile.icon = std::move(*picture);
-                if (refresh)
-                    pending.push_back({fill.tiles.size(), name, kind, refresh->url, std::move(refresh)});
-            } else if (m_iconsWanted) {
-                // Shown until the remote icon arrives.
-                tile.icon = std::string(assets::assetBytes("default_icon.png"));
-                pending.push_back({fill.tiles.size(), name, kind, std::move(url), std::nullopt});
-            }
-            tile.title = name;
-            tile.kind = kind;
-            tile.detail = kind == 4 ? entry.describe + "\r\n更新日期:" + entry.time + "  大小:" + entry.size
-                                    : entry.describe + "\r\n" + entry.describe1;
-            fill.tiles.push_back(std::move(tile));
-            continue;
-        }
-        // The check list leaves announcements out, and shows the icon from the cache file,
-        // which gets the default icon when there is none yet.
-        if (entry.isAnnouncement()) continue;
-        EntryRow row;
-        if (const auto cache = m_iconsWanted ? m_icons.cacheFile(name) : std::nullopt) {
-            if (!picture) {
-                // The row shows no picture until the fetch has settled the cache file.
-                pending.push_back({fill.rows.size(), name, kind, std::move(url), std::nullopt});
-            } else {
-                std::error_code ec;
-                if (std::filesystem::exists(*cache, ec) ||
-                    writeFileReplacing(*cache, assets::assetBytes("default_icon.png"))) {
-                    row.iconFile = cache->string();
-                }
-                if (refresh)
-                    pending.push_back({fill.rows.size(), name, kind, refresh->url, std::move(refresh)});
-            }
-        }
-        row.name = name;
-        row.time = entry.time;
-        row.size = entry.size;
-        row.describe = entry.describe;
-        fill.rows.push_back(std::move(row));
+        appendEntry(fill, pending, entry, {});
     }
+    return fill;
+}
+
+bool CatalogueLoader::appendEntry(CategoryFill& fill, std::vector<PendingIcon>& pending,
+                                  const CatalogueEntry& entry, const std::string& label) {
+    const std::string& name = entry.name;
+    const int kind = entry.tileKind();
+    std::string url;
+    std::optional<std::string> picture;
+    std::optional<platform::HttpRequest> refresh;
+    if (m_iconsWanted) picture = m_icons.knownIcon(entry, &url, &refresh);
+
+    if (fill.mode == 1) {
+        EntryTile tile;
+        if (picture) {
+            tile.icon = std::move(*picture);
+            if (refresh) pending.push_back({fill.tiles.size(), name, kind, refresh->url, std::move(refresh)});
+        } else if (m_iconsWanted) {
+            // Shown until the remote icon arrives.
+            tile.icon = std::string(assets::assetBytes("default_icon.png"));
+            pending.push_back({fill.tiles.size(), name, kind, std::move(url), std::nullopt});
+        }
+        tile.title = name;
+        tile.kind = kind;
+        tile.detail = kind == 4
+                          ? label + entry.describe + "\r\n更新日期:" + entry.time + "  大小:" + entry.size
+                          : label + entry.describe + "\r\n" + entry.describe1;
+        fill.tiles.push_back(std::move(tile));
+        return true;
+    }
+    // The check list leaves announcements out, and shows the icon from the cache file,
+    // which gets the default icon when there is none yet.
+    if (entry.isAnnouncement()) return false;
+    EntryRow row;
+    if (const auto cache = m_iconsWanted ? m_icons.cacheFile(name) : std::nullopt) {
+        if (!picture) {
+            // The row shows no picture until the fetch has settled the cache file.
+            pending.push_back({fill.rows.size(), name, kind, std::move(url), std::nullopt});
+        } else {
+            std::error_code ec;
+            if (std::filesystem::exists(*cache, ec) ||
+                writeFileReplacing(*cache, assets::assetBytes("default_icon.png"))) {
+                row.iconFile = cache->string();
+            }
+            if (refresh) pending.push_back({fill.rows.size(), name, kind, refresh->url, std::move(refresh)});
+        }
+    }
+    row.name = name;
+    row.time = entry.time;
+    row.size = entry.size;
+    row.describe = label + entry.describe;
+    fill.rows.push_back(std::move(row));
+    return true;
+}
+
+// One pass over the sections: each entry of a category of the tree is matched, and the
+// matches are shown grouped by category in the tree's order.
+CategoryFill CatalogueLoader::planSearch(const std::string& text, std::vector<std::size_t>& counts,
+                                         std::vector<PendingIcon>& pending, std::stop_token stop) {
+    CategoryFill fill;
+    fill.mode = m_downloadMode && m_downloadMode() == 2 ? 2 : 1;
+    const EntrySearch search(text);
+    const std::shared_ptr<const IniDocument> catalogue = m_ini.document(copyPath().string());
+    const std::vector<std::string> categories = ReadCategories(*catalogue);
+    // Categories are told apart as the tree's fill tells them: ASCII letter case ignored. Two
+    // lines of one category share its matches, shown once.
+    const auto key = [](std::string_view name) {
+        std::string upper(name);
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return upper;
+    };
+    std::unordered_map<std::string, std::size_t> groupOf;
+    std::vector<std::size_t> groupOfCategory(categories.size());
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        groupOfCategory[i] = groupOf.try_emplace(key(categories[i]), groupOf.size()).first->second;
+    }
+    std::vector<std::vector<CatalogueEntry>> matches(groupOf.size());
+    if (!search.empty()) {
+        for (const std::string& name : catalogue->sectionNames()) {
+            if (stop.stop_requested()) {
+                fill.stopped = true;
+                return fill;
+            }
+            if (!IsEntrySectionName(name)) continue;
+            const auto group = groupOf.find(key(EntryCategory(*catalogue, name)));
+            if (group == groupOf.end()) continue;
+            CatalogueEntry entry = ReadCatalogueEntry(*catalogue, name);
+            if (search.matches(entry)) matches[group->second].push_back(std::move(entry));
+        }
+    }
+    std::vector<std::size_t> shownInGroup(groupOf.size(), 0);
+    std::vector<bool> done(groupOf.size(), false);
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const std::size_t group = groupOfCategory[i];
+        if (done[group]) continue;
+        done[group] = true;
+        const std::string label = "【" + categories[i] + "】";
+        for (const CatalogueEntry& entry : matches[group]) {
+            fill.found = true;
+            if (appendEntry(fill, pending, entry, label)) ++shownInGroup[group];
+        }
+    }
+    counts.clear();
+    for (std::size_t i = 0; i < categories.size(); ++i) counts.push_back(shownInGroup[groupOfCategory[i]]);
     return fill;
 }
 

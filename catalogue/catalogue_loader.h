@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_view.h"
 #include "catalogue/entry_icons.h"
 #include "catalogue/ini_file.h"
@@ -61,6 +62,7 @@ class CatalogueLoader {
     void StartLoad();                                     // ignored while a load is queued or running
     void ReloadForModeSwitch();                           // a load in the new mode
     void ShowCategoryAsync(const std::string& category);  // the latest pick wins
+    void SearchAsync(const std::string& text);            // a pick too: the latest wins
     void Stop();                                          // returns at once
     // True while a request is queued or running (for tests and the command line).
     bool busy() const;
@@ -75,6 +77,11 @@ class CatalogueLoader {
     // cached yet are fetched all at once, each tile or row updated as its icon arrives (until
     // then a tile shows the default icon and a row none).
     CategoryFill ShowCategory(const std::string& category, std::stop_token stop = {});
+    // Fills the view with the entries of every category of the tree that EntrySearch(text)
+    // matches, category by category in the tree's order, each tile's detail and each row's
+    // description starting with "【category】"; the tree learns each category's count. Nothing
+    // matched: the panel shows NoMatch.
+    CategoryFill ShowSearch(const std::string& text, std::stop_token stop = {});
     // The entries of one category for the current mode, icons fetched, without touching the view.
     CategoryFill FillCategory(const std::string& category, std::stop_token stop = {});
 
@@ -113,6 +120,11 @@ class CatalogueLoader {
     Fetched fetchCatalogue(const std::string& source, std::stop_token stop);
     CategoryFill planCategory(const std::string& category, std::vector<PendingIcon>& pending,
                               std::stop_token stop);
+    CategoryFill planSearch(const std::string& text, std::vector<std::size_t>& counts,
+                            std::vector<PendingIcon>& pending, std::stop_token stop);
+    // Appends one entry to `fill` as its mode shows it; false when the mode leaves it out.
+    bool appendEntry(CategoryFill& fill, std::vector<PendingIcon>& pending, const CatalogueEntry& entry,
+                     const std::string& label);
     // Fetches the pending icons at once; `onArrived` learns each entry's index as it is final.
     void fetchIcons(CategoryFill& fill, const std::vector<PendingIcon>& pending,
                     const std::function<void(std::size_t)>& onArrived, std::stop_token stop);
@@ -133,7 +145,12 @@ class CatalogueLoader {
     bool m_loadQueued = false;
     bool m_loadRunning = false;
     bool m_running = false;
-    std::optional<std::string> m_pick;
+    // The latest category pick or search, to be shown next.
+    struct Pick {
+        std::string text;
+        bool search = false;
+    };
+    std::optional<Pick> m_pick;
     // Stops the category fill that is running, when a newer pick or a load makes it pointless.
     std::stop_source m_fillStop{std::nostopstate};
     std::jthread m_worker;  // last: started after everything above exists

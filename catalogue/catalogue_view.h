@@ -8,13 +8,16 @@
 namespace ovelin::catalogue {
 
 // What the status panel shows over the entry views.
-enum class PanelState { Loading, Maintenance, Withdrawn, Failed, Empty, Hidden };
+// NoMatch: a search found nothing; it shows its text without the failure picture.
+enum class PanelState { Loading, Maintenance, Withdrawn, Failed, Empty, NoMatch, Hidden };
 // The panel's texts, shared by the window and the command line.
 inline constexpr std::string_view kLoadingText = "正在获取云端列表,请稍候....";
 inline constexpr std::string_view kMaintenanceText = "服务器正在维护中";
 inline constexpr std::string_view kWithdrawnText = "当前内容已下架,内容正在来的路上";
 inline constexpr std::string_view kFailedText = "获取系统列表失败,请检查网络或关闭安全软件、防火墙";
 inline constexpr std::string_view kEmptyText = "当前列表没有内容";
+// A search that found nothing; said where the panel speaks, without its failure picture.
+inline constexpr std::string_view kNoMatchText = "没有找到匹配的软件";
 
 // The text shown in a state; empty for Hidden.
 constexpr std::string_view panelText(PanelState state) {
@@ -29,6 +32,8 @@ constexpr std::string_view panelText(PanelState state) {
             return kFailedText;
         case PanelState::Empty:
             return kEmptyText;
+        case PanelState::NoMatch:
+            return kNoMatchText;
         case PanelState::Hidden:
             break;
     }
@@ -76,6 +81,9 @@ class CatalogueView {
     // Replaces the entries of the view of `mode` (1 tiles, 2 check list) in one step.
     virtual void showTiles(const std::vector<EntryTile>& tiles) = 0;
     virtual void showRows(const std::vector<EntryRow>& rows) = 0;
+    // While a search shows its matches, how many each category of the tree holds, in the tree's
+    // order; empty when a category is shown again (the tree shows its plain names).
+    virtual void showSearchCounts(const std::vector<std::size_t>& counts) { (void)counts; }
     // A remote icon arrived after the tiles or rows were shown: only entry `index` of the last
     // showTiles / showRows changes. A view that shows no pictures may ignore them.
     virtual void showTileIcon(std::size_t index, const std::string& icon) {

@@ -18,6 +18,7 @@
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/catalogue_lint.h"
 #include "catalogue/catalogue_loader.h"
+#include "catalogue/entry_search.h"
 #include "catalogue/ini_file.h"
 #include "cli/silent_view.h"
 #include "cli/terminal_download.h"
@@ -44,7 +45,7 @@ constexpr const char* kUsage =
     "--catalogue the catalogue source (a web address or a local file).\n"
     "\n"
     "Commands (they run without a display):\n"
-    "  list      print the categories and entries of the catalogue\n"
+    "  list      print the categories and entries of the catalogue, or search them\n"
     "  download  download entries by name\n"
     "  query     print what the INI reader reads from a file\n"
     "  check     lint a catalogue for authors\n"
@@ -54,11 +55,15 @@ constexpr const char* kUsage =
     "  --version           print the version\n";
 
 constexpr const char* kListUsage =
-    "Usage: ovelin-store list [--catalogue SRC]\n"
+    "Usage: ovelin-store list [--search WORDS] [--catalogue SRC]\n"
     "\n"
     "Loads the catalogue as the window does and prints every category as \"[name]\", followed\n"
     "by its entries, one line each with tab-separated fields: name, tile kind (4 downloadable,\n"
     "3 information), Time, Bit, describe. A category without entries prints \"当前列表没有内容\".\n"
+    "  --search WORDS  print only the entries, of every category, whose name or description\n"
+    "                  holds each of the words (letter case and full or half width ignored), as\n"
+    "                  the window's search box finds them: one line each, the category first,\n"
+    "                  then the fields above; \"没有找到匹配的软件\" when none does\n"
     "When the service is not available the window's status text goes to standard error.\n"
     "Exit codes: 0 listed, 2 not available or bad command line.\n";
 
@@ -123,6 +128,7 @@ struct Arguments {
     std::optional<std::string> catalogue;
     std::optional<std::string> dir;
     std::optional<std::string> section;
+    std::optional<std::string> search;
     bool sections = false;
     bool run = false;
     bool resume = false;
@@ -154,6 +160,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<st
             if (!value(args.dir)) return std::nullopt;
         } else if (word == "--section") {
             if (!value(args.section)) return std::nullopt;
+        } else if (word == "--search") {
+            if (!value(args.search)) return std::nullopt;
         } else if (word == "--sections") {
             args.sections = true;
         } else if (word == "--run") {
@@ -178,7 +186,12 @@ std::string catalogueSource(const Arguments& args, const platform::SystemInfo& s
 }
 
 int runList(const Arguments& args) {
-    if (!args.words.empty()) return usageError("list takes no names: " + args.words.front());
+    // Words after --search's value search too, so that `list --search win 10` needs no quotes.
+    std::string typed = args.search.value_or("");
+    for (const std::string& word : args.words) typed += " " + word;
+    const catalogue::EntrySearch search(typed);
+    if (!args.search && !args.words.empty()) return usageError("list takes no names: " + args.words.front());
+    if (args.search && search.empty()) return usageError("--search needs a word");
     runtime::native::SystemInfo system;
     runtime::native::FileSystem fileSystem;
     runtime::native::HttpClient http;
@@ -195,6 +208,21 @@ int runList(const Arguments& args) {
     if (!loaded) return 2;
     const catalogue::LoadResult& result = *loaded;
     const std::string copy = loader.copyPath().string();
+    if (args.search) {
+        bool found = false;
+        for (const std::string& category : result.categories) {
+            for (const catalogue::EntryTile& tile : loader.FillCategory(category).tiles) {
+                const catalogue::CatalogueEntry entry = catalogue::ReadCatalogueEntry(ini, copy, tile.title);
+                if (!search.matches(entry)) continue;
+                found = true;
+                std::cout << escapeBytes(category) << '\t' << escapeBytes(tile.title) << '\t' << tile.kind
+                          << '\t' << escapeBytes(entry.time) << '\t' << escapeBytes(entry.size) << '\t'
+                          << escapeBytes(entry.describe) << "\n";
+            }
+        }
+        if (!found) std::cout << catalogue::kNoMatchText << "\n";
+        return 0;
+    }
     for (const std::string& category : result.categories) {
         // Every text from the catalogue goes through escapeBytes, so that a tab or line break
         // inside a value cannot break the tab-separated lines.
@@ -376,7 +404,7 @@ int RunCommandLine(int argc, char** argv) {
     std::set<std::string_view> allowed;
     const char* usage = kUsage;
     if (command == "list") {
-        allowed = {"--catalogue"};
+        allowed = {"--catalogue", "--search"};
         usage = kListUsage;
     } else if (command == "download") {
         allowed = {"--catalogue", "--dir", "--run", "--resume"};

@@ -63,13 +63,15 @@ constexpr std::array kTable = {
     ControlInfo{R::ResumeAllButton, "resumeAllButton", "", "继续所有已暂停的下载"},
     ControlInfo{R::NoticeBar, "noticeBar", "通知", "点击或按 Esc 关闭"},
     ControlInfo{R::NoticeText, "noticeText", "", ""},
+    ControlInfo{R::SearchBox, "searchBox", "搜索软件",
+                "列出所有分类中名称或描述含有这些字词的软件，Esc 清除"},
 };
 
 constexpr bool inRoleOrder() {
     for (std::size_t i = 0; i < kTable.size(); ++i) {
         if (static_cast<std::size_t>(kTable[i].role) != i) return false;
     }
-    return kTable.size() == static_cast<std::size_t>(R::NoticeText) + 1;
+    return kTable.size() == static_cast<std::size_t>(R::SearchBox) + 1;
 }
 static_assert(inRoleOrder(), "one row per role, in the order of the enumeration");
 

@@ -72,6 +72,8 @@ enum class ControlRole {
     // The notice bar: outcomes that need no answer, and unfinished downloads at start.
     NoticeBar,
     NoticeText,
+    // The search over every category, beside the tab headers.
+    SearchBox,
 };
 
 struct ControlInfo {

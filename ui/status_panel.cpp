@@ -84,6 +84,8 @@ QString StatusPanel::textOf(State state) {
             return QStringLiteral("获取系统列表失败,请检查网络或关闭安全软件、防火墙");
         case State::Empty:
             return QStringLiteral("当前列表没有内容");
+        case State::NoMatch:
+            return QStringLiteral("没有找到匹配的软件");
         case State::Hidden:
             break;
     }
@@ -104,6 +106,11 @@ void StatusPanel::setState(State state) {
             break;
         case State::Withdrawn:
             showStill("withdrawn.png");
+            break;
+        case State::NoMatch:
+            m_loadingMovie->stop();
+            m_picture->setMovie(nullptr);
+            m_picture->clear();
             break;
         default:
             showStill("failure.png");

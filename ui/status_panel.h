@@ -17,7 +17,8 @@ class PictureButton;
 class StatusPanel : public QWidget {
     Q_OBJECT
   public:
-    enum class State { Loading, Maintenance, Withdrawn, Failed, Empty, Hidden };
+    // NoMatch: a search found nothing; its text shows without a picture, as it is no fault.
+    enum class State { Loading, Maintenance, Withdrawn, Failed, Empty, NoMatch, Hidden };
     // Full covers the category tree and the views; Right covers the views only.
     enum class Placement { Full, Right };
 

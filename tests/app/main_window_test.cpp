@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -382,6 +384,116 @@ TEST_F(AppTest, TheShownCategoryFollowsTheTreeWhateverMovesIt) {
     EXPECT_EQ(m_app->state().Grid.GetTile(0).title, firstTile);
 }
 
+// Words typed in "搜索软件" show the matching entries of every category, each with its category,
+// and the tree counts them; Esc in the box brings back the category that was shown.
+TEST_F(AppTest, TheSearchBoxShowsMatchesOfEveryCategoryAndEscRestoresTheCategory) {
+    serve("Soft.html",
+          "[Config]\nstate=1\n[Type]\n1=系统\n2=工具\n3=空\n"
+          "[Windows 10 "
+          "专业版]\nType=系统\nIcon=10\nSoftUrl=http://h/a\nTime=2024\nBit=4.5GB\ndescribe=官方镜像\n"
+          "[Windows 11]\nType=系统\nIcon=11\nSoftUrl=http://h/b\ndescribe=新版\n"
+          "[Win 工具箱]\nType=工具\nIcon=7\nSoftUrl=http://h/c\ndescribe=小工具\n"
+          "[7-Zip]\nType=工具\nIcon=7\nSoftUrl=http://h/d\ndescribe=压缩 Windows 文件\n"
+          "[Paint]\nType=工具\nIcon=7\nSoftUrl=http://h/e\ndescribe=画图\n");
+    start(m_server->url("Soft.html"));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTreeWidget* tree = window().categoryTree();
+    QLineEdit* box = window().searchBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->placeholderText(), QStringLiteral("搜索软件"));
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("搜索软件"));
+    clickCategory(1);
+    ASSERT_EQ(tiles(), 3);
+    auto titles = [&] {
+        std::vector<std::string> shown;
+        for (int i = 0; i < tiles(); ++i) shown.push_back(m_app->state().Grid.GetTile(i).title);
+        return shown;
+    };
+    // One key press per character, as an input method delivers Chinese and full-width letters
+    // (QTest's own key clicks know only ASCII keys).
+    auto type = [](QWidget* target, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    };
+    auto treeTexts = [&] {
+        QStringList texts;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(0);
+        return texts;
+    };
+
+    QTest::keyClick(&window(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(box->hasFocus()) << "Ctrl+F goes to the search box";
+    type(box, QStringLiteral("ｗｉｎ"));  // full-width letters find half-width ones
+    waitForLoader();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Windows 10 专业版", "Windows 11", "Win 工具箱", "7-Zip"}));
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).detail, "【系统】官方镜像\r\n更新日期:2024  大小:4.5GB");
+    EXPECT_EQ(m_app->state().Grid.GetTile(3).detail.rfind("【工具】压缩 Windows 文件", 0), 0u);
+    EXPECT_EQ(treeTexts(), (QStringList{"系统 (2)", "工具 (2)", "空 (0)"}));
+    EXPECT_FALSE(panelShown());
+    screenshot("search_matches.png");
+
+    type(box, QStringLiteral(" 专业"));
+    waitForLoader();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Windows 10 专业版"}));
+    EXPECT_EQ(treeTexts(), (QStringList{"系统 (1)", "工具 (0)", "空 (0)"}));
+
+    // Nothing matches: the panel says so without the failure picture, and the box stays usable
+    // above it.
+    QTest::keyClicks(box, QStringLiteral(".*"));
+    waitForLoader();
+    EXPECT_EQ(tiles(), 0);
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(panel().state(), State::NoMatch);
+    EXPECT_EQ(panel().textLabel()->text(), QStringLiteral("没有找到匹配的软件"));
+    EXPECT_TRUE(panel().pictureBox()->pixmap().isNull());
+    EXPECT_EQ(window().childAt(box->mapTo(&window(), box->rect().center())), box)
+        << "the panel covers the search box";
+    screenshot("search_no_match.png");
+    EXPECT_EQ(treeTexts(), (QStringList{"系统 (0)", "工具 (0)", "空 (0)"}));
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    waitForLoader();
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Win 工具箱", "7-Zip", "Paint"}));
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).detail.rfind("小工具", 0), 0u);
+    EXPECT_EQ(treeTexts(), (QStringList{"系统", "工具", "空"}));
+    EXPECT_FALSE(panelShown());
+
+    // A category picked during a search ends it and shows that category.
+    QTest::keyClicks(box, QStringLiteral("PAINT"));
+    waitForLoader();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Paint"}));
+    clickCategory(0);
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Windows 10 专业版", "Windows 11"}));
+    EXPECT_EQ(treeTexts(), (QStringList{"系统", "工具", "空"}));
+    screenshot("search_box.png");
+    m_app.reset();
+
+    // In multi-task mode the check list shows the matches, the category before the description.
+    setUiType("2");
+    start(m_server->url("Soft.html"));
+    QTreeWidget* rows = window().checkList();
+    type(window().searchBox(), QStringLiteral("压缩"));
+    waitForLoader();
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), QStringLiteral("7-Zip"));
+    EXPECT_EQ(rows->topLevelItem(0)->text(4), QStringLiteral("【工具】压缩 Windows 文件"));
+    EXPECT_EQ(window().categoryTree()->topLevelItem(1)->text(0), QStringLiteral("工具 (1)"));
+
+    // A mode switch reloads the catalogue; the words still in the box show their matches again.
+    window().switchModeAction()->trigger();
+    waitForLoader();
+    ASSERT_EQ(tiles(), 1);
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, "7-Zip");
+    EXPECT_EQ(window().categoryTree()->topLevelItem(1)->text(0), QStringLiteral("工具 (1)"));
+    EXPECT_EQ(window().searchBox()->text(), QStringLiteral("压缩"));
+}
+
 // The program alone switches the pages: pressing a tab header or Ctrl+Tab only moves the window,
 // so the catalogue page and the menu stay out of reach while a download runs.
 // With nothing downloading, the header "正在下载" shows a page that says so, with the latest
@@ -653,6 +765,7 @@ TEST_F(AppTest, EveryControlTellsAssistiveToolsWhatItIs) {
         {ControlRole::RunAfterBox, QAccessible::CheckBox, QStringLiteral("下载后运行软件"), false, false,
          true},
         {ControlRole::SelectAllBox, QAccessible::CheckBox, QStringLiteral("全选"), false, false, true},
+        {ControlRole::SearchBox, QAccessible::EditableText, QStringLiteral("搜索软件"), true, false, true},
         {ControlRole::ProgressTrack, QAccessible::ProgressBar, QStringLiteral("下载进度"), false, false,
          false},
         {ControlRole::StatusPanel, QAccessible::AlertMessage, panel().textLabel()->text(), false, false,
@@ -749,6 +862,7 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     // buttons comes the category tree again, in both directions.
     const std::vector<QWidget*> order = {window().categoryTree(),
                                          window().tabs()->tabBar(),
+                                         window().searchBox(),
                                          window().tileList(),
                                          control(window(), ControlRole::RunAfterBox),
                                          control(window(), ControlRole::MenuButton),
@@ -773,6 +887,7 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     press(Qt::Key_Down);
     waitForLoader();
     ASSERT_EQ(m_app->state().Grid.GetTile(1).title, "Windows 10 企业版");
+    press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), window().tileList());
@@ -827,6 +942,7 @@ TEST_F(AppTest, TheKeyboardAloneDownloadsAnEntryCancelsItAndReachesEveryControl)
     window().activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window(), 10000);
     window().categoryTree()->setFocus();
+    press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), rows);

@@ -59,6 +59,8 @@ std::string stateName(PanelState s) {
             return "Failed";
         case PanelState::Empty:
             return "Empty";
+        case PanelState::NoMatch:
+            return "NoMatch";
         case PanelState::Hidden:
             return "Hidden";
     }

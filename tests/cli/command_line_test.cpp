@@ -510,6 +510,44 @@ TEST_F(CommandLineTest, ListShowsControlBytesEscaped) {
     EXPECT_EQ(configFiles(), std::vector<std::string>{});
 }
 
+// --search prints the matches of every category, each with its category, in tree order; the
+// words are matched as the window's search box matches them.
+TEST_F(CommandLineTest, ListSearchPrintsTheMatchesOfEveryCategory) {
+    TestServer server;
+    writeFile(server.root() + "/Soft.html",
+              "[Config]\nstate=1\n[Type]\n1=系统\n2=工具\n"
+              "[Win 10 Pro]\nType=系统\nSoftUrl=http://h/a\nTime=2024\nBit=4.5GB\ndescribe=专业版 64位\n"
+              "[Ｗｉｎ工具箱]\nType=工具\nSoftUrl=http://h/b\nTime=2023\nBit=8MB\ndescribe=小工具\n"
+              "[Linux]\nType=系统\nSoftUrl=http://h/c\ndescribe=开源\ndescribe1=也有 win 兼容层\n"
+              "[Office]\nType=工具\ndescribe=办公 (x86)\n");
+    const std::string url = server.url("Soft.html");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"--search", "WIN"},
+         "系统\tWin 10 Pro\t4\t2024\t4.5GB\t专业版 64位\n"
+         "系统\tLinux\t4\t\t\t开源\n"
+         "工具\tＷｉｎ工具箱\t4\t2023\t8MB\t小工具\n"},
+        {{"--search", "win 专业"}, "系统\tWin 10 Pro\t4\t2024\t4.5GB\t专业版 64位\n"},
+        {{"--search", "ｗｉｎ", "工具"}, "工具\tＷｉｎ工具箱\t4\t2023\t8MB\t小工具\n"},
+        {{"--search", "(x86)"}, "工具\tOffice\t3\t\t\t办公 (x86)\n"},
+        {{"--search", "x.*"}, "没有找到匹配的软件\n"},
+        {{"--search", "系统"}, "没有找到匹配的软件\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"list", "--catalogue", url};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << c.args[1] << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+    }
+    const CliRun blank = run({"list", "--catalogue", url, "--search", " \xe3\x80\x80 "});
+    EXPECT_EQ(blank.exitCode, 2);
+    EXPECT_EQ(blank.out, "");
+}
+
 // Without a command word the window's own options are checked before anything opens; a wrong
 // one is refused with one line.
 TEST_F(CommandLineTest, WindowModeRefusesBadOptionsWithOneLine) {
