@@ -13,6 +13,7 @@
 
 #include "app/human_size.h"
 #include "app/message_box.h"
+#include "app/record_table.h"
 #include "download/aria2_command.h"
 #include "storage/path_utils.h"
 
@@ -179,23 +180,10 @@ HistoryDialog::HistoryDialog(download::DownloadHistory& history, platform::FileS
     m_model = new HistoryModel(m_history, m_fs, this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("historyTable"));
-    m_table->setAccessibleName(QStringLiteral("下载记录"));
-    m_table->setAccessibleDescription(QStringLiteral("最新的在前；回车打开文件，Delete 删除文件"));
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
-    // Tab leaves the table for the buttons; the arrows move between records.
-    m_table->setTabKeyNavigation(false);
-    m_table->verticalHeader()->hide();
-    // Fixed row heights and column widths: nothing is measured row by row when it opens.
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(24);
-    const int widths[] = {140, 150, 90, 170, 200, 80};
-    for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
-        m_table->setColumnWidth(column, widths[column]);
-    }
+    SetUpRecordTable(m_table, QStringLiteral("下载记录"),
+                     QStringLiteral("最新的在前；回车打开文件，Delete 删除文件"),
+                     {140, 150, 90, 170, 200, 80});
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(HistoryModel::File, QHeaderView::Stretch);
 

@@ -13,6 +13,7 @@
 
 #include "app/human_size.h"
 #include "app/message_box.h"
+#include "app/record_table.h"
 #include "download/aria2_command.h"
 #include "storage/path_utils.h"
 
@@ -199,22 +200,9 @@ UnfinishedPage::UnfinishedPage(download::UnfinishedJobs& jobs, platform::FileSys
     m_model = new UnfinishedModel(m_fs, m_setup, this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("unfinishedTable"));
-    m_table->setAccessibleName(QStringLiteral("未完成的下载"));
-    m_table->setAccessibleDescription(QStringLiteral("回车继续下载，Delete 放弃并删除未完成的文件"));
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
-    m_table->setTabKeyNavigation(false);
-    m_table->verticalHeader()->hide();
-    // Nothing measured row by row: thousands of jobs open at once.
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(24);
-    const int widths[] = {150, 220, 110, 80, 150};
-    for (int column = 0; column < UnfinishedModel::ColumnCount; ++column) {
-        m_table->setColumnWidth(column, widths[column]);
-    }
+    SetUpRecordTable(m_table, QStringLiteral("未完成的下载"),
+                     QStringLiteral("回车继续下载，Delete 放弃并删除未完成的文件"), {150, 220, 110, 80, 150});
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_summary->setBuddy(m_table);
 
