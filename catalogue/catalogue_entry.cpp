@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_entry.h"
 
+#include <bitset>
 #include <functional>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@ namespace {
 
 // Where the value of one key goes: a field of the entry, or a part of one of its addresses.
 struct Slot {
+    std::size_t number = 0;  // the slot's place in the table, to tell which are filled
     std::string CatalogueEntry::*field = nullptr;
     std::size_t address = 0;
     std::string EntryAddress::*part = nullptr;
@@ -26,6 +28,8 @@ struct NameHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+constexpr std::size_t kLongestKey = 16;
+
 using SlotTable = std::unordered_map<std::string, Slot, NameHash, std::equal_to<>>;
 
 // Every key of an entry by its name in lower case, as the document hands its keys out.
@@ -33,21 +37,22 @@ const SlotTable& slotsByKey() {
     static const SlotTable table = [] {
         SlotTable slots;
         const auto add = [&slots](std::string_view key, Slot slot) {
+            slot.number = slots.size();
             slots.emplace(platform::AsciiLower(key), slot);
         };
-        add(kCategoryKey, {&CatalogueEntry::category});
-        add(kFileKey, {&CatalogueEntry::file});
-        add(kParameterKey, {&CatalogueEntry::parameter});
-        add(kIconKey, {&CatalogueEntry::icon});
-        add(kIconUrlKey, {&CatalogueEntry::iconUrl});
-        add(kTimeKey, {&CatalogueEntry::time});
-        add(kSizeKey, {&CatalogueEntry::size});
-        add(kDescribeKey, {&CatalogueEntry::describe});
-        add(kDescribe1Key, {&CatalogueEntry::describe1});
+        add(kCategoryKey, {0, &CatalogueEntry::category});
+        add(kFileKey, {0, &CatalogueEntry::file});
+        add(kParameterKey, {0, &CatalogueEntry::parameter});
+        add(kIconKey, {0, &CatalogueEntry::icon});
+        add(kIconUrlKey, {0, &CatalogueEntry::iconUrl});
+        add(kTimeKey, {0, &CatalogueEntry::time});
+        add(kSizeKey, {0, &CatalogueEntry::size});
+        add(kDescribeKey, {0, &CatalogueEntry::describe});
+        add(kDescribe1Key, {0, &CatalogueEntry::describe1});
         for (std::size_t i = 0; i < kAddressKeys.size(); ++i) {
-            add(kAddressKeys[i].address, {nullptr, i, &EntryAddress::url});
-            add(kAddressKeys[i].sha256, {nullptr, i, &EntryAddress::sha256});
-            add(kAddressKeys[i].md5, {nullptr, i, &EntryAddress::md5});
+            add(kAddressKeys[i].address, {0, nullptr, i, &EntryAddress::url});
+            add(kAddressKeys[i].sha256, {0, nullptr, i, &EntryAddress::sha256});
+            add(kAddressKeys[i].md5, {0, nullptr, i, &EntryAddress::md5});
         }
         return slots;
     }();
@@ -89,8 +94,15 @@ CatalogueEntry ReadCatalogueEntry(const IniDocument& catalogue, std::string_view
     CatalogueEntry entry;
     entry.name = name;
     const SlotTable& slots = slotsByKey();
-    catalogue.forEachValue(name, [&](std::string_view key, const std::string& value) {
-        if (const auto slot = slots.find(key); slot != slots.end()) slot->second.in(entry) = value;
+    std::bitset<32> filled;  // the first of duplicate keys wins
+    char folded[kLongestKey];
+    catalogue.forEachValue(name, [&](std::string_view key, std::string_view value) {
+        if (key.size() > kLongestKey) return;  // no key of an entry is that long
+        for (std::size_t i = 0; i < key.size(); ++i) folded[i] = platform::AsciiLower(key[i]);
+        const auto slot = slots.find(std::string_view(folded, key.size()));
+        if (slot == slots.end() || filled[slot->second.number]) return;
+        filled[slot->second.number] = true;
+        slot->second.in(entry) = value;
     });
     return entry;
 }

@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_helpers.h"
 #include "catalogue/entry_search.h"
 #include "catalogue/fetch_failure_cause.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 
 namespace ovelin::catalogue {
@@ -247,7 +248,8 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
 
     std::shared_ptr<const IniDocument> catalogue;
     if (fetched.outcome != Fetched::Outcome::Failed) {
-        catalogue = std::make_shared<const IniDocument>(IniDocument::parse(fetched.bytes));
+        // A UTF-8 catalogue is held once: the document takes the buffer over.
+        catalogue = std::make_shared<const IniDocument>(IniDocument::parseTaking(fetched.bytes));
         if (!isCatalogue(*catalogue)) {
             fetched.outcome = Fetched::Outcome::Failed;
             fetched.cause = std::string(kNotACatalogueCause);
@@ -264,7 +266,8 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
     if (fetched.outcome == Fetched::Outcome::Fresh) {
         // Replaced in one step (a temporary file renamed over it): a reader never sees half a
         // copy, and a failed write leaves the old one whole.
-        writeFileReplacing(copyPath(), fetched.bytes);
+        writeFileReplacing(copyPath(),
+                           catalogue->gbk() ? std::string_view(fetched.bytes) : catalogue->keptBytes());
         if (fetched.validators.empty() || !writeFileReplacing(validatorsPath(), fetched.validators))
             std::filesystem::remove(validatorsPath(), ec);
     }
@@ -273,6 +276,7 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
     // From here on this process reads the copy it loaded, whatever another process writes
     // into the same work folder meanwhile.
     m_ini.pin(copyPath().string(), catalogue);
+    catalogueIndex();  // the one pass that sorts the entries by category
 
     // "1" available, "0" maintenance, "2" withdrawn.
     result.serviceState = ReadServiceState(*catalogue);
@@ -281,6 +285,12 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
         if (stop.stop_requested()) return result;
         m_view.setCategories(result.categories);
         const std::string first = result.categories.empty() ? std::string() : result.categories.front();
+        if (!m_firstCategoryFilled) {
+            result.firstCategory.found = !catalogueIndex()->entriesOf(first).empty();
+            result.state = result.firstCategory.found ? PanelState::Hidden : PanelState::Empty;
+            result.stopped = false;
+            return result;
+        }
         std::stop_source fill;
         const std::stop_callback stopped(stop, [&fill] { fill.request_stop(); });
         const std::stop_callback picked(fillStop, [&fill] { fill.request_stop(); });
@@ -365,6 +375,14 @@ CategoryFill CatalogueLoader::FillCategory(const std::string& category, std::sto
     return fill;
 }
 
+void CatalogueLoader::forEachEntry(const std::string& category,
+                                   const std::function<void(const CatalogueEntry&)>& visit) {
+    const std::shared_ptr<const CatalogueIndex> index = catalogueIndex();
+    const std::vector<std::string>& names = index->document().sectionNames();
+    for (const std::size_t place : index->entriesOf(category))
+        visit(ReadCatalogueEntry(index->document(), names[place]));
+}
+
 void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIcon>& pending,
                                  const std::function<void(std::size_t)>& onArrived, std::stop_token stop) {
     if (pending.empty()) return;
@@ -416,20 +434,28 @@ void CatalogueLoader::fetchIcons(CategoryFill& fill, const std::vector<PendingIc
     if (stop.stop_requested()) fill.stopped = true;  // an aborted fetch is not an empty one
 }
 
-// Every section's category is compared; only the entries of the category are read whole.
+std::shared_ptr<const CatalogueIndex> CatalogueLoader::catalogueIndex() {
+    std::shared_ptr<const IniDocument> catalogue = m_ini.document(copyPath().string());
+    std::lock_guard lock(m_indexMutex);
+    if (!m_index || &m_index->document() != catalogue.get())
+        m_index = std::make_shared<const CatalogueIndex>(std::move(catalogue));
+    return m_index;
+}
+
+// Only the entries of the category are read, through the index.
 CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vector<PendingIcon>& pending,
                                            std::stop_token stop) {
     CategoryFill fill;
     fill.mode = m_downloadMode && m_downloadMode() == 2 ? 2 : 1;
-    const std::shared_ptr<const IniDocument> catalogue = m_ini.document(copyPath().string());
-    for (const std::string& name : catalogue->sectionNames()) {
+    const std::shared_ptr<const CatalogueIndex> index = catalogueIndex();
+    const IniDocument& catalogue = index->document();
+    const std::vector<std::string>& names = catalogue.sectionNames();
+    for (const std::size_t place : index->entriesOf(category)) {
         if (stop.stop_requested()) {
             fill.stopped = true;
             return fill;
         }
-        if (!IsEntrySectionName(name)) continue;
-        if (!equalsIgnoringCase(EntryCategory(*catalogue, name), category)) continue;
-        const CatalogueEntry entry = ReadCatalogueEntry(*catalogue, name);
+        const CatalogueEntry entry = ReadCatalogueEntry(catalogue, names[place]);
         fill.found = true;
         appendEntry(fill, pending, entry, {});
     }
@@ -488,57 +514,38 @@ bool CatalogueLoader::appendEntry(CategoryFill& fill, std::vector<PendingIcon>& 
     return true;
 }
 
-// One pass over the sections: each entry of a category of the tree is matched, and the
-// matches are shown grouped by category in the tree's order.
+// The entries of each category of the tree are matched through the index, category by category
+// in the tree's order; each entry's folded text is compared, and only matches are read whole.
 CategoryFill CatalogueLoader::planSearch(const std::string& text, std::vector<std::size_t>& counts,
                                          std::vector<PendingIcon>& pending, std::stop_token stop) {
     CategoryFill fill;
     fill.mode = m_downloadMode && m_downloadMode() == 2 ? 2 : 1;
     const EntrySearch search(text);
-    const std::shared_ptr<const IniDocument> catalogue = m_ini.document(copyPath().string());
-    const std::vector<std::string> categories = ReadCategories(*catalogue);
+    const std::shared_ptr<const CatalogueIndex> index = catalogueIndex();
+    const IniDocument& catalogue = index->document();
+    const std::vector<std::string>& names = catalogue.sectionNames();
+    const std::vector<std::string> categories = ReadCategories(catalogue);
     // Categories are told apart as the tree's fill tells them: ASCII letter case ignored. Two
     // lines of one category share its matches, shown once.
-    const auto key = [](std::string_view name) {
-        std::string upper(name);
-        for (char& c : upper) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        return upper;
-    };
-    std::unordered_map<std::string, std::size_t> groupOf;
-    std::vector<std::size_t> groupOfCategory(categories.size());
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        groupOfCategory[i] = groupOf.try_emplace(key(categories[i]), groupOf.size()).first->second;
-    }
-    std::vector<std::vector<CatalogueEntry>> matches(groupOf.size());
-    if (!search.empty()) {
-        for (const std::string& name : catalogue->sectionNames()) {
-            if (stop.stop_requested()) {
-                fill.stopped = true;
-                return fill;
-            }
-            if (!IsEntrySectionName(name)) continue;
-            const auto group = groupOf.find(key(EntryCategory(*catalogue, name)));
-            if (group == groupOf.end()) continue;
-            CatalogueEntry entry = ReadCatalogueEntry(*catalogue, name);
-            if (search.matches(entry)) matches[group->second].push_back(std::move(entry));
-        }
-    }
-    std::vector<std::size_t> shownInGroup(groupOf.size(), 0);
-    std::vector<bool> done(groupOf.size(), false);
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        const std::size_t group = groupOfCategory[i];
-        if (done[group]) continue;
-        done[group] = true;
-        const std::string label = "【" + categories[i] + "】";
-        for (const CatalogueEntry& entry : matches[group]) {
-            fill.found = true;
-            if (appendEntry(fill, pending, entry, label)) ++shownInGroup[group];
-        }
-    }
+    std::unordered_map<std::string, std::size_t> shownIn;
     counts.clear();
-    for (std::size_t i = 0; i < categories.size(); ++i) counts.push_back(shownInGroup[groupOfCategory[i]]);
+    for (const std::string& category : categories) {
+        const auto [group, first] = shownIn.try_emplace(platform::AsciiUpper(category), 0);
+        if (first && !search.empty()) {
+            const std::string label = "【" + category + "】";
+            for (const std::size_t place : index->entriesOf(category)) {
+                if (stop.stop_requested()) {
+                    fill.stopped = true;
+                    return fill;
+                }
+                if (!search.matchesFolded(index->foldedText(place))) continue;
+                fill.found = true;
+                if (appendEntry(fill, pending, ReadCatalogueEntry(catalogue, names[place]), label))
+                    ++group->second;
+            }
+        }
+        counts.push_back(group->second);
+    }
     return fill;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_entry.h"
+#include "catalogue/catalogue_index.h"
 #include "catalogue/catalogue_view.h"
 #include "catalogue/entry_icons.h"
 #include "catalogue/ini_file.h"
@@ -84,6 +85,9 @@ class CatalogueLoader {
     CategoryFill ShowSearch(const std::string& text, std::stop_token stop = {});
     // The entries of one category for the current mode, icons fetched, without touching the view.
     CategoryFill FillCategory(const std::string& category, std::stop_token stop = {});
+    // Calls `visit` with each entry of a category in file order (as the tiles list them), read
+    // through the index: nothing is kept, for a reader of a large catalogue.
+    void forEachEntry(const std::string& category, const std::function<void(const CatalogueEntry&)>& visit);
 
     // A catalogue answer larger than this is a failed fetch.
     static constexpr std::size_t kMaxCatalogueBytes = 64u << 20;
@@ -97,6 +101,10 @@ class CatalogueLoader {
     // and no icon cache file is read or written: tiles carry empty icon bytes and rows no icon
     // file. For the commands, which print text only.
     void SetIconsWanted(bool wanted) { m_iconsWanted = wanted; }
+    // Whether a load fills the view with the first category (the default). Without it the load
+    // reads the tree only (LoadResult::firstCategory stays empty but its `found` is set): for
+    // the commands, which read the entries through forEachEntry.
+    void SetFirstCategoryFilled(bool filled) { m_firstCategoryFilled = filled; }
 
   private:
     // An entry whose remote icon is still to be fetched: its place in the fill.
@@ -122,6 +130,8 @@ class CatalogueLoader {
                               std::stop_token stop);
     CategoryFill planSearch(const std::string& text, std::vector<std::size_t>& counts,
                             std::vector<PendingIcon>& pending, std::stop_token stop);
+    // The index of the copy this process reads, made once for each document.
+    std::shared_ptr<const CatalogueIndex> catalogueIndex();
     // Appends one entry to `fill` as its mode shows it; false when the mode leaves it out.
     bool appendEntry(CategoryFill& fill, std::vector<PendingIcon>& pending, const CatalogueEntry& entry,
                      const std::string& label);
@@ -138,6 +148,9 @@ class CatalogueLoader {
     IniFile& m_ini;
     EntryIcons m_icons;
     std::atomic<bool> m_iconsWanted = true;
+    std::atomic<bool> m_firstCategoryFilled = true;
+    std::mutex m_indexMutex;
+    std::shared_ptr<const CatalogueIndex> m_index;
 
     mutable std::mutex m_mutex;
     std::condition_variable_any m_wake;

@@ -19,10 +19,6 @@ std::string_view trimLine(std::string_view s) {
     return s;
 }
 
-std::string foldCase(std::string_view s) {
-    return platform::AsciiLower(s);
-}
-
 // Length of the UTF-8 sequence a lead byte announces (1 for anything that is not a lead).
 std::size_t sequenceLength(unsigned char lead) {
     if (lead >= 0xF0 && lead <= 0xF4) return 4;
@@ -84,58 +80,98 @@ bool IniDocument::FoldedEqual::operator()(std::string_view a, std::string_view b
     return true;
 }
 
-IniDocument IniDocument::parse(std::string_view bytes) {
-    IniDocument doc;
-    std::string decoded;
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (bytes.starts_with(bom)) {
-        bytes.remove_prefix(bom.size());
-    } else if (!isValidUtf8(bytes)) {
-        doc.m_gbk = true;
-        decoded = platform::catalogueToUtf8(bytes);
-        bytes = decoded;
-    }
+IniDocument::IniDocument() : m_text(std::make_shared<const std::string>()) {}
 
+std::string_view IniDocument::trimmed(std::string_view s) {
+    return trimLine(s);
+}
+
+IniDocument IniDocument::parse(std::string_view bytes) {
+    std::string copy(bytes);
+    IniDocument doc = parseTaking(copy);
+    doc.m_kept = false;
+    return doc;
+}
+
+IniDocument IniDocument::parseTaking(std::string& bytes) {
+    IniDocument doc;
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (std::string_view(bytes).starts_with(bom)) {
+        doc.m_start = bom.size();
+        doc.m_kept = true;
+        doc.m_text = std::make_shared<const std::string>(std::move(bytes));
+    } else if (isValidUtf8(bytes)) {
+        doc.m_kept = true;
+        doc.m_text = std::make_shared<const std::string>(std::move(bytes));
+    } else {
+        doc.m_gbk = true;
+        doc.m_text = std::make_shared<const std::string>(platform::catalogueToUtf8(bytes));
+    }
+    if (doc.m_kept) bytes.clear();  // a moved-from string is valid but unspecified: say what it holds
+    doc.build();
+    return doc;
+}
+
+void IniDocument::build() {
+    const std::string_view text(*m_text);
     Section* current = nullptr;  // null before the first header and inside a duplicate
-    std::size_t pos = 0;
-    const std::size_t n = bytes.size();
+    std::size_t lines = 0;       // of the current section
+    const auto close = [&](std::size_t at) {
+        if (current == nullptr) return;
+        current->end = at;
+        if (lines > kIndexedLines) {
+            // Many keys (a long category list, a hostile file): looked up through an index.
+            FoldedMap<std::string_view> keys;
+            forEachLine(*current, [&](std::string_view line) {
+                const KeyValue kv = splitLine(line);
+                keys.try_emplace(kv.key, kv.value);
+            });
+            current->keys = static_cast<std::int32_t>(m_keyIndexes.size());
+            m_keyIndexes.push_back(std::move(keys));
+        }
+    };
+    std::size_t pos = m_start;
+    const std::size_t n = text.size();
     while (pos < n) {
-        std::size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = n;
-        const std::string_view line = trimLine(bytes.substr(pos, end - pos));
-        pos = bytes.find_first_not_of("\r\n", end);
-        if (pos == std::string_view::npos) pos = n;
+        const std::size_t lineStart = pos;
+        const std::size_t end = lineEnd(text, pos, n);
+        const std::string_view line = trimLine(text.substr(pos, end - pos));
+        pos = nextLine(text, end, n);
         if (line.empty()) continue;
 
         if (line.front() == '[') {
+            close(lineStart);
             std::string_view name = line.substr(1);
-            const std::size_t close = name.find(']');
-            if (close != std::string_view::npos) name = name.substr(0, close);
+            const std::size_t closing = name.find(']');
+            if (closing != std::string_view::npos) name = name.substr(0, closing);
             name = trimLine(name);
-            doc.m_names.emplace_back(name);
-            auto [it, added] = doc.m_index.try_emplace(foldCase(name), doc.m_sections.size());
+            m_names.emplace_back(name);
+            auto [it, added] = m_index.try_emplace(name, m_sections.size());
             if (added) {
-                doc.m_sections.emplace_back();
-                current = &doc.m_sections.back();
+                m_sections.push_back({pos, pos, -1});
+                current = &m_sections.back();
             } else {
                 current = nullptr;  // duplicates are not merged: only the first is searched
             }
+            lines = 0;
             continue;
         }
-        if (current == nullptr || line.front() == ';') continue;
-
-        current->lines.emplace_back(line);
-        const std::size_t eq = line.find('=');
-        const std::string_view key = trimLine(line.substr(0, eq));
-        std::string_view value;
-        if (eq != std::string_view::npos) value = unquote(trimLine(line.substr(eq + 1)));
-        // A value is handed out as a C string would be: up to its first zero byte.
-        value = value.substr(0, value.find('\0'));
-        current->values.try_emplace(foldCase(key), doc.cutToWidth(value, kValueLimit));
+        if (current != nullptr && line.front() != ';') ++lines;
     }
+    close(n);
     // The name list is not cut at the list buffer: a long catalogue would silently lose entries.
-    doc.m_names = doc.splitAtZeros(doc.m_names);
-    return doc;
+    m_names = splitAtZeros(m_names);
+}
+
+IniDocument::KeyValue IniDocument::splitLine(std::string_view line) const {
+    const std::size_t eq = line.find('=');
+    KeyValue kv;
+    kv.key = trimLine(line.substr(0, eq));
+    if (eq != std::string_view::npos) kv.value = unquote(trimLine(line.substr(eq + 1)));
+    // A value is handed out as a C string would be: up to its first zero byte.
+    kv.value = kv.value.substr(0, kv.value.find('\0'));
+    kv.value = cutToWidth(kv.value, kValueLimit);
+    return kv;
 }
 
 std::string IniDocument::value(std::string_view section, std::string_view key) const {
@@ -145,15 +181,32 @@ std::string IniDocument::value(std::string_view section, std::string_view key) c
 std::string_view IniDocument::valueView(std::string_view section, std::string_view key) const {
     const auto s = m_index.find(section);
     if (s == m_index.end()) return {};
-    const auto& values = m_sections[s->second].values;
-    const auto v = values.find(key);
-    return v == values.end() ? std::string_view() : std::string_view(v->second);
+    const Section& found = m_sections[s->second];
+    if (found.keys >= 0) {
+        const auto& keys = m_keyIndexes[static_cast<std::size_t>(found.keys)];
+        const auto v = keys.find(key);
+        return v == keys.end() ? std::string_view() : v->second;
+    }
+    // A few lines: read in order, the first of duplicate keys wins.
+    std::string_view result;
+    bool seen = false;
+    const FoldedEqual equal;
+    forEachLine(found, [&](std::string_view line) {
+        if (seen) return;
+        const std::size_t eq = line.find('=');
+        if (!equal(trimLine(line.substr(0, eq)), key)) return;
+        seen = true;
+        result = splitLine(line).value;
+    });
+    return result;
 }
 
 std::vector<std::string> IniDocument::sectionLines(std::string_view section) const {
     const auto s = m_index.find(section);
     if (s == m_index.end()) return {};
-    return limitList(m_sections[s->second].lines);
+    std::vector<std::string> lines;
+    forEachLine(m_sections[s->second], [&](std::string_view line) { lines.emplace_back(line); });
+    return limitList(lines);
 }
 
 std::size_t IniDocument::textWidth(std::string_view text) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,22 +37,33 @@ class IniDocument {
     // of section names is not: readers with that limit miss the entries beyond it.
     static constexpr std::size_t kListBuffer = 32767;
 
-    IniDocument() = default;
+    IniDocument();
     // `bytes` are the file's contents as stored on disk.
     static IniDocument parse(std::string_view bytes);
+    // The same, taking the buffer over instead of copying it when the bytes are UTF-8 (`bytes` is
+    // then left empty and keptBytes() hands them back); bytes in the GBK code page are decoded
+    // into a buffer of their own and `bytes` stays as it was. For large catalogues: the text is
+    // held once.
+    static IniDocument parseTaking(std::string& bytes);
+    // The bytes parseTaking took over; empty when it decoded them.
+    std::string_view keptBytes() const { return m_kept ? std::string_view(*m_text) : std::string_view(); }
 
     // The names are taken as they are (the caller trims them); empty when not found.
     std::string value(std::string_view section, std::string_view key) const;
     // The same value without a copy; valid as long as the document.
     std::string_view valueView(std::string_view section, std::string_view key) const;
-    // Calls `visit(key, value)` once for every key of the first section of that name (the first of
-    // duplicate keys; keys with their ASCII letters in lower case, in no particular order), for a
-    // reader of many keys of one section: the section is found once. False when there is none.
+    // Calls `visit(key, value)` for every key line of the first section of that name in file
+    // order, keys as written (a later duplicate of a key is visited too: the first is the one
+    // value() finds), for a reader of many keys of one section: the section is found once. False
+    // when there is none.
     template <typename Visit>
     bool forEachValue(std::string_view section, Visit&& visit) const {
         const auto s = m_index.find(section);
         if (s == m_index.end()) return false;
-        for (const auto& [key, value] : m_sections[s->second].values) visit(std::string_view(key), value);
+        forEachLine(m_sections[s->second], [&](std::string_view line) {
+            const auto [key, value] = splitLine(line);
+            visit(key, value);
+        });
         return true;
     }
     // Every section header in file order, duplicates included, however many there are.
@@ -76,13 +89,49 @@ class IniDocument {
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const;
     };
+    // Keys are slices of the document's text: no name is copied.
     template <typename T>
-    using FoldedMap = std::unordered_map<std::string, T, FoldedHash, FoldedEqual>;
+    using FoldedMap = std::unordered_map<std::string_view, T, FoldedHash, FoldedEqual>;
 
+    // A section is the span of text between its header line and the next header; its lines are
+    // split again when it is read (a few hundred bytes for an entry), so the document holds its
+    // text once and a few words per section. A section of many lines also gets a key index.
     struct Section {
-        std::vector<std::string> lines;
-        FoldedMap<std::string> values;  // folded key -> value
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::int32_t keys = -1;  // index into m_keyIndexes, or -1
     };
+    static constexpr std::size_t kIndexedLines = 32;
+
+    // Calls `visit(line)` for the trimmed lines of a section, without blank and comment lines.
+    template <typename Visit>
+    void forEachLine(const Section& section, Visit&& visit) const {
+        const std::string_view text(*m_text);
+        std::size_t pos = section.begin;
+        while (pos < section.end) {
+            const std::size_t end = lineEnd(text, pos, section.end);
+            const std::string_view line = trimmed(text.substr(pos, end - pos));
+            pos = nextLine(text, end, section.end);
+            if (!line.empty() && line.front() != ';') visit(line);
+        }
+    }
+    struct KeyValue {
+        std::string_view key;
+        std::string_view value;
+    };
+    // A line's key and value as a lookup finds them (trimmed, unquoted, cut).
+    KeyValue splitLine(std::string_view line) const;
+    static std::string_view trimmed(std::string_view s);
+    // The first CR or LF at or after `pos`, or `limit`; and the first byte after a run of them.
+    // A plain loop: find_first_of looks each byte up in its set of two.
+    static std::size_t lineEnd(std::string_view text, std::size_t pos, std::size_t limit) {
+        while (pos < limit && text[pos] != '\r' && text[pos] != '\n') ++pos;
+        return pos;
+    }
+    static std::size_t nextLine(std::string_view text, std::size_t pos, std::size_t limit) {
+        while (pos < limit && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+        return pos;
+    }
 
     // Entries split at zero bytes, as a list of zero-terminated entries shows them.
     static std::vector<std::string> splitAtZeros(const std::vector<std::string>& entries);
@@ -91,10 +140,17 @@ class IniDocument {
     // The longest prefix of `text` (whole characters) that takes at most `limit` bytes.
     std::string_view cutToWidth(std::string_view text, std::size_t limit) const;
 
+    void build();
+
     bool m_gbk = false;
+    bool m_kept = false;
+    // Shared between copies, and never moved: the maps and sections point into it.
+    std::shared_ptr<const std::string> m_text;
+    std::size_t m_start = 0;  // after a byte-order mark
     std::vector<std::string> m_names;
     std::vector<Section> m_sections;
-    FoldedMap<std::size_t> m_index;  // folded name -> first section
+    FoldedMap<std::size_t> m_index;  // name -> first section
+    std::vector<FoldedMap<std::string_view>> m_keyIndexes;
 };
 
 }  // namespace ovelin::catalogue

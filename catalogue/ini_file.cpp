@@ -62,12 +62,12 @@ std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) 
 
     // Taken before reading: a write after this moment gets a later time than this one.
     const auto readTime = std::filesystem::file_time_type::clock::now();
-    const std::optional<std::string> read = platform::ReadWholeFile(path);
+    std::optional<std::string> read = platform::ReadWholeFile(path);
     if (!read) {
         m_cache.erase(path);
         return emptyDocument();
     }
-    const std::string& bytes = *read;
+    std::string& bytes = *read;
     const std::size_t hash = std::hash<std::string_view>{}(bytes);
     const bool racy = stamp.mtime + kTimeTick >= readTime;
     if (found != m_cache.end() && found->second.stamp == stamp && found->second.hash == hash) {
@@ -75,7 +75,7 @@ std::shared_ptr<const IniDocument> IniFile::document(std::string_view fileName) 
         found->second.checkedAt = now;
         return found->second.doc;
     }
-    auto doc = std::make_shared<const IniDocument>(IniDocument::parse(bytes));
+    auto doc = std::make_shared<const IniDocument>(IniDocument::parseTaking(bytes));
     m_cache.insert_or_assign(path, Cached{stamp, hash, racy, now, doc});
     return doc;
 }

@@ -208,17 +208,24 @@ int runList(const Arguments& args) {
     if (!loaded) return 2;
     const catalogue::LoadResult& result = *loaded;
     const std::string copy = loader.copyPath().string();
+    // The fields are read by the name as the reader takes names (blanks around it ignored); the
+    // tile kind by the name as it stands.
+    const auto fields = [&](const catalogue::CatalogueEntry& entry) {
+        return catalogue::IniFile::trimName(entry.name) == entry.name
+                   ? entry
+                   : catalogue::ReadCatalogueEntry(ini, copy, entry.name);
+    };
     if (args.search) {
         bool found = false;
         for (const std::string& category : result.categories) {
-            for (const catalogue::EntryTile& tile : loader.FillCategory(category).tiles) {
-                const catalogue::CatalogueEntry entry = catalogue::ReadCatalogueEntry(ini, copy, tile.title);
-                if (!search.matches(entry)) continue;
+            loader.forEachEntry(category, [&](const catalogue::CatalogueEntry& tile) {
+                const catalogue::CatalogueEntry entry = fields(tile);
+                if (!search.matches(entry)) return;
                 found = true;
-                std::cout << escapeBytes(category) << '\t' << escapeBytes(tile.title) << '\t' << tile.kind
-                          << '\t' << escapeBytes(entry.time) << '\t' << escapeBytes(entry.size) << '\t'
-                          << escapeBytes(entry.describe) << "\n";
-            }
+                std::cout << escapeBytes(category) << '\t' << escapeBytes(tile.name) << '\t'
+                          << tile.tileKind() << '\t' << escapeBytes(entry.time) << '\t'
+                          << escapeBytes(entry.size) << '\t' << escapeBytes(entry.describe) << "\n";
+            });
         }
         if (!found) std::cout << catalogue::kNoMatchText << "\n";
         return 0;
@@ -227,13 +234,14 @@ int runList(const Arguments& args) {
         // Every text from the catalogue goes through escapeBytes, so that a tab or line break
         // inside a value cannot break the tab-separated lines.
         std::cout << "[" << escapeBytes(category) << "]\n";
-        const catalogue::CategoryFill fill = loader.FillCategory(category);
-        if (fill.tiles.empty()) std::cout << catalogue::kEmptyText << "\n";
-        for (const catalogue::EntryTile& tile : fill.tiles) {
-            const catalogue::CatalogueEntry entry = catalogue::ReadCatalogueEntry(ini, copy, tile.title);
-            std::cout << escapeBytes(tile.title) << '\t' << tile.kind << '\t' << escapeBytes(entry.time)
+        bool empty = true;
+        loader.forEachEntry(category, [&](const catalogue::CatalogueEntry& tile) {
+            empty = false;
+            const catalogue::CatalogueEntry entry = fields(tile);
+            std::cout << escapeBytes(tile.name) << '\t' << tile.tileKind() << '\t' << escapeBytes(entry.time)
                       << '\t' << escapeBytes(entry.size) << '\t' << escapeBytes(entry.describe) << "\n";
-        }
+        });
+        if (empty) std::cout << catalogue::kEmptyText << "\n";
     }
     return 0;
 }
