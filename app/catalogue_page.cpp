@@ -91,6 +91,8 @@ CataloguePage::CataloguePage(QTabWidget* tabs) : m_tabs(tabs) {
     m_checkList->setIconSize(QSize(32, 32));
     m_checkList->setItemDelegate(new ImageListRowDelegate(m_checkList));
     m_checkList->setUniformRowHeights(true);
+    // Name, date and size sort by a header click or Ctrl+1, Ctrl+2, Ctrl+3.
+    m_checkList->setSortableColumns({ui::EntryCheckList::kNameColumn, 2, 3});
 
     m_selectAll = Named(new QCheckBox(QStringLiteral("全选"), this), ControlRole::SelectAllBox);
     connect(m_selectAll, &QCheckBox::clicked, this, [this] { tickAll(m_selectAll->isChecked()); });

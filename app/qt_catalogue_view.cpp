@@ -8,6 +8,8 @@
 
 #include "app/check_list_icon.h"
 #include "app/main_window.h"
+#include "catalogue/entry_order.h"
+#include "ui/entry_check_list.h"
 #include "ui/icon_grid.h"
 #include "ui/status_panel.h"
 
@@ -152,12 +154,11 @@ void QtCatalogueView::showTiles(const std::vector<catalogue::EntryTile>& tiles) 
 
 void QtCatalogueView::showRows(const std::vector<catalogue::EntryRow>& rows) {
     onWindowThread([&] {
-        QTreeWidget* list = m_window.checkList();
-        list->clear();
+        auto* list = static_cast<ui::EntryCheckList*>(m_window.checkList());
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<qsizetype>(rows.size()));
         for (const catalogue::EntryRow& row : rows) {
-            auto* item = new QTreeWidgetItem;
+            QTreeWidgetItem* item = ui::EntryCheckList::newRow();
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
             item->setIcon(0, CheckListIconFromFile(row.iconFile));
@@ -165,9 +166,14 @@ void QtCatalogueView::showRows(const std::vector<catalogue::EntryRow>& rows) {
             item->setText(2, QString::fromStdString(row.time));
             item->setText(3, QString::fromStdString(row.size));
             item->setText(4, QString::fromStdString(row.describe));
+            // Sorted by the date and size the texts name; the name sorts by its text.
+            if (const auto date = catalogue::DateOrder(row.time))
+                item->setData(2, ui::EntryCheckList::kSortKeyRole, static_cast<double>(*date));
+            if (const auto bytes = catalogue::SizeInBytes(row.size))
+                item->setData(3, ui::EntryCheckList::kSortKeyRole, *bytes);
             items.append(item);
         }
-        list->addTopLevelItems(items);
+        list->replaceRows(items);
     });
 }
 
@@ -181,11 +187,11 @@ void QtCatalogueView::showTileIcon(std::size_t index, const std::string& icon) {
 
 void QtCatalogueView::showRowIcon(std::size_t index, const std::string& iconFile) {
     onWindowThread([&] {
-        QTreeWidget* list = m_window.checkList();
-        if (index < static_cast<std::size_t>(list->topLevelItemCount())) {
-            // Setting the icon repaints that row only.
-            list->topLevelItem(static_cast<int>(index))->setIcon(0, CheckListIconFromFile(iconFile));
-        }
+        auto* list = static_cast<ui::EntryCheckList*>(m_window.checkList());
+        // By its place in the fill: sorting may have moved the row. Setting the icon repaints
+        // that row only.
+        if (QTreeWidgetItem* row = list->rowInFillOrder(index))
+            row->setIcon(0, CheckListIconFromFile(iconFile));
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QTreeWidget>
+#include <vector>
 
 namespace ovelin::ui {
 
@@ -8,6 +10,12 @@ namespace ovelin::ui {
 // name in column 1. Space ticks or unticks the current row, Ctrl+A asks for every row to be
 // ticked. Assistive tools see each row as one check box named after its entry, and the list
 // reports focus and selection by row.
+//
+// Sorting: a click on the header of a sortable column sorts by it, a second click reverses the
+// order; Ctrl+<column number> does the same from the keyboard. A column sorts by the number its
+// rows hold in kSortKeyRole (a date, a size in bytes), else by text; rows without a number go
+// last in either order, and equal rows keep the order they were filled in. A new fill keeps the
+// chosen order.
 class EntryCheckList : public QTreeWidget {
     Q_OBJECT
   public:
@@ -15,7 +23,26 @@ class EntryCheckList : public QTreeWidget {
     // Item data of the name column: true when the entry's file is downloaded and verified.
     static constexpr int kDownloadedRole = Qt::UserRole + 7;
 
+    // Item data of a sortable column: the number it sorts by (a double); none sorts last.
+    static constexpr int kSortKeyRole = Qt::UserRole + 9;
+
     explicit EntryCheckList(QWidget* parent = nullptr);
+
+    // A row that sorts as the list does: rows must be made here to sort.
+    static QTreeWidgetItem* newRow();
+    // Replaces every row by `rows` (made by newRow), in this order; sorted when an order is chosen.
+    void replaceRows(const QList<QTreeWidgetItem*>& rows);
+    // The row that was `index`-th in the last replaceRows, wherever sorting moved it; null when
+    // there is none (rows removed or replaced since).
+    QTreeWidgetItem* rowInFillOrder(std::size_t index) const;
+
+    // Columns whose header sorts.
+    void setSortableColumns(const QList<int>& columns);
+    // Sorts by `column` as a header click does (the same column again reverses); false when the
+    // column is not sortable.
+    bool sortByColumn(int column);
+    // The column sorted by, or -1 while rows show in the order they were filled.
+    int sortedColumn() const { return m_sortColumn; }
 
     // Ticks or unticks row `row`, as a click on its box does; false for no such row.
     bool toggleRow(int row);
@@ -37,6 +64,12 @@ class EntryCheckList : public QTreeWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+  private:
+    QList<int> m_sortable;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<QTreeWidgetItem*> m_fillOrder;
 };
 
 }  // namespace ovelin::ui

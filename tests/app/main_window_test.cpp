@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -561,6 +562,74 @@ TEST_F(AppTest, SelectAllTicksAndUnticksEveryRow) {
     EXPECT_EQ(ticked(), 5);
     QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(6, all->height() / 2));
     EXPECT_EQ(ticked(), 0);
+}
+
+// The check list sorts by name, date and size from its header or the keyboard: sizes and dates
+// by the number they name, rows whose text names none last in either order, ties in catalogue
+// order; a new fill keeps the order chosen.
+TEST_F(AppTest, CheckListSortsByNameDateAndSize) {
+    const struct {
+        const char* name;
+        const char* time;
+        const char* size;
+    } rows[] = {
+        {"b", "2024-05-01", "4.5GB"}, {"A", "2023/12/31", "800MB"}, {"c", "未知", "约1GB"},
+        {"d", "2024-5-2", "800mb"},   {"e", "2024.01.15", "1TB"},   {"f", "2022-01-01", "512KB"},
+    };
+    std::string catalogue = "[Config]\nstate=1\n[Type]\n1=T\n2=U\n";
+    for (const auto& r : rows) {
+        catalogue += std::string("[") + r.name + "]\nType=T\nSoftUrl=http://x\nIcon=10\nTime=" + r.time +
+                     "\nBit=" + r.size + "\n";
+    }
+    catalogue += "[u2]\nType=U\nBit=1KB\n[u1]\nType=U\nBit=2KB\n";
+    serve("Soft.html", catalogue);
+    setUiType("2");
+    start(m_server->url("Soft.html"));
+    auto* list = static_cast<ui::EntryCheckList*>(window().checkList());
+    const auto order = [list] {
+        QStringList names;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            names << list->topLevelItem(row)->text(ui::EntryCheckList::kNameColumn);
+        return names.join(QLatin1Char(' '));
+    };
+    ASSERT_EQ(order(), QStringLiteral("b A c d e f"));
+    EXPECT_EQ(list->sortedColumn(), -1);
+
+    QHeaderView* header = list->header();
+    const auto clickHeader = [header](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    const auto press = [list](int key) {
+        list->setFocus();
+        QTest::keyClick(list, static_cast<Qt::Key>(key), Qt::ControlModifier);
+    };
+    const struct {
+        std::function<void()> act;
+        const char* expected;
+    } steps[] = {
+        // Size: 512KB < 800MB = 800mb < 4.5GB < 1TB, the unparsable last; reversed, ties and the
+        // unparsable stay as they were.
+        {[&] { clickHeader(3); }, "f A d b e c"},
+        {[&] { clickHeader(3); }, "e b A d f c"},
+        {[&] { press(Qt::Key_2); }, "f A e b d c"},  // date, by the numbers, not the text
+        {[&] { press(Qt::Key_2); }, "d b e A f c"},
+        {[&] { clickHeader(1); }, "A b c d e f"},    // name, letter case ignored
+        {[&] { press(Qt::Key_4); }, "A b c d e f"},  // the description does not sort
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(order(), QString::fromUtf8(step.expected));
+    }
+
+    // Another category keeps the size order chosen.
+    clickHeader(3);
+    QTreeWidget* tree = window().categoryTree();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    waitForLoader();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(order(), QStringLiteral("u2 u1"));
 }
 
 TEST_F(AppTest, UiTypeTwoOpensTheCheckListAndTheSwitchReloads) {
