@@ -296,6 +296,9 @@ LoadResult CatalogueLoader::LoadCatalogue(std::stop_token stop, std::stop_token 
         const std::stop_callback picked(fillStop, [&fill] { fill.request_stop(); });
         result.firstCategory = ShowCategory(first, fill.get_token());
         if (result.firstCategory.stopped) return result;
+        // The entries' search texts are folded now, after the first category is on screen, so
+        // that the first keystroke of a search finds them ready.
+        catalogueIndex()->foldedText(0);
         result.state = result.firstCategory.found ? PanelState::Hidden : PanelState::Empty;
     } else {
         result.state = result.serviceState == "0" ? PanelState::Maintenance : PanelState::Withdrawn;
@@ -450,7 +453,14 @@ CategoryFill CatalogueLoader::planCategory(const std::string& category, std::vec
     const std::shared_ptr<const CatalogueIndex> index = catalogueIndex();
     const IniDocument& catalogue = index->document();
     const std::vector<std::string>& names = catalogue.sectionNames();
-    for (const std::size_t place : index->entriesOf(category)) {
+    const std::vector<std::size_t>& places = index->entriesOf(category);
+    // The index knows how many there are: the list grows once.
+    if (fill.mode == 1) {
+        fill.tiles.reserve(places.size());
+    } else {
+        fill.rows.reserve(places.size());
+    }
+    for (const std::size_t place : places) {
         if (stop.stop_requested()) {
             fill.stopped = true;
             return fill;
