@@ -385,6 +385,55 @@ TEST_F(AppTest, TheShownCategoryFollowsTheTreeWhateverMovesIt) {
     EXPECT_EQ(m_app->state().Grid.GetTile(0).title, firstTile);
 }
 
+// Text pasted into "搜索软件" from elsewhere: control characters, bytes that were not UTF-8,
+// 10,000 characters, pattern characters. Each gives its matches or a clear "nothing found",
+// never an error picture, and the window goes on answering.
+TEST_F(AppTest, PastedJunkInTheSearchBoxGivesAClearResult) {
+    serve("Soft.html",
+          "[Config]\nstate=1\n[Type]\n1=系统\n2=工具\n"
+          "[Windows 10]\nType=系统\nIcon=10\nSoftUrl=http://h/a\ndescribe=官方镜像 (x64)\n"
+          "[a.*b]\nType=工具\nIcon=7\nSoftUrl=http://h/c\ndescribe=小工具\n");
+    start(m_server->url("Soft.html"));
+    QLineEdit* box = window().searchBox();
+    const struct {
+        const char* what;
+        QString pasted;
+        std::vector<std::string> titles;  // none: the panel says nothing was found
+        bool searched;                    // the tiles are matches, labelled with their category
+    } cases[] = {
+        {"control characters split words",
+         QString::fromUtf8("\x01win\x1b\x7f"
+                           "10\x02"),
+         {"Windows 10"},
+         true},
+        {"no words, as blanks: the category stays", QString::fromUtf8("\x01\x02\x1b"), {"Windows 10"}, false},
+        {"bytes that were not UTF-8", QString::fromUtf8("win\xff\xfe"), {}, true},
+        {"a lone surrogate", QString(QChar(0xD800)) + QStringLiteral("镜像"), {}, true},
+        {"10,000 characters", QString(10000, QLatin1Char('w')), {}, true},
+        {"pattern characters are literal", QStringLiteral(".*"), {"a.*b"}, true},
+        {"a parenthesis is literal", QStringLiteral("(x64)"), {"Windows 10"}, true},
+        {"an unclosed bracket", QStringLiteral("[a"), {}, true},
+    };
+    for (const auto& c : cases) {
+        box->setText(c.pasted);
+        waitForLoader();
+        std::vector<std::string> shown;
+        for (int i = 0; i < tiles(); ++i) shown.push_back(m_app->state().Grid.GetTile(i).title);
+        EXPECT_EQ(shown, c.titles) << c.what;
+        if (c.titles.empty()) {
+            EXPECT_EQ(panel().state(), State::NoMatch) << c.what;
+            EXPECT_TRUE(panel().pictureBox()->pixmap().isNull()) << c.what;
+        } else {
+            EXPECT_FALSE(panelShown()) << c.what;
+            EXPECT_EQ(m_app->state().Grid.GetTile(0).detail.starts_with("【"), c.searched) << c.what;
+        }
+    }
+    box->clear();
+    waitForLoader();
+    EXPECT_EQ(tiles(), 1);
+    EXPECT_EQ(m_app->state().Grid.GetTile(0).title, "Windows 10");
+}
+
 // Words typed in "搜索软件" show the matching entries of every category, each with its category,
 // and the tree counts them; Esc in the box brings back the category that was shown.
 TEST_F(AppTest, TheSearchBoxShowsMatchesOfEveryCategoryAndEscRestoresTheCategory) {
