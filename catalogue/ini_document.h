@@ -79,8 +79,8 @@ class IniDocument {
     std::size_t textWidth(std::string_view text) const;
 
   private:
-    // Names are stored with ASCII letters folded; lookups fold as they hash and compare, so a
-    // lookup builds no folded copy of its name (a fill makes one per entry and key).
+    // Names are kept as written; hashing and comparing fold ASCII letters as they go, so neither
+    // the index nor a lookup makes a folded copy of a name.
     struct FoldedHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const;
