@@ -63,24 +63,24 @@ std::optional<double> SizeInBytes(std::string_view text) {
 std::optional<long> DateOrder(std::string_view text) {
     text = trimmed(text);
     text = text.substr(0, text.find_first_of(" \t"));
-    std::array<long, 3> parts{};
-    std::size_t part = 0;
+    std::array<long, 3> numbers{};
+    std::size_t at = 0;
     std::size_t i = 0;
-    while (part < parts.size()) {
+    while (at < numbers.size()) {
         std::size_t length = 0;
         while (i < text.size() && isDigit(text[i]) && length < 9) {
-            parts[part] = parts[part] * 10 + (text[i] - '0');
+            numbers[at] = numbers[at] * 10 + (text[i] - '0');
             ++i;
             ++length;
         }
         if (length == 0) return std::nullopt;
-        ++part;
-        if (part == parts.size()) break;
+        ++at;
+        if (at == numbers.size()) break;
         if (i >= text.size() || (text[i] != '-' && text[i] != '/' && text[i] != '.')) return std::nullopt;
         ++i;
     }
     if (i != text.size()) return std::nullopt;
-    const auto [year, month, day] = parts;
+    const auto [year, month, day] = numbers;
     if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
     return year * 10000 + month * 100 + day;
 }
