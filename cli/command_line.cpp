@@ -20,6 +20,7 @@
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/entry_search.h"
 #include "catalogue/ini_file.h"
+#include "cli/settings_command.h"
 #include "cli/silent_view.h"
 #include "cli/terminal_download.h"
 #include "download/download_history.h"
@@ -50,6 +51,7 @@ constexpr const char* kUsage =
     "  query     print what the INI reader reads from a file\n"
     "  check     lint a catalogue for authors\n"
     "  history   print the download history\n"
+    "  settings  print or change the settings (speed limit, connections, proxy, ...)\n"
     "\n"
     "  --help              this text; COMMAND --help describes a command\n"
     "  --version           print the version\n";
@@ -399,6 +401,7 @@ int RunCommandLine(int argc, char** argv) {
         std::cout << "ovelin-store " << OVELIN_VERSION << "\n";
         return 0;
     }
+    if (command == "settings") return RunSettingsCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (!isCommand(command)) return usageError("unknown command " + std::string(command));
 
     std::set<std::string_view> allowed;
