@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <unordered_set>
 
@@ -25,6 +26,7 @@
 #include "app/shutdown_controller.h"
 #include "app/taskbar_progress.h"
 #include "catalogue/catalogue_loader.h"
+#include "download/aria2_options.h"
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
@@ -36,6 +38,8 @@
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
+#include "storage/settings_proxy_source.h"
+#include "storage/user_settings.h"
 #include "ui/accessibility/accessible_factory.h"
 #include "ui/notice_bar.h"
 
@@ -68,6 +72,8 @@ struct Application::Parts {
                       setup.dataFolder.empty() ? runtime::native::DefaultDataFolder() : setup.dataFolder,
                       runtime::native::kSeparator),
                   messageBox, &window) {
+        http.setProxySource(&proxySource);
+        sizeProbe->setProxySource(&proxySource);
         state.ProductTitle = runtime::SettleProductTitle(setup.supply.title);
         notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
         supply = std::move(setup.supply);
@@ -81,7 +87,15 @@ struct Application::Parts {
     runtime::native::FileSystem fileSystem;
     runtime::native::Volumes volumes;
     runtime::native::SettingsStore settings;
-    storage::SettingsTable settingsTable{settings};
+    // A stored setting that cannot be used reads as its default; said once, on standard error.
+    storage::SettingsTable settingsTable{settings, [](const storage::SettingNote& note) {
+                                             std::cerr << "ovelin-store: the stored value " << note.name
+                                                       << " is " << note.why << "; the default is used\n";
+                                         }};
+    storage::UserSettings userSettings{settingsTable};
+    platform::SystemProxy systemProxy;
+    // The catalogue, the icons, the size check and aria2 go the way the proxy setting says.
+    storage::SettingsProxySource proxySource{userSettings, systemProxy};
     runtime::native::HttpClient http;
     std::shared_ptr<runtime::native::FileSizeProbe> sizeProbe =
         std::make_shared<runtime::native::FileSizeProbe>();
@@ -171,7 +185,10 @@ struct Application::Parts {
             window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
                           volumes, processes, state.Ini, state.JobQueue, opener, records.history(),
-                          records.unfinished()},
+                          records.unfinished(), download::DefaultRetryWaits(),
+                          [this](const std::string& url) {
+                              return download::Aria2OptionsFor(userSettings, proxySource, url);
+                          }},
             messageBox, sizeProbe);
         QObject::connect(downloads.get(), &DownloadController::downloadRequestEnded, &window,
                          [this](download::RequestOutcome outcome, const std::string& text) {

@@ -42,6 +42,8 @@ struct DownloadSetup {
     download::UnfinishedJobs* unfinished = nullptr;
     // The waits before a job whose way to the server failed is tried again (see DownloadEnvironment).
     std::vector<std::chrono::milliseconds> retryWaits = download::DefaultRetryWaits();
+    // What the user's settings ask of aria2 for a job (see DownloadEnvironment); empty: the defaults.
+    std::function<download::Aria2Options(const std::string& url)> aria2Options = {};
 };
 
 // Connects the download queue to the main window: the download page's figures, queue and pause
