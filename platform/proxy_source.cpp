@@ -3,10 +3,11 @@
 namespace ovelin::platform {
 
 ProxyRoute RouteFromProxyText(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '/')) text.remove_suffix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     const std::size_t scheme = text.find("://");
     std::string_view rest = scheme == std::string_view::npos ? text : text.substr(scheme + 3);
+    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
     ProxyRoute route;
     const std::size_t at = rest.rfind('@');
     if (at != std::string_view::npos) {
