@@ -39,6 +39,10 @@ qint64 Aria2ProcessRunner::processId() const {
     return m_process != nullptr ? m_process->processId() : 0;
 }
 
+bool Aria2ProcessRunner::changeSpeedLimit(std::int64_t bytesPerSecond) {
+    return isRunning() && m_stopper->changeSpeedLimit(bytesPerSecond);
+}
+
 void Aria2ProcessRunner::stop() {
     if (m_process == nullptr || m_stopRequested || m_process->state() == QProcess::NotRunning) {
         return;

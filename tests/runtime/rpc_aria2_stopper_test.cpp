@@ -173,6 +173,38 @@ TEST_F(RpcStopTest, AStoppedRunIsContinuedWithARangeRequest) {
     EXPECT_TRUE(ranged) << "the second run did not continue the partial";
 }
 
+// A limit changed while aria2 downloads reaches it through its interface (aria2's own answer to
+// getGlobalOption says so), without a restart, and the file still arrives whole.
+TEST_F(RpcStopTest, ASpeedLimitChangedDuringTheDownloadReachesTheRunningAria2) {
+    if (!fs::exists(m_aria2)) GTEST_SKIP() << "no aria2c at " << m_aria2;
+    const int port = platform::FreeLoopbackPort();
+    const std::string secret = download::MakeRpcSecret();
+    Run run(std::make_unique<RpcAria2Stopper>(
+        0, [port] { return port; }, [secret] { return secret; }));
+    // aria2's answer: {"id":..,"jsonrpc":"2.0","result":{..,"max-overall-download-limit":"N",..}}
+    const auto limitInForce = [&]() -> std::string {
+        const platform::LoopbackAnswer answer = platform::PostToLoopback(
+            port, "/jsonrpc", download::Aria2RpcCall("aria2.getGlobalOption", secret), 1000);
+        const std::string key = "\"max-overall-download-limit\":\"";
+        const std::size_t at = answer.body.find(key);
+        if (!answer.ok || at == std::string::npos) return "?";
+        return answer.body.substr(at + key.size(), answer.body.find('"', at + key.size()) - at - key.size());
+    };
+    start(run, m_server.url("image.bin?rate=2M"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written() > 0 || run.finished; }, 60000));
+    ASSERT_FALSE(run.finished) << run.result.output;
+    const qint64 pid = run.runner.processId();
+    EXPECT_EQ(limitInForce(), "0");
+    ASSERT_TRUE(run.runner.changeSpeedLimit(512 * 1024));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return limitInForce() == "524288"; }, 30000)) << limitInForce();
+    ASSERT_TRUE(run.runner.changeSpeedLimit(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return limitInForce() == "0"; }, 30000)) << limitInForce();
+    EXPECT_EQ(run.runner.processId(), pid) << "aria2 was started again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.finished; }, 120000));
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
+    EXPECT_TRUE(readAll(m_target) == readAll(m_server.root() + "/image.bin"));
+}
+
 // A stop asked at once, while aria2 still waits for the stopper to let its download go on, ends
 // the run as a stop at any other moment does: aria2's status 7, its download's own row.
 TEST_F(RpcStopTest, AStopAskedBeforeTheDownloadBeganEndsItAsStopped) {
