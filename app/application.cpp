@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "app/qt_folder_chooser_ui.h"
 #include "app/queue_indicators.h"
 #include "app/records_controller.h"
+#include "app/settings_dialog.h"
 #include "app/shutdown_controller.h"
 #include "app/taskbar_progress.h"
 #include "catalogue/catalogue_loader.h"
@@ -319,6 +321,29 @@ Application::Application(Setup setup)
     QObject::connect(&window, &MainWindow::pauseOrResumeRequested, &window,
                      withDownloads([](DownloadController& downloads) { downloads.PauseOrResume(); }));
     QObject::connect(&window, &MainWindow::historyRequested, &parts.records, &RecordsController::showRecords);
+    // "下载后运行软件" keeps its tick from one start to the next when the settings say so.
+    if (const storage::RunAfterDownload run = parts.userSettings.runAfterDownload(); run.remembered) {
+        window.runAfterBox()->setChecked(run.ticked);
+    }
+    QObject::connect(window.runAfterBox(), &QCheckBox::toggled, &window, [&parts](bool ticked) {
+        if (parts.userSettings.runAfterDownload().remembered)
+            parts.userSettings.setRunAfterDownload({true, ticked});
+    });
+    QObject::connect(&window, &MainWindow::settingsRequested, &window, [&parts, &window] {
+        auto* dialog =
+            new SettingsDialog(parts.userSettings, QString::fromStdString(parts.state.DownloadDir.get()),
+                               window.runAfterDownload(), &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &SettingsDialog::chooseFolderRequested, dialog, [&parts, dialog] {
+            parts.folders.chooseDownloadFolder();
+            if (parts.downloads) parts.downloads->RefreshDownloadedMarks();
+            dialog->setDownloadFolder(QString::fromStdString(parts.state.DownloadDir.get()));
+        });
+        QObject::connect(dialog, &QDialog::accepted, &window, [&parts, dialog] {
+            parts.proxySource.setPassword(dialog->proxyPassword().toStdString());
+        });
+        dialog->open();
+    });
     // The "已下载" marks follow the folder at once: they say what lies in the current one.
     QObject::connect(&window, &MainWindow::chooseFolderRequested, &parts.folders, [&parts] {
         parts.folders.chooseDownloadFolder();
