@@ -329,6 +329,13 @@ Application::Application(Setup setup)
         if (parts.userSettings.runAfterDownload().remembered)
             parts.userSettings.setRunAfterDownload({true, ticked});
     });
+    // The limit beside the speed on the download page: in force at once, stored for the next start.
+    window.downloadPage().setSpeedLimit(parts.userSettings.speedLimit());
+    QObject::connect(&window.downloadPage(), &DownloadPage::speedLimitChosen, &window,
+                     [&parts](std::int64_t limit) {
+                         parts.userSettings.setSpeedLimit(limit);
+                         if (parts.downloads) parts.downloads->changeSpeedLimit(limit);
+                     });
     QObject::connect(&window, &MainWindow::settingsRequested, &window, [&parts, &window] {
         auto* dialog =
             new SettingsDialog(parts.userSettings, QString::fromStdString(parts.state.DownloadDir.get()),
@@ -339,8 +346,9 @@ Application::Application(Setup setup)
             if (parts.downloads) parts.downloads->RefreshDownloadedMarks();
             dialog->setDownloadFolder(QString::fromStdString(parts.state.DownloadDir.get()));
         });
-        QObject::connect(dialog, &QDialog::accepted, &window, [&parts, dialog] {
+        QObject::connect(dialog, &QDialog::accepted, &window, [&parts, &window, dialog] {
             parts.proxySource.setPassword(dialog->proxyPassword().toStdString());
+            window.downloadPage().setSpeedLimit(parts.userSettings.speedLimit());
         });
         dialog->open();
     });

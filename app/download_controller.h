@@ -53,6 +53,10 @@ class DownloadController : public QObject, private download::DownloadReporter {
   public:
     // With a `sizeProbe`, every job first learns its file's size (off the window thread) and fails
     // at once when it cannot fit. The window outlives the controller.
+    // Gives the running aria2 a new overall limit at once where its control interface allows
+    // (the Windows aria2); elsewhere the limit applies from the next start.
+    bool changeSpeedLimit(std::int64_t bytesPerSecond) { return m_runner.changeSpeedLimit(bytesPerSecond); }
+
     DownloadController(MainWindow& window, DownloadSetup setup, MessageBox& messageBox,
                        std::shared_ptr<platform::FileSizeProbe> sizeProbe = nullptr);
     ~DownloadController() override;
