@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "download/aria2_command.h"
@@ -28,8 +31,10 @@ ovelin::testing::TestServer& server() {
 }
 
 // One download; `liftHalfway`: the limit goes to 0 once half the file is there (through aria2's
-// control interface, so the runner uses the JSON-RPC stopper). Seconds, or a negative on failure.
-double download(bool liftHalfway) {
+// control interface, so the runner uses the JSON-RPC stopper). Seconds until the file is complete,
+// or a negative on failure; `processSeconds` gets the time until aria2 has ended (with its control
+// interface open aria2 waits to be told to end, and takes its own grace period for that).
+double download(bool liftHalfway, double* processSeconds) {
     ovelin::testing::TempDir dir;
     ovelin::platform::LinuxFileSystem fs;
     const std::string target = dir.file("big.bin");
@@ -43,35 +48,43 @@ double download(bool liftHalfway) {
     bool finished = false;
     int status = -1;
     const auto start = std::chrono::steady_clock::now();
-    runner.start("aria2c",
+    runner.start(QStandardPaths::findExecutable(QStringLiteral("aria2c")).toStdString(),
                  ovelin::download::BuildAria2Arguments(*ovelin::download::ResolveAria2Output(target, fs),
                                                        server().url("big.bin"), options),
                  dir.path(), {}, [&](const ovelin::download::JobResult& result) {
                      finished = true;
                      status = result.exitStatus;
+                     if (status != 0) std::fprintf(stderr, "aria2: %s\n", result.output.c_str());
                  });
     bool lifted = false;
+    std::optional<std::chrono::steady_clock::time_point> complete;
     while (!finished) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        if (liftHalfway && !lifted && fs.fileSize(target).value_or(0) >= kSize / 2) {
-            // aria2 preallocates nothing below 100 MiB: the size is what has arrived.
-            lifted = runner.changeSpeedLimit(0);
-        }
+        // aria2 preallocates nothing below 100 MiB: the size is what has arrived.
+        const std::uint64_t arrived = fs.fileSize(target).value_or(0);
+        if (liftHalfway && !lifted && arrived >= kSize / 2) lifted = runner.changeSpeedLimit(0);
+        // Complete: every byte there and aria2's control file gone.
+        if (!complete && arrived == kSize && !fs.exists(target + ".aria2"))
+            complete = std::chrono::steady_clock::now();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    if (processSeconds != nullptr) *processSeconds = std::chrono::duration<double>(end - start).count();
+    const double seconds = std::chrono::duration<double>(complete.value_or(end) - start).count();
     const bool whole = fs.fileSize(target).value_or(0) == kSize;
     return status == 0 && whole && (!liftHalfway || lifted) ? seconds : -1;
 }
 
 void run(benchmark::State& state, bool liftHalfway) {
+    double processSeconds = 0;
     for (auto _ : state) {
-        const double seconds = download(liftHalfway);
+        const double seconds = download(liftHalfway, &processSeconds);
         if (seconds < 0) {
             state.SkipWithError("the download failed");
             return;
         }
         state.SetIterationTime(seconds);
     }
+    state.counters["aria2_ended_s"] = processSeconds;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 
