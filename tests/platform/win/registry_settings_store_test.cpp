@@ -160,7 +160,10 @@ TEST(RegistrySettingsStore, TheUserSettingsAreTextBesideVekPath) {
     ASSERT_EQ(settings.set("speed-limit", "2M"), storage::UserSettings::Change::Done);
     ASSERT_EQ(settings.set("proxy", "http://li@proxy.lan:3128"), storage::UserSettings::Change::Done);
     DWORD type = REG_NONE;
-    EXPECT_EQ(rawValue("SOFTWARE\\VekKwu", "SpeedLimit", type, KEY_WOW64_64KEY), "2097152");
+    // REG_SZ holds UTF-16 text: a byte pair per digit, no terminating zero.
+    std::string utf16;
+    for (char digit : std::string("2097152")) utf16 += {digit, '\0'};
+    EXPECT_EQ(rawValue("SOFTWARE\\VekKwu", "SpeedLimit", type, KEY_WOW64_64KEY), utf16);
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(settings.speedLimit(), 2 * 1024 * 1024);
     EXPECT_EQ(settings.proxy().text(), "http://li@proxy.lan:3128");
