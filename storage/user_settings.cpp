@@ -1,6 +1,5 @@
 #include "storage/user_settings.h"
 
-#include <array>
 #include <charconv>
 
 #include "storage/speed_limit.h"
