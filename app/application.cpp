@@ -2,11 +2,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <unordered_set>
 
@@ -22,9 +24,11 @@
 #include "app/qt_folder_chooser_ui.h"
 #include "app/queue_indicators.h"
 #include "app/records_controller.h"
+#include "app/settings_dialog.h"
 #include "app/shutdown_controller.h"
 #include "app/taskbar_progress.h"
 #include "catalogue/catalogue_loader.h"
+#include "download/aria2_options.h"
 #include "download/download_history.h"
 #include "download/unfinished_jobs.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
@@ -36,6 +40,8 @@
 #include "storage/download_location.h"
 #include "storage/folder_chooser.h"
 #include "storage/path_utils.h"
+#include "storage/settings_proxy_source.h"
+#include "storage/user_settings.h"
 #include "ui/accessibility/accessible_factory.h"
 #include "ui/notice_bar.h"
 
@@ -68,6 +74,8 @@ struct Application::Parts {
                       setup.dataFolder.empty() ? runtime::native::DefaultDataFolder() : setup.dataFolder,
                       runtime::native::kSeparator),
                   messageBox, &window) {
+        http.setProxySource(&proxySource);
+        sizeProbe->setProxySource(&proxySource);
         state.ProductTitle = runtime::SettleProductTitle(setup.supply.title);
         notifier.setApplicationName(QString::fromStdString(state.ProductTitle));
         supply = std::move(setup.supply);
@@ -81,7 +89,15 @@ struct Application::Parts {
     runtime::native::FileSystem fileSystem;
     runtime::native::Volumes volumes;
     runtime::native::SettingsStore settings;
-    storage::SettingsTable settingsTable{settings};
+    // A stored setting that cannot be used reads as its default; said once, on standard error.
+    storage::SettingsTable settingsTable{settings, [](const storage::SettingNote& note) {
+                                             std::cerr << "ovelin-store: the stored value " << note.name
+                                                       << " is " << note.why << "; the default is used\n";
+                                         }};
+    storage::UserSettings userSettings{settingsTable};
+    platform::SystemProxy systemProxy;
+    // The catalogue, the icons, the size check and aria2 go the way the proxy setting says.
+    storage::SettingsProxySource proxySource{userSettings, systemProxy};
     runtime::native::HttpClient http;
     std::shared_ptr<runtime::native::FileSizeProbe> sizeProbe =
         std::make_shared<runtime::native::FileSizeProbe>();
@@ -171,7 +187,10 @@ struct Application::Parts {
             window,
             DownloadSetup{state.WorkDir, [this] { return state.DownloadDir.get(); }, system, fileSystem,
                           volumes, processes, state.Ini, state.JobQueue, opener, records.history(),
-                          records.unfinished()},
+                          records.unfinished(), download::DefaultRetryWaits(),
+                          [this](const std::string& url) {
+                              return download::Aria2OptionsFor(userSettings, proxySource, url);
+                          }},
             messageBox, sizeProbe);
         QObject::connect(downloads.get(), &DownloadController::downloadRequestEnded, &window,
                          [this](download::RequestOutcome outcome, const std::string& text) {
@@ -302,6 +321,37 @@ Application::Application(Setup setup)
     QObject::connect(&window, &MainWindow::pauseOrResumeRequested, &window,
                      withDownloads([](DownloadController& downloads) { downloads.PauseOrResume(); }));
     QObject::connect(&window, &MainWindow::historyRequested, &parts.records, &RecordsController::showRecords);
+    // "下载后运行软件" keeps its tick from one start to the next when the settings say so.
+    if (const storage::RunAfterDownload run = parts.userSettings.runAfterDownload(); run.remembered) {
+        window.runAfterBox()->setChecked(run.ticked);
+    }
+    QObject::connect(window.runAfterBox(), &QCheckBox::toggled, &window, [&parts](bool ticked) {
+        if (parts.userSettings.runAfterDownload().remembered)
+            parts.userSettings.setRunAfterDownload({true, ticked});
+    });
+    // The limit beside the speed on the download page: in force at once, stored for the next start.
+    window.downloadPage().setSpeedLimit(parts.userSettings.speedLimit());
+    QObject::connect(&window.downloadPage(), &DownloadPage::speedLimitChosen, &window,
+                     [&parts](std::int64_t limit) {
+                         parts.userSettings.setSpeedLimit(limit);
+                         if (parts.downloads) parts.downloads->changeSpeedLimit(limit);
+                     });
+    QObject::connect(&window, &MainWindow::settingsRequested, &window, [&parts, &window] {
+        auto* dialog =
+            new SettingsDialog(parts.userSettings, QString::fromStdString(parts.state.DownloadDir.get()),
+                               window.runAfterDownload(), &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &SettingsDialog::chooseFolderRequested, dialog, [&parts, dialog] {
+            parts.folders.chooseDownloadFolder();
+            if (parts.downloads) parts.downloads->RefreshDownloadedMarks();
+            dialog->setDownloadFolder(QString::fromStdString(parts.state.DownloadDir.get()));
+        });
+        QObject::connect(dialog, &QDialog::accepted, &window, [&parts, &window, dialog] {
+            parts.proxySource.setPassword(dialog->proxyPassword().toStdString());
+            window.downloadPage().setSpeedLimit(parts.userSettings.speedLimit());
+        });
+        dialog->open();
+    });
     // The "已下载" marks follow the folder at once: they say what lies in the current one.
     QObject::connect(&window, &MainWindow::chooseFolderRequested, &parts.folders, [&parts] {
         parts.folders.chooseDownloadFolder();

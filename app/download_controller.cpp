@@ -61,7 +61,8 @@ DownloadController::DownloadController(MainWindow& window, DownloadSetup setup, 
         m_setup.jobs,
         workDir,  // the targets' locks: every window and command of this user shares them
         &m_retryTimer,
-        m_setup.retryWaits};
+        m_setup.retryWaits,
+        m_setup.aria2Options};
     download::DownloadReporter& reporter = *this;
     m_queue = std::make_unique<download::DownloadQueue>(
         std::move(env), m_runner, m_verifier, reporter, m_monitor, m_sizeQuery.get(),

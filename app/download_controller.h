@@ -42,6 +42,8 @@ struct DownloadSetup {
     download::UnfinishedJobs* unfinished = nullptr;
     // The waits before a job whose way to the server failed is tried again (see DownloadEnvironment).
     std::vector<std::chrono::milliseconds> retryWaits = download::DefaultRetryWaits();
+    // What the user's settings ask of aria2 for a job (see DownloadEnvironment); empty: the defaults.
+    std::function<download::Aria2Options(const std::string& url)> aria2Options = {};
 };
 
 // Connects the download queue to the main window: the download page's figures, queue and pause
@@ -51,6 +53,10 @@ class DownloadController : public QObject, private download::DownloadReporter {
   public:
     // With a `sizeProbe`, every job first learns its file's size (off the window thread) and fails
     // at once when it cannot fit. The window outlives the controller.
+    // Gives the running aria2 a new overall limit at once where its control interface allows
+    // (the Windows aria2); elsewhere the limit applies from the next start.
+    bool changeSpeedLimit(std::int64_t bytesPerSecond) { return m_runner.changeSpeedLimit(bytesPerSecond); }
+
     DownloadController(MainWindow& window, DownloadSetup setup, MessageBox& messageBox,
                        std::shared_ptr<platform::FileSizeProbe> sizeProbe = nullptr);
     ~DownloadController() override;

@@ -1,5 +1,6 @@
 #include "app/download_page.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -40,6 +41,18 @@ QString pausedRowText(const std::string& entry) {
     return QString::fromStdString(entry) + QStringLiteral("  已暂停");
 }
 
+// The limits the page's box offers; another one chosen in "设置" is added to them.
+constexpr std::int64_t kLimitChoices[] = {
+    0, 512 * 1024, 1024 * 1024, 2 * 1024 * 1024, 5 * 1024 * 1024, 10 * 1024 * 1024};
+
+// "不限速", "512KB/S", "2MB/S": as the page writes speeds.
+QString limitText(std::int64_t limit) {
+    if (limit <= 0) return QStringLiteral("不限速");
+    if (limit % (1024 * 1024) == 0) return QStringLiteral("%1MB/S").arg(limit / (1024 * 1024));
+    if (limit % 1024 == 0) return QStringLiteral("%1KB/S").arg(limit / 1024);
+    return QStringLiteral("%1B/S").arg(limit);
+}
+
 // The list's top, and what stays free under it.
 constexpr int kWaitingTop = 376;
 constexpr int kBottomMargin = 12;
@@ -68,6 +81,22 @@ DownloadPage::DownloadPage(QWidget* parent) : QWidget(parent) {
         row(ControlRole::AmountCaption, "已经下载:", ControlRole::AmountValue, pending, 98, &m_amountCaption);
     m_total = row(ControlRole::TotalCaption, "总共大小:", ControlRole::TotalValue, pending, 132, nullptr);
     m_folder = row(ControlRole::FolderCaption, "下载路径:", ControlRole::FolderValue, pending, 166, nullptr);
+    // The limit beside the speed: what is in force, and the box that changes it while aria2 runs.
+    m_limitNote = new QLabel(this);
+    m_limitNote->setGeometry(344, 64, 112, 24);
+    m_limitNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_limitNote->setAccessibleName(QStringLiteral("限速"));
+    m_speedLimit = new QComboBox(this);
+    m_speedLimit->setGeometry(464, 64, 120, 24);
+    m_speedLimit->setAccessibleName(QStringLiteral("最大下载速度"));
+    for (const std::int64_t limit : kLimitChoices) {
+        m_speedLimit->addItem(limitText(limit), QVariant::fromValue<qint64>(limit));
+    }
+    connect(m_speedLimit, &QComboBox::activated, this, [this](int index) {
+        const std::int64_t limit = m_speedLimit->itemData(index).toLongLong();
+        setSpeedLimit(limit);
+        emit speedLimitChosen(limit);
+    });
     m_percent = row(ControlRole::PercentCaption, "下载进度:", ControlRole::PercentValue, QStringLiteral("0%"),
                     200, &m_percentCaption);
 
@@ -327,12 +356,32 @@ bool DownloadPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void DownloadPage::setSpeedLimit(std::int64_t bytesPerSecond) {
+    int index = m_speedLimit->findData(QVariant::fromValue<qint64>(bytesPerSecond));
+    if (index < 0) {
+        m_speedLimit->addItem(limitText(bytesPerSecond), QVariant::fromValue<qint64>(bytesPerSecond));
+        index = m_speedLimit->count() - 1;
+    }
+    m_speedLimit->setCurrentIndex(index);
+    m_limitNote->setText(bytesPerSecond > 0 ? QStringLiteral("限速 ") + limitText(bytesPerSecond)
+                                            : QString());
+}
+
+std::int64_t DownloadPage::speedLimit() const {
+    return m_speedLimit->currentData().toLongLong();
+}
+
+QString DownloadPage::speedLimitNote() const {
+    return m_limitNote->text();
+}
+
 QList<QWidget*> DownloadPage::keyboardOrder() const {
-    // Read as the page is laid out: the row of buttons under the bar left to right, then the list
+    // Read as the page is laid out: the speed limit beside the speed, the row of buttons under the
+    // bar left to right, then the list
     // and the column of its buttons top to bottom.
-    return {m_backToList,    m_pauseButton,   m_cancelButton,     m_waitingList,
-            m_resumeWaiting, m_removeWaiting, m_removeAllWaiting, m_moveUp,
-            m_moveDown,      m_pauseAll,      m_resumeAll};
+    return {m_speedLimit,  m_backToList,    m_pauseButton,   m_cancelButton,
+            m_waitingList, m_resumeWaiting, m_removeWaiting, m_removeAllWaiting,
+            m_moveUp,      m_moveDown,      m_pauseAll,      m_resumeAll};
 }
 
 }  // namespace ovelin::app

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "download/progress_monitor.h"
 
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -54,6 +56,12 @@ class DownloadPage : public QWidget {
     void setPauseState(bool paused, bool enabled);
     // "全部暂停" and "全部继续", each offered only when it would change something.
     void setWholeQueueState(bool canPauseAll, bool canResumeAll);
+    // The speed limit in force (bytes a second; 0: none): chosen in the box beside the speed, and
+    // said beside it ("限速 2MB/S") while there is one.
+    void setSpeedLimit(std::int64_t bytesPerSecond);
+    std::int64_t speedLimit() const;
+    QComboBox* speedLimitBox() const { return m_speedLimit; }
+    QString speedLimitNote() const;
     // The rows of the waiting list that are selected, in row order.
     QList<int> selectedRows() const;
     // Downloads run or wait: the way back to the list is offered.
@@ -82,6 +90,8 @@ class DownloadPage : public QWidget {
 
   signals:
     void cancelClicked();
+    // A speed limit chosen in the box (bytes a second; 0: none).
+    void speedLimitChosen(std::int64_t bytesPerSecond);
     void pauseOrResumeClicked();
     void backToListClicked();
     // The entries of these rows leave the queue ("移出队列" or Delete on the list).
@@ -106,6 +116,8 @@ class DownloadPage : public QWidget {
     QLabel* m_phase = nullptr;
     QLabel* m_entry = nullptr;
     QLabel* m_speedCaption = nullptr;
+    QLabel* m_limitNote = nullptr;
+    QComboBox* m_speedLimit = nullptr;
     QLabel* m_speed = nullptr;
     QLabel* m_amountCaption = nullptr;
     QLabel* m_amount = nullptr;

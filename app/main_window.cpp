@@ -336,6 +336,7 @@ void MainWindow::buildMenu() {
     m_chooseFolder = m_menu->addAction(QStringLiteral("设置下载目录"));
     m_openFolder = m_menu->addAction(QStringLiteral("打开下载目录"));
     m_history = m_menu->addAction(QStringLiteral("下载记录"));
+    m_settings = m_menu->addAction(QStringLiteral("设置"));
     m_menu->addSeparator();
     m_about = m_menu->addAction(QStringLiteral("关于程序"));
     connect(m_switchMode, &QAction::triggered, this, &MainWindow::OnSwitchModeSelected);
@@ -343,6 +344,7 @@ void MainWindow::buildMenu() {
     connect(m_chooseFolder, &QAction::triggered, this, &MainWindow::chooseFolderRequested);
     connect(m_openFolder, &QAction::triggered, this, &MainWindow::openFolderRequested);
     connect(m_history, &QAction::triggered, this, &MainWindow::historyRequested);
+    connect(m_settings, &QAction::triggered, this, &MainWindow::settingsRequested);
     // Downloads never close the menu: only what cannot change under a running or waiting queue
     // (the mode, the download folder) is disabled, and its tooltip says why.
     m_menu->setToolTipsVisible(true);
@@ -507,7 +509,7 @@ void MainWindow::OnSwitchModeSelected() {
 void MainWindow::updateMenuItems() {
     const bool busy = downloadsActive();
     const QString why = busy ? QStringLiteral("下载进行中,完成后才能更改") : QString();
-    for (QAction* action : {m_switchMode, m_chooseFolder}) {
+    for (QAction* action : {m_switchMode, m_chooseFolder, m_settings}) {
         action->setEnabled(!busy);
         action->setToolTip(why);  // empty: the item's own text
     }

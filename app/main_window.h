@@ -62,6 +62,7 @@ class MainWindow : public QWidget {
     void showPage(int page);
     // "下载后运行软件".
     bool runAfterDownload() const;
+    QCheckBox* runAfterBox() const { return m_runAfter; }
 
     CataloguePage& cataloguePage() const { return *m_cataloguePage; }
     DownloadPage& downloadPage() const { return *m_downloadPage; }
@@ -128,6 +129,8 @@ class MainWindow : public QWidget {
     void historyRequested();
     void chooseFolderRequested();
     void openFolderRequested();
+    // The menu's "设置".
+    void settingsRequested();
     // The close button "图形按钮14"; unconnected, the window closes at once.
     void closeButtonClicked();
     // The window is asked to close; a receiver that calls event->ignore() keeps it open.
@@ -194,6 +197,7 @@ class MainWindow : public QWidget {
     QAction* m_chooseFolder = nullptr;
     QAction* m_openFolder = nullptr;
     QAction* m_history = nullptr;
+    QAction* m_settings = nullptr;
     QAction* m_about = nullptr;
 };
 

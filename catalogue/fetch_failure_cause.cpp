@@ -5,6 +5,11 @@ namespace ovelin::catalogue {
 std::string FetchFailureCause(const platform::HttpResponse& response) {
     using platform::HttpFailure;
     if (response.succeeded()) return {};
+    // Through a proxy, a refused connection or a request for credentials is the proxy's.
+    if (response.viaProxy && (response.status == 407 || response.proxyStatus == 407))
+        return std::string(kProxyAuthenticationCause);
+    if (response.viaProxy && !response.ok && response.failure == HttpFailure::Refused)
+        return std::string(kProxyRefusedCause);
     if (response.ok) {
         const std::string status = std::to_string(response.status);
         if (response.status == 404 || response.status == 410)

@@ -20,6 +20,7 @@
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/entry_search.h"
 #include "catalogue/ini_file.h"
+#include "cli/settings_command.h"
 #include "cli/silent_view.h"
 #include "cli/terminal_download.h"
 #include "download/download_history.h"
@@ -29,6 +30,8 @@
 #include "runtime/data_folder.h"
 #include "runtime/deployment_settings.h"
 #include "runtime/work_dir.h"
+#include "storage/proxy_choice.h"
+#include "storage/speed_limit.h"
 
 namespace ovelin::cli {
 namespace {
@@ -50,6 +53,7 @@ constexpr const char* kUsage =
     "  query     print what the INI reader reads from a file\n"
     "  check     lint a catalogue for authors\n"
     "  history   print the download history\n"
+    "  settings  print or change the settings (speed limit, connections, proxy, ...)\n"
     "\n"
     "  --help              this text; COMMAND --help describes a command\n"
     "  --version           print the version\n";
@@ -68,8 +72,9 @@ constexpr const char* kListUsage =
     "Exit codes: 0 listed, 2 not available or bad command line.\n";
 
 constexpr const char* kDownloadUsage =
-    "Usage: ovelin-store download NAME... [--dir DIR] [--run] [--catalogue SRC]\n"
-    "       ovelin-store download --resume [--run] [--catalogue SRC]\n"
+    "Usage: ovelin-store download NAME... [--dir DIR] [--run] [--speed-limit LIMIT] [--proxy PROXY]\n"
+    "                             [--catalogue SRC]\n"
+    "       ovelin-store download --resume [--run] [--speed-limit LIMIT] [--proxy PROXY] [--catalogue SRC]\n"
     "\n"
     "Downloads the named entries one after another with aria2, exactly as the window does.\n"
     "  --resume    continue every unfinished download (paused, cancelled or interrupted, in the\n"
@@ -77,6 +82,9 @@ constexpr const char* kDownloadUsage =
     "              in the catalogue fails with a message, the others go on\n"
     "  --dir DIR   download into DIR for this run (the saved download folder is not changed)\n"
     "  --run       start each downloaded file (\"下载后运行软件\")\n"
+    "  --speed-limit LIMIT  at most LIMIT bytes a second for this run (500K, 2M; 0: none)\n"
+    "  --proxy PROXY        none, system or http://[user@]host:port for this run\n"
+    "The other settings (see ovelin-store settings) apply as in the window.\n"
     "Progress goes to standard error; the window's messages are printed as text. An entry\n"
     "without a download address is skipped in a batch, with one line on standard error.\n"
     "Exit codes: 0 every entry downloaded, 1 some download failed, 2 bad command line or an\n"
@@ -129,6 +137,8 @@ struct Arguments {
     std::optional<std::string> dir;
     std::optional<std::string> section;
     std::optional<std::string> search;
+    std::optional<std::string> speedLimit;
+    std::optional<std::string> proxy;
     bool sections = false;
     bool run = false;
     bool resume = false;
@@ -162,6 +172,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<st
             if (!value(args.section)) return std::nullopt;
         } else if (word == "--search") {
             if (!value(args.search)) return std::nullopt;
+        } else if (word == "--speed-limit") {
+            if (!value(args.speedLimit)) return std::nullopt;
+        } else if (word == "--proxy") {
+            if (!value(args.proxy)) return std::nullopt;
         } else if (word == "--sections") {
             args.sections = true;
         } else if (word == "--run") {
@@ -337,6 +351,18 @@ int runDownload(int argc, char** argv, const Arguments& args) {
     command.catalogueSource = catalogueSource(args, system);
     command.dirOverride = args.dir;
     command.runAfterDownload = args.run;
+    if (args.speedLimit) {
+        command.speedLimit = storage::ParseSpeedLimit(*args.speedLimit);
+        if (!command.speedLimit)
+            return usageError("bad --speed-limit \"" + escapeBytes(*args.speedLimit) + "\"; it takes " +
+                              std::string(storage::kSpeedLimitValues));
+    }
+    if (args.proxy) {
+        command.proxy = storage::ParseProxyChoice(*args.proxy);
+        if (!command.proxy)
+            return usageError("bad --proxy \"" + escapeBytes(*args.proxy) + "\"; it takes " +
+                              std::string(storage::kProxyValues));
+    }
     QCoreApplication app(argc, argv);
     return RunDownloadCommand(command, system);
 }
@@ -407,6 +433,7 @@ int RunCommandLine(int argc, char** argv) {
         std::cout << "ovelin-store " << OVELIN_VERSION << "\n";
         return 0;
     }
+    if (command == "settings") return RunSettingsCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (!isCommand(command)) return usageError("unknown command " + std::string(command));
 
     std::set<std::string_view> allowed;
@@ -415,7 +442,7 @@ int RunCommandLine(int argc, char** argv) {
         allowed = {"--catalogue", "--search"};
         usage = kListUsage;
     } else if (command == "download") {
-        allowed = {"--catalogue", "--dir", "--run", "--resume"};
+        allowed = {"--catalogue", "--dir", "--run", "--resume", "--speed-limit", "--proxy"};
         usage = kDownloadUsage;
     } else if (command == "query") {
         allowed = {"--sections", "--section"};

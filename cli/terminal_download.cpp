@@ -19,6 +19,7 @@
 #include "catalogue/ini_file.h"
 #include "cli/silent_view.h"
 #include "download/aria2_command.h"
+#include "download/aria2_options.h"
 #include "download/aria2_summary.h"
 #include "download/download_history.h"
 #include "download/download_queue.h"
@@ -38,6 +39,8 @@
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
 #include "storage/path_utils.h"
+#include "storage/settings_proxy_source.h"
+#include "storage/user_settings.h"
 
 namespace ovelin::cli {
 namespace {
@@ -237,7 +240,15 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     runtime::native::Volumes volumes = runtime::native::MakeVolumes();
     runtime::native::HttpClient http;
     runtime::native::SettingsStore settings = runtime::native::MakeSettingsStore(system);
-    storage::SettingsTable settingsTable(settings);
+    storage::SettingsTable settingsTable(settings, [](const storage::SettingNote& note) {
+        std::cerr << "ovelin-store: the stored value " << note.name << " is " << note.why
+                  << "; the default is used\n";
+    });
+    storage::UserSettings userSettings(settingsTable);
+    platform::SystemProxy systemProxy;
+    storage::SettingsProxySource proxySource(userSettings, systemProxy);
+    proxySource.overrideChoice(command.proxy);
+    http.setProxySource(&proxySource);
     storage::DownloadFolder downloadDir;
     storage::DownloadLocation location(volumes, fileSystem, settingsTable);
     SilentView view;
@@ -290,7 +301,11 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
         ini,
         jobs,
         workDir,  // the targets' locks, shared with the windows
-        &retryTimer};
+        &retryTimer,
+        download::DefaultRetryWaits(),
+        [&](const std::string& url) {
+            return download::Aria2OptionsFor(userSettings, proxySource, url, command.speedLimit);
+        }};
     // The same records as the window's: the history in the data folder, the unfinished jobs in the
     // work folder.
     download::UnfinishedJobs unfinished(fileSystem,
@@ -306,7 +321,9 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     };
     tell(unfinished.path(), unfinished.open());
     if (!history.path().empty()) tell(history.path(), history.open());
-    runtime::QtSizeQuery sizeQuery(std::make_shared<runtime::native::FileSizeProbe>());
+    auto sizeProbe = std::make_shared<runtime::native::FileSizeProbe>();
+    sizeProbe->setProxySource(&proxySource);
+    runtime::QtSizeQuery sizeQuery(sizeProbe);
     download::DownloadQueue queue(
         std::move(environment), runner, verifier, reporter, monitor, &sizeQuery,
         download::DownloadMemory{history.path().empty() ? nullptr : &history, &unfinished});

@@ -49,15 +49,17 @@ std::optional<Aria2Output> ResolveAria2Output(std::string_view targetPath, const
     return output;
 }
 
-std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url) {
+std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url,
+                                             const Aria2Options& options) {
+    const int connections = std::clamp(options.connections, 1, 16);
     std::vector<std::string> args = {
         "-o",
         output.name,
         std::string(url),
         "-s",
-        "256",
+        connections == 16 ? "256" : std::to_string(connections),
         "-x",
-        "16",
+        std::to_string(connections),
         "--file-allocation=prealloc",
         "--save-not-found=false",
         "--always-resume=false",
@@ -72,6 +74,13 @@ std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::str
     };
     args.push_back("-c");
     args.push_back("--dir=" + output.directory);
+    if (options.speedLimit > 0)
+        args.push_back("--max-overall-download-limit=" + std::to_string(options.speedLimit));
+    if (!options.proxy.empty()) {
+        args.push_back("--all-proxy=" + options.proxy);
+        if (!options.proxyUser.empty()) args.push_back("--all-proxy-user=" + options.proxyUser);
+    }
+    if (!options.noProxy.empty()) args.push_back("--no-proxy=" + options.noProxy);
     return args;
 }
 

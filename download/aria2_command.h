@@ -46,11 +46,23 @@ struct Aria2Output {
 // given an empty --dir writes into its working folder, and an empty -o makes it choose a name.
 std::optional<Aria2Output> ResolveAria2Output(std::string_view targetPath, const platform::FileSystem& fs);
 
+// What the user's settings ask of aria2. The defaults give the arguments the program always gave.
+struct Aria2Options {
+    int connections = 16;         // to one server, 1 to 16 (-x)
+    std::int64_t speedLimit = 0;  // bytes a second for the whole download; 0: none
+    std::string proxy;            // "http://host:port", without credentials; empty: none given
+    std::string proxyUser;        // given with the proxy; its password never goes on the command line
+    std::string noProxy;          // hosts reached directly all the same (comma-separated)
+};
+
 // The aria2 arguments for one job, each option its own argument, in the order aria2 parses them.
 // Certificates are checked (no --check-certificate=false), and a torrent or metalink answer is
 // saved as a file, never followed. No checksum goes to aria2: the program checks the finished
-// file itself, much faster.
-std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url);
+// file itself, much faster. With 16 connections a file is split into 256 pieces, fetched over up
+// to 16 connections; with fewer, into as many pieces as connections, so that a server sees no
+// more than that many.
+std::vector<std::string> BuildAria2Arguments(const Aria2Output& output, std::string_view url,
+                                             const Aria2Options& options = {});
 
 // What an earlier attempt left at the target. Only aria2's own partial, a target of more than
 // 4096 KiB with its control file and the program's record beside it, is kept for -c to continue:

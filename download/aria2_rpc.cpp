@@ -44,6 +44,16 @@ std::string Aria2RpcCall(std::string_view method, std::string_view secret) {
     return body;
 }
 
+std::string Aria2RpcSpeedLimitCall(std::string_view secret, std::int64_t bytesPerSecond) {
+    std::string body =
+        R"({"jsonrpc":"2.0","id":"ovelin","method":"aria2.changeGlobalOption","params":["token:)";
+    body += secret;
+    body += R"(",{"max-overall-download-limit":")";
+    body += std::to_string(bytesPerSecond < 0 ? 0 : bytesPerSecond);
+    body += R"("}]})";
+    return body;
+}
+
 std::string MakeRpcSecret() {
     std::random_device source;
     static constexpr char kHex[] = "0123456789abcdef";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace ovelin::download {
 // The body of a call of `method` ("aria2.shutdown", "aria2.getGlobalStat", ...) with the token
 // as its only parameter. `secret` must be made by MakeRpcSecret (hex digits need no escaping).
 std::string Aria2RpcCall(std::string_view method, std::string_view secret);
+
+// The body of "aria2.changeGlobalOption" setting the overall download limit to `bytesPerSecond`
+// (0: none), which aria2 applies to the running download at once.
+std::string Aria2RpcSpeedLimitCall(std::string_view secret, std::int64_t bytesPerSecond);
 
 // 32 hex digits from the system's random source.
 std::string MakeRpcSecret();

@@ -342,10 +342,12 @@ void DownloadQueue::startAria2() {
     if (m_memory.unfinished != nullptr) {
         m_memory.unfinished->put(MakeUnfinishedJob(currentJob(), m_attempt, UnfinishedReason::Interrupted));
     }
+    const Aria2Options options = m_env.aria2Options ? m_env.aria2Options(currentJob().url) : Aria2Options{};
+    m_attempt.viaProxy = !options.proxy.empty();
     m_runner.start(
         // aria2 runs in the download folder itself: the target's own folder (a "File" with a
         // sub-folder) does not exist before aria2 creates it.
-        m_env.aria2Executable, BuildAria2Arguments(m_attempt.target.output, currentJob().url),
+        m_env.aria2Executable, BuildAria2Arguments(m_attempt.target.output, currentJob().url, options),
         m_attempt.target.folder, [this](const std::string& chunk) { m_reporter.showOutputChunk(chunk); },
         [this](const JobResult& result) { jobEnded(result); });
 }
@@ -387,12 +389,12 @@ void DownloadQueue::jobEnded(const JobResult& result) {
         case EndingStep::Restart:
             return restart({});  // once, without troubling the user
         case EndingStep::Wait:
-            return transportFailed(FailureCause(Aria2EndingOf(result)));
+            return transportFailed(FailureCause(Aria2EndingOf(result, m_attempt.viaProxy)));
         case EndingStep::Fail:
             break;
     }
     m_reporter.progressStopped();
-    fail(failureText(currentJob(), false) + "\r\n" + FailureCause(Aria2EndingOf(result)));
+    fail(failureText(currentJob(), false) + "\r\n" + FailureCause(Aria2EndingOf(result, m_attempt.viaProxy)));
 }
 
 void DownloadQueue::restart(std::string_view why) {

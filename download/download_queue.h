@@ -52,6 +52,9 @@ struct DownloadEnvironment {
     // Without a timer it is a failure at once.
     RetryTimer* retryTimer = nullptr;
     std::vector<std::chrono::milliseconds> retryWaits = DefaultRetryWaits();
+    // The settings for aria2 for a job from an address, asked afresh for every start (a change
+    // applies to the next job); empty: the defaults.
+    std::function<Aria2Options(const std::string& url)> aria2Options{};
 };
 
 // Turns requests into jobs and runs them one after another through aria2, as a state machine

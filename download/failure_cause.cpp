@@ -89,6 +89,13 @@ std::string FailureCause(const Aria2Ending& ending) {
         return "原因: 无法写入下载目录(磁盘写入错误),请检查下载目录是否可写";
     }
     const std::optional<int> http = httpStatus(out);
+    // Through a proxy aria2 connects to the proxy alone: a refused connection is the proxy's.
+    if (ending.viaProxy && http == 407) {
+        return "原因: 代理服务器要求身份验证(HTTP 407),请检查代理的用户名和密码";
+    }
+    if (ending.viaProxy && has(out, "Connection refused")) {
+        return "原因: 代理服务器拒绝连接,请检查代理设置";
+    }
     if (statusIn(status, {3}) || statusIn(http, {404, 410})) {
         return "原因: 服务器上没有这个文件(HTTP " + std::to_string(http.value_or(404)) + "),下载地址已失效";
     }

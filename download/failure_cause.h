@@ -13,6 +13,7 @@ struct Aria2Ending {
     bool crashed = false;           // ended by a signal it did not handle (killed, a crash)
     std::optional<int> exitStatus;  // aria2's exit status; nothing when it is not known (killed, crashed)
     std::string_view output;        // everything it printed
+    bool viaProxy = false;          // aria2 was given a proxy: a refusal or a 407 is the proxy's
 };
 
 // One line of plain Chinese, "原因: ...", naming why a failed download failed, read from aria2's

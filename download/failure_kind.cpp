@@ -50,11 +50,11 @@ FailureKind ClassifyFailure(const JobResult& result) {
     return FailureKind::Other;
 }
 
-Aria2Ending Aria2EndingOf(const JobResult& result) {
+Aria2Ending Aria2EndingOf(const JobResult& result, bool viaProxy) {
     return Aria2Ending{
         result.ending != JobResult::Ending::NotStarted, result.ending == JobResult::Ending::Crashed,
         result.ending == JobResult::Ending::Exited ? std::optional<int>(result.exitStatus) : std::nullopt,
-        result.output};
+        result.output, viaProxy};
 }
 
 }  // namespace ovelin::download

@@ -23,6 +23,6 @@ enum class FailureKind {
 FailureKind ClassifyFailure(const JobResult& result);
 
 // The run as FailureCause reads it; it refers to `result`'s output.
-Aria2Ending Aria2EndingOf(const JobResult& result);
+Aria2Ending Aria2EndingOf(const JobResult& result, bool viaProxy = false);
 
 }  // namespace ovelin::download

@@ -15,6 +15,7 @@ struct JobAttempt {
     bool unconfirmed = false;     // continued on the strength of the catalogue's checksum alone
     bool alreadyThere = false;    // the target already held the verified file: nothing downloaded
     bool recorded = false;        // the history has this attempt's record
+    bool viaProxy = false;        // aria2 was given a proxy for this attempt
 
     bool settled() const { return !target.path.empty(); }
 };

@@ -47,6 +47,10 @@ struct HttpResponse {
     // ASCII: such a value is never stored nor sent back).
     std::string etag;
     std::string lastModified;
+    // The request went through a proxy; the proxy's own answer to a tunnel request (CONNECT, for
+    // https), 0 without one.
+    bool viaProxy = false;
+    long proxyStatus = 0;
 
     // A successful answer: the transfer ended normally with a 2xx status (or over ftp). An
     // error page (4xx, 5xx) or a redirect that was not followed is no content.

@@ -1,6 +1,7 @@
 #include "runtime/aria2_process_runner.h"
 
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -36,6 +37,10 @@ bool Aria2ProcessRunner::isRunning() const {
 
 qint64 Aria2ProcessRunner::processId() const {
     return m_process != nullptr ? m_process->processId() : 0;
+}
+
+bool Aria2ProcessRunner::changeSpeedLimit(std::int64_t bytesPerSecond) {
+    return isRunning() && m_stopper->changeSpeedLimit(bytesPerSecond);
 }
 
 void Aria2ProcessRunner::stop() {
@@ -116,6 +121,14 @@ void Aria2ProcessRunner::launch() {
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     PrepareAria2Child(*m_process);
+    // aria2 would follow proxy variables of the environment by itself; the program gives it the
+    // route its settings choose (the system's included) as arguments, so "none" means directly.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY", "NO_PROXY"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    m_process->setProcessEnvironment(environment);
     // Whatever aria2 might write relative to its working folder lands in the download folder,
     // never in the folder the program was started from.
     m_process->setWorkingDirectory(m_workingDirectory);

@@ -37,6 +37,10 @@ class Aria2ProcessRunner : public QObject, public download::JobRunner, public Ow
     bool isRunning() const;
     // The running child's process id; 0 when none runs.
     qint64 processId() const;
+    // Asks the running aria2 to download at most `bytesPerSecond` from now on (0: no limit),
+    // without a restart. False when none runs or its stopper offers no control interface: the
+    // limit then applies from the next start.
+    bool changeSpeedLimit(std::int64_t bytesPerSecond);
 
     // OwnAria2: this runner's child is the program's own aria2.
     bool running() const override { return isRunning(); }

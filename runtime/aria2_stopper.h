@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,12 @@ class Aria2Stopper {
     virtual void requestStop(QProcess& process) = 0;
     // aria2 has ended (or never started).
     virtual void ended() = 0;
+    // Asks the running aria2 to download at most `bytesPerSecond` from now on (0: no limit),
+    // without a restart. False where this way of running aria2 offers no control interface.
+    virtual bool changeSpeedLimit(std::int64_t bytesPerSecond) {
+        (void)bytesPerSecond;
+        return false;
+    }
 };
 
 // This platform's stopper (chosen by the build: a signal on Linux, JSON-RPC on Windows).

@@ -18,6 +18,7 @@ struct RpcAria2Stopper::Shared {
     std::condition_variable_any wake;
     bool stopRequested = false;
     download::Aria2RpcNotice notice = download::Aria2RpcNotice::None;  // aria2's word on its socket
+    std::optional<std::int64_t> speedLimit;                            // a limit aria2 has still to be told
 };
 
 namespace {
@@ -69,6 +70,23 @@ bool call(const Interface& aria2, RpcAria2Stopper::Shared& shared, const char* m
     return answer.ok && answer.status == 200;
 }
 
+// Tells aria2 the latest limit asked for; true when there was none to tell or aria2 took it.
+bool tellSpeedLimit(const Interface& aria2, RpcAria2Stopper::Shared& shared) {
+    std::optional<std::int64_t> limit;
+    {
+        std::lock_guard lock(shared.mutex);
+        limit = shared.speedLimit;
+    }
+    if (!limit || control(aria2, shared) != Control::Ours) return !limit;
+    const platform::LoopbackAnswer answer = platform::PostToLoopback(
+        aria2.port, "/jsonrpc", download::Aria2RpcSpeedLimitCall(aria2.secret, *limit),
+        RpcAria2Stopper::kCallTimeoutMs);
+    if (!answer.ok || answer.status != 200 || !download::Aria2RpcAnsweredOk(answer.body)) return false;
+    std::lock_guard lock(shared.mutex);
+    if (shared.speedLimit == limit) shared.speedLimit.reset();
+    return true;
+}
+
 bool callOk(const Interface& aria2, RpcAria2Stopper::Shared& shared, const char* method) {
     std::string body;
     return call(aria2, shared, method, body) && download::Aria2RpcAnsweredOk(body);
@@ -115,6 +133,7 @@ void watch(std::stop_token stop, Interface aria2, QString configuration, std::fu
             std::unique_lock lock(shared->mutex);
             stopAsked = shared->stopRequested;
         }
+        if (resumed && !stopAsked) tellSpeedLimit(aria2, *shared);
         if (stopAsked) {
             // A download still paused would end without a row of its own (and status 0): it goes
             // on first, so that aria2 ends it as stopped (status 7, its control file kept), as at
@@ -134,8 +153,9 @@ void watch(std::stop_token stop, Interface aria2, QString configuration, std::fu
             }
         }
         std::unique_lock lock(shared->mutex);
-        shared->wake.wait_for(lock, stop, std::chrono::milliseconds(RpcAria2Stopper::kPollPeriodMs),
-                              [&] { return shared->stopRequested && !stopAsked; });
+        shared->wake.wait_for(lock, stop, std::chrono::milliseconds(RpcAria2Stopper::kPollPeriodMs), [&] {
+            return (shared->stopRequested && !stopAsked) || shared->speedLimit.has_value();
+        });
     }
 }
 
@@ -211,6 +231,16 @@ void RpcAria2Stopper::requestStop(QProcess&) {
         m_shared->stopRequested = true;
     }
     m_shared->wake.notify_all();
+}
+
+bool RpcAria2Stopper::changeSpeedLimit(std::int64_t bytesPerSecond) {
+    if (!m_shared) return false;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->speedLimit = bytesPerSecond;
+    }
+    m_shared->wake.notify_all();
+    return true;
 }
 
 void RpcAria2Stopper::ended() {

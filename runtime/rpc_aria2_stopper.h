@@ -46,6 +46,8 @@ class RpcAria2Stopper : public Aria2Stopper {
     void output(const std::string& chunk) override;
     void requestStop(QProcess& process) override;
     void ended() override;
+    // Sent within a poll period ("aria2.changeGlobalOption"), and again until aria2 accepts it.
+    bool changeSpeedLimit(std::int64_t bytesPerSecond) override;
 
     // How long one call may take; a call that gets no answer is repeated.
     static constexpr long kCallTimeoutMs = 1000;

@@ -5,8 +5,22 @@
 #include <utility>
 
 #include "platform/utf8_check.h"
+#include "storage/proxy_choice.h"
 
 namespace ovelin::storage {
+
+namespace settings {
+
+std::string_view ProxyProblem(std::string_view text) {
+    return ParseProxyChoice(text) ? std::string_view()
+                                  : std::string_view("not a proxy (none, system or http://)");
+}
+
+std::string_view NoProxyProblem(std::string_view text) {
+    return IsNoProxyList(text) ? std::string_view() : std::string_view("not a list of hosts");
+}
+
+}  // namespace settings
 
 SettingsTable::SettingsTable(platform::SettingsStore& store, NoteSink notes)
     : m_store(store), m_notes(std::move(notes)) {}
@@ -33,6 +47,13 @@ std::string SettingsTable::get(const TextSetting& setting) const {
     if (!platform::IsValidUtf8(*text)) {
         note(setting.key, setting.name, std::move(*text), "not UTF-8 text");
         return std::string(setting.fallback);
+    }
+    if (setting.problem != nullptr) {
+        const std::string_view problem = setting.problem(*text);
+        if (!problem.empty()) {
+            note(setting.key, setting.name, std::move(*text), std::string(problem));
+            return std::string(setting.fallback);
+        }
     }
     return std::move(*text);
 }
@@ -65,6 +86,7 @@ bool SettingsTable::get(const FlagSetting& setting) const {
 }
 
 bool SettingsTable::set(const TextSetting& setting, std::string_view value) {
+    if (setting.problem != nullptr && !setting.problem(value).empty()) return false;
     return m_store.write(setting.key, setting.name, value);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/settings_store.h"
+#include "storage/speed_limit.h"
 
 namespace ovelin::storage {
 
@@ -21,6 +22,9 @@ struct TextSetting {
     std::string_view key;
     std::string_view name;
     std::string_view fallback;
+    // What is wrong with a stored text ("not none, system or an http:// address"); empty when it
+    // may be used. None: any UTF-8 text will do.
+    std::string_view (*problem)(std::string_view text) = nullptr;
 };
 
 struct NumberSetting {
@@ -43,6 +47,26 @@ namespace settings {
 // The download folder, as the user chose it ("设置下载目录") or the program settled it at a catalogue
 // load; empty: none stored yet.
 inline constexpr TextSetting kDownloadFolder{"SOFTWARE\\VekKwu", "VekPath", ""};
+
+// The download speed limit in bytes a second, for every download together; 0: none.
+inline constexpr NumberSetting kSpeedLimit{"SOFTWARE\\VekKwu", "SpeedLimit", 0, 0, kMostSpeedLimit};
+
+// Connections aria2 opens to one server (-x); 16 is what the program always used.
+inline constexpr NumberSetting kConnections{"SOFTWARE\\VekKwu", "Connections", 16, 1, 16};
+
+std::string_view ProxyProblem(std::string_view text);
+std::string_view NoProxyProblem(std::string_view text);
+
+// The proxy as ProxyChoice::text() writes it; "none": direct connections, as always.
+inline constexpr TextSetting kProxy{"SOFTWARE\\VekKwu", "Proxy", "none", &ProxyProblem};
+
+// Hosts reached directly even when a proxy is chosen (IsNoProxyList).
+inline constexpr TextSetting kNoProxy{"SOFTWARE\\VekKwu", "NoProxy", "", &NoProxyProblem};
+
+// Whether "下载后运行软件" keeps its tick from one start to the next, and the tick it keeps. Not
+// remembered, the box starts unticked, as it always did.
+inline constexpr FlagSetting kRememberRunAfterDownload{"SOFTWARE\\VekKwu", "RememberRunAfterDownload", false};
+inline constexpr FlagSetting kRunAfterDownload{"SOFTWARE\\VekKwu", "RunAfterDownload", false};
 
 }  // namespace settings
 
@@ -69,8 +93,8 @@ class SettingsTable {
     std::int64_t get(const NumberSetting& setting) const;
     bool get(const FlagSetting& setting) const;
 
-    // Stores the value; false when the store refused it, or a number is outside its range
-    // (nothing is stored then).
+    // Stores the value; false when the store refused it, or a number is outside its range or a
+    // text has a problem (nothing is stored then).
     bool set(const TextSetting& setting, std::string_view value);
     bool set(const NumberSetting& setting, std::int64_t value);
     bool set(const FlagSetting& setting, bool value);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/ascii_case.h"
+#include "platform/curl/curl_proxy.h"
 
 namespace ovelin::platform {
 
@@ -120,8 +121,7 @@ ServedFile CurlFileSizeProbe::servedFile(const std::string& url, std::stop_token
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "HTTPREAD");
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    (void)SetCurlProxy(e, m_proxy, url);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/curl/curl_proxy.h"
 #include "platform/memory_hints.h"
 
 namespace ovelin::platform {
@@ -45,6 +46,7 @@ struct Transfer {
     bool reserved = false;
     bool overLimit = false;
     bool finished = false;
+    bool viaProxy = false;
     std::stop_token stop;
 
     ~Transfer() {
@@ -134,6 +136,8 @@ HttpResponse responseOf(Transfer& transfer, CURLcode result) {
         scheme != nullptr && (std::string_view(scheme) == "HTTP" || std::string_view(scheme) == "HTTPS" ||
                               std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
     response.status = http ? status : 0;
+    response.viaProxy = transfer.viaProxy;
+    if (transfer.viaProxy) curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &response.proxyStatus);
     curl_off_t declared = -1;
     curl_off_t received = 0;
     curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
@@ -242,8 +246,7 @@ void CurlHttpClient::fetchAll(const std::vector<HttpRequest>& requests, const Do
             curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
             curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(i)));
             curl_easy_setopt(e, CURLOPT_USERAGENT, "HTTPREAD");
-            curl_easy_setopt(e, CURLOPT_PROXY, "");
-            curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+            transfer->viaProxy = SetCurlProxy(e, m_proxy, request.url);
             curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
             curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // all that libcurl decodes
             curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,ftp");

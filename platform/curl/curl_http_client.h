@@ -6,14 +6,15 @@
 #include <string>
 
 #include "platform/http_client.h"
+#include "platform/proxy_source.h"
 
 namespace ovelin::platform {
 
-// HttpClient on libcurl. Request settings: user agent "HTTPREAD"; a direct connection (no proxy,
-// proxy environment variables ignored); "Cache-Control: no-cache" and "Pragma: no-cache" so that
-// no cache answers; every encoding libcurl decodes is offered (Accept-Encoding); http, https and
-// ftp only, also on redirects (up to 10 followed, as the Windows fetcher does); the status code
-// is not looked at. A dead server cannot hang a load: 15 s to connect (name resolution
+// HttpClient on libcurl. Request settings: user agent "HTTPREAD"; the route the proxy source gives
+// each address (without one a direct connection, proxy environment variables ignored); "Cache-Control:
+// no-cache" and "Pragma: no-cache" so that no cache answers; every encoding libcurl decodes is offered
+// (Accept-Encoding); http, https and ftp only, also on redirects (up to 10 followed, as the Windows fetcher
+// does); the status code is not looked at. A dead server cannot hang a load: 15 s to connect (name resolution
 // included), and the transfer is given up below 1 KiB/s for 30 s.
 //
 // The requests of one fetchAll run at once on one libcurl multi handle, at most 8 connections
@@ -33,6 +34,10 @@ class CurlHttpClient : public HttpClient {
     void fetchAll(const std::vector<HttpRequest>& requests, const Done& done,
                   std::stop_token stop = {}) override;
 
+    // Where requests go from now on; null: directly. Set before requests run; the source must
+    // outlive the client.
+    void setProxySource(const ProxySource* source) { m_proxy = source; }
+
     // Memory reserved up front for a declared Content-Length is capped, so that a lying header
     // cannot take the memory before a byte arrived.
     static constexpr std::size_t kMaxReservation = 256u << 20;
@@ -42,6 +47,7 @@ class CurlHttpClient : public HttpClient {
   private:
     struct Shared;
     std::unique_ptr<Shared> m_shared;
+    const ProxySource* m_proxy = nullptr;
 };
 
 }  // namespace ovelin::platform

@@ -726,10 +726,10 @@ TEST_F(AppTest, MenuOpensBelowItsButtonOnEitherPage) {
     for (QAction* action : menu->actions()) {
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(items,
-              QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
-                           QStringLiteral("设置下载目录"), QStringLiteral("打开下载目录"),
-                           QStringLiteral("下载记录"), QStringLiteral("-"), QStringLiteral("关于程序")}));
+    EXPECT_EQ(items, QStringList({QStringLiteral("切换至多任务下载"), QStringLiteral("-"),
+                                  QStringLiteral("设置下载目录"), QStringLiteral("打开下载目录"),
+                                  QStringLiteral("下载记录"), QStringLiteral("设置"), QStringLiteral("-"),
+                                  QStringLiteral("关于程序")}));
 
     window().tabs()->setCurrentIndex(1);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -1233,8 +1233,9 @@ TEST_F(AppTest, WhileDownloadsRunTheMenuTilesAndTabTellWhatTheQueueDoes) {
         EXPECT_TRUE(menu->toolTipsVisible());
         for (QAction* action : menu->actions()) {
             if (action->isSeparator()) continue;
-            const bool locked =
-                action == window().switchModeAction() || action->text() == QStringLiteral("设置下载目录");
+            const bool locked = action == window().switchModeAction() ||
+                                action->text() == QStringLiteral("设置下载目录") ||
+                                action->text() == QStringLiteral("设置");
             EXPECT_EQ(action->isEnabled(), !locked) << action->text().toStdString();
             EXPECT_EQ(action->toolTip(),
                       locked ? QStringLiteral("下载进行中,完成后才能更改") : action->text())

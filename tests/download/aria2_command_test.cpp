@@ -36,6 +36,36 @@ TEST(Aria2Arguments, EveryOptionIsItsOwnArgumentInAria2sOrder) {
               expected);
 }
 
+// The settings add to the arguments of a user who changed nothing (above) only what they ask.
+TEST(Aria2Arguments, TheSettingsChangeOnlyTheirOwnArguments) {
+    const struct {
+        Aria2Options options;
+        std::vector<std::string> split;  // the values of -s and -x
+        std::vector<std::string> added;  // after --dir
+    } cases[] = {
+        {{}, {"256", "16"}, {}},
+        {{4, 0, "", "", ""}, {"4", "4"}, {}},
+        {{1, 0, "", "", ""}, {"1", "1"}, {}},
+        {{16, 2097152, "", "", ""}, {"256", "16"}, {"--max-overall-download-limit=2097152"}},
+        {{16, 0, "http://127.0.0.1:3128", "", "localhost,.lan"},
+         {"256", "16"},
+         {"--all-proxy=http://127.0.0.1:3128", "--no-proxy=localhost,.lan"}},
+        {{8, 512000, "http://proxy:8080", "li", ""},
+         {"8", "8"},
+         {"--max-overall-download-limit=512000", "--all-proxy=http://proxy:8080", "--all-proxy-user=li"}},
+        {{16, 0, "", "", "localhost"}, {"256", "16"}, {"--no-proxy=localhost"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> args = BuildAria2Arguments({"/d/", "x.bin"}, "http://h/x", c.options);
+        ASSERT_GE(args.size(), 18u);
+        EXPECT_EQ(args[3], "-s");
+        EXPECT_EQ((std::vector<std::string>{args[4], args[6]}), c.split);
+        EXPECT_EQ(args[17], "--dir=/d/");
+        EXPECT_EQ(std::vector<std::string>(args.begin() + 18, args.end()), c.added);
+        for (const std::string& arg : args) EXPECT_EQ(arg.find("passw"), std::string::npos) << arg;
+    }
+}
+
 TEST(Aria2Arguments, NeverSwitchesCertificateChecksOff) {
     for (const std::string& arg : BuildAria2Arguments({"/d/", "x.bin"}, "https://h/x")) {
         EXPECT_EQ(arg.find("check-certificate"), std::string::npos) << arg;

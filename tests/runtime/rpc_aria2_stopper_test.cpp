@@ -123,10 +123,10 @@ class RpcStopTest : public ::testing::Test {
         download::JobResult result;
     };
 
-    void start(Run& run, const std::string& url) {
+    void start(Run& run, const std::string& url, const download::Aria2Options& options = {}) {
         const std::optional<download::Aria2Output> output = download::ResolveAria2Output(m_target, m_fs);
         ASSERT_TRUE(output);
-        run.runner.start(m_aria2, download::BuildAria2Arguments(*output, url), m_dir.path(), {},
+        run.runner.start(m_aria2, download::BuildAria2Arguments(*output, url, options), m_dir.path(), {},
                          [&run](const download::JobResult& result) {
                              run.result = result;
                              run.finished = true;
@@ -171,6 +171,41 @@ TEST_F(RpcStopTest, AStoppedRunIsContinuedWithARangeRequest) {
         if (request.starts_with("GET /image.bin bytes=") && !request.ends_with("bytes=0-")) ranged = true;
     }
     EXPECT_TRUE(ranged) << "the second run did not continue the partial";
+}
+
+// A limit given at the start and one changed while aria2 downloads reach it (aria2's own answer to
+// getGlobalOption says so), the second through its interface without a restart, and the file still
+// arrives whole.
+TEST_F(RpcStopTest, ASpeedLimitChangedDuringTheDownloadReachesTheRunningAria2) {
+    if (!fs::exists(m_aria2)) GTEST_SKIP() << "no aria2c at " << m_aria2;
+    const int port = platform::FreeLoopbackPort();
+    const std::string secret = download::MakeRpcSecret();
+    Run run(std::make_unique<RpcAria2Stopper>(
+        0, [port] { return port; }, [secret] { return secret; }));
+    // aria2's answer: {"id":..,"jsonrpc":"2.0","result":{..,"max-overall-download-limit":"N",..}}
+    const auto limitInForce = [&]() -> std::string {
+        const platform::LoopbackAnswer answer = platform::PostToLoopback(
+            port, "/jsonrpc", download::Aria2RpcCall("aria2.getGlobalOption", secret), 1000);
+        const std::string key = "\"max-overall-download-limit\":\"";
+        const std::size_t at = answer.body.find(key);
+        if (!answer.ok || at == std::string::npos) return "?";
+        return answer.body.substr(at + key.size(), answer.body.find('"', at + key.size()) - at - key.size());
+    };
+    download::Aria2Options options;
+    options.speedLimit = 1024 * 1024;
+    start(run, m_server.url("image.bin?rate=2M"), options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written() > 0 || run.finished; }, 60000));
+    ASSERT_FALSE(run.finished) << run.result.output;
+    const qint64 pid = run.runner.processId();
+    EXPECT_EQ(limitInForce(), "1048576");
+    ASSERT_TRUE(run.runner.changeSpeedLimit(512 * 1024));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return limitInForce() == "524288"; }, 30000)) << limitInForce();
+    ASSERT_TRUE(run.runner.changeSpeedLimit(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return limitInForce() == "0"; }, 30000)) << limitInForce();
+    EXPECT_EQ(run.runner.processId(), pid) << "aria2 was started again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.finished; }, 120000));
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
+    EXPECT_TRUE(readAll(m_target) == readAll(m_server.root() + "/image.bin"));
 }
 
 // A stop asked at once, while aria2 still waits for the stopper to let its download go on, ends

@@ -53,6 +53,15 @@ TestServer::TestServer(std::string root, std::vector<std::string> generate) : m_
         args.emplace_back("--generate");
         args.push_back(spec);
     }
+    launch(std::move(args));
+}
+
+TestServer::TestServer(ProxyMode mode) {
+    launch({OVELIN_TEST_SERVER, "--proxy", mode.answer407 ? "407" : "forward", "--port", "0", "--log",
+            m_logDir.file("requests.log")});
+}
+
+void TestServer::launch(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -22,6 +22,13 @@ class TestServer {
     // Serves `root`; with an empty root a fresh temporary folder is created and served.
     // `generate` entries ("NAME:BYTES", suffixes K, M, G) create deterministic files first.
     explicit TestServer(std::string root = {}, std::vector<std::string> generate = {});
+    // The server's forward-proxy mode instead (see tools/test_server/forward_proxy.h): it passes
+    // absolute-URI requests on to servers on 127.0.0.1, or answers each with 407; requests() then
+    // lists "METHOD TARGET AUTH" lines, AUTH being the Proxy-Authorization header or "-".
+    struct ProxyMode {
+        bool answer407 = false;
+    };
+    explicit TestServer(ProxyMode mode);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -41,6 +48,8 @@ class TestServer {
     std::vector<std::uint64_t> rangeStarts(std::size_t from = 0, std::string_view path = {}) const;
 
   private:
+    void launch(std::vector<std::string> args);
+
     std::unique_ptr<TempDir> m_ownRoot;
     TempDir m_logDir;
     std::string m_root;

@@ -1,6 +1,7 @@
 // ovelin-test-server: a small HTTP/1.1 file server on 127.0.0.1 for tests, benchmarks and the demo.
 //
 //   ovelin-test-server --root DIR [--port N] [--generate NAME:BYTES]... [--log FILE]
+//   ovelin-test-server --proxy forward|407 [--port N] [--log FILE]
 //
 // Binds 127.0.0.1 (port 0 or no --port: a free port chosen by the system), prints "PORT <n>" as the
 // first line of standard output and flushes it, then serves the files below DIR until SIGTERM or
@@ -13,6 +14,9 @@
 //
 // --log FILE appends one line per request as it arrives: method, target (path and query) and the
 // Range header ("-" without one), separated by single blanks, e.g. "GET /a.bin bytes=5242880-".
+//
+// --proxy runs a forward HTTP proxy instead of the file server (see forward_proxy.h): "forward"
+// passes requests on to servers on 127.0.0.1, "407" answers each one with 407.
 //
 // Per-request switches, as query parameters (they may be combined):
 //   status=N       answer with status N and a small text body instead of the file
@@ -54,6 +58,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "forward_proxy.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -80,6 +86,7 @@ void printUsage(std::ostream& out) {
            "Serves DIR on 127.0.0.1 and prints \"PORT <n>\" first.\n"
            "  --generate NAME:BYTES  create DIR/NAME with deterministic content (suffix K, M, G)\n"
            "  --log FILE             append \"METHOD TARGET RANGE\" per request to FILE\n"
+           "  --proxy forward|407    be a forward HTTP proxy for 127.0.0.1 instead (no --root)\n"
            "Query switches per request:\n"
            "  status=N      answer with status N and a small body\n"
            "  chunked=1     chunked body without Content-Length\n"
@@ -258,6 +265,7 @@ int main(int argc, char** argv) {
     int port = 0;
     std::vector<std::string> generate;
     std::string logPath;
+    std::string proxyMode;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -276,10 +284,20 @@ int main(int argc, char** argv) {
             generate.emplace_back(argv[++i]);
         else if (arg == "--log")
             logPath = argv[++i];
+        else if (arg == "--proxy")
+            proxyMode = argv[++i];
         else {
             printUsage(std::cerr);
             return 2;
         }
+    }
+    if (proxyMode == "forward" || proxyMode == "407") {
+        signal(SIGPIPE, SIG_IGN);
+        return RunForwardProxy(port, logPath, proxyMode == "407" ? 407 : 0);
+    }
+    if (!proxyMode.empty()) {
+        printUsage(std::cerr);
+        return 2;
     }
     std::error_code ec;
     if (rootArg.empty() || !fs::is_directory(rootArg, ec)) {

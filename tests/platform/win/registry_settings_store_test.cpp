@@ -8,12 +8,15 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 #include "platform/win/win_file_system.h"
 #include "platform/win/win_volumes.h"
 #include "storage/download_folder.h"
 #include "storage/download_location.h"
+#include "storage/settings_table.h"
+#include "storage/user_settings.h"
 
 namespace ovelin::platform {
 namespace {
@@ -144,6 +147,31 @@ TEST(RegistrySettingsStore, Windows7RtmFromTheRealValues) {
     EXPECT_FALSE(IsWindows7Rtm(store));  // Wine's Windows 7 is SP1, build 7601
     setRawValue(key, "CurrentBuild", REG_SZ, std::string("7\0006\0000\0000\0\0\0", 10));
     EXPECT_TRUE(IsWindows7Rtm(store));
+}
+
+// The settings of "设置" beside VekPath, as text a user can read in regedit; a value another
+// program wrote with another type (a REG_DWORD) reads as the default and is reported once.
+TEST(RegistrySettingsStore, TheUserSettingsAreTextBesideVekPath) {
+    RegistrySettingsStore store;
+    std::vector<std::string> notes;
+    storage::SettingsTable table(store,
+                                 [&](const storage::SettingNote& note) { notes.push_back(note.name); });
+    storage::UserSettings settings(table);
+    ASSERT_EQ(settings.set("speed-limit", "2M"), storage::UserSettings::Change::Done);
+    ASSERT_EQ(settings.set("proxy", "http://li@proxy.lan:3128"), storage::UserSettings::Change::Done);
+    DWORD type = REG_NONE;
+    // REG_SZ holds UTF-16 text: a byte pair per digit, no terminating zero.
+    std::string utf16;
+    for (char digit : std::string("2097152")) utf16 += {digit, '\0'};
+    EXPECT_EQ(rawValue("SOFTWARE\\VekKwu", "SpeedLimit", type, KEY_WOW64_64KEY), utf16);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(settings.speedLimit(), 2 * 1024 * 1024);
+    EXPECT_EQ(settings.proxy().text(), "http://li@proxy.lan:3128");
+
+    setRawValue("SOFTWARE\\VekKwu", "Connections", REG_DWORD, std::string("\x08\0\0\0", 4));
+    EXPECT_EQ(settings.connections(), 16);
+    EXPECT_EQ(settings.connections(), 16);
+    EXPECT_EQ(notes, std::vector<std::string>{"Connections"});
 }
 
 }  // namespace
