@@ -96,8 +96,11 @@ constexpr const char* kCheckUsage =
     "Usage: ovelin-store check [SRC | --catalogue SRC]\n"
     "\n"
     "Lints the catalogue SRC (a web address or a file; without it the catalogue source the\n"
-    "window would use) and prints one finding per line as \"[section] key: problem\".\n"
-    "Exit codes: 0 no findings, 1 findings, 2 bad command line or SRC could not be read.\n";
+    "window would use) and prints one finding per line as \"[section] key: problem\". Warnings\n"
+    "(a catalogue in maintenance or withdrawn) and notes (a GBK file, a category left empty, an\n"
+    "empty File) say so: \"[section] key: warning: ...\", \"[section] key: note: ...\".\n"
+    "Exit codes: 0 no findings or only notes, 1 problems or warnings, 2 bad command line or SRC\n"
+    "could not be read.\n";
 
 constexpr const char* kHistoryUsage =
     "Usage: ovelin-store history\n"
@@ -290,7 +293,7 @@ int runCheck(const Arguments& args) {
     const std::vector<catalogue::LintFinding> findings = catalogue::LintCatalogue(bytes);
     for (const catalogue::LintFinding& finding : findings)
         std::cout << catalogue::FormatFinding(finding) << "\n";
-    return findings.empty() ? 0 : 1;
+    return catalogue::FailsCheck(findings) ? 1 : 0;
 }
 
 int runHistory(const Arguments& args) {

@@ -406,14 +406,14 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
     EXPECT_EQ(r.exitCode, 1);
     const std::vector<std::string> expected = {
         "[Config] state: \"5\" is not 0, 1 or 2",
-        "[Type]: category \"Lonely\" has no entries",
+        "[Type]: note: category \"Lonely\" has no entries",
         "[Stray] Type: \"Nowhere\" names no category",
         "[Odd] Icon: unknown value \"Vista\"",
         "[Silent] SoftUrl: no download address",
         "[Unsaid] SoftUrl: no download address",
         "[Scheme] SoftUrl: \"--all-proxy=http://evil\" is not an http, https, ftp or sftp address",
         "[Climb] File: \"../../etc/x\" is absolute or leaves the download folder",
-        "[Empty] File: empty",
+        "[Empty] File: note: empty",
         "[Quotes] File: \"sub/\"..\" leaves no file name once its double quotes are removed",
         "[Huge] File: value of 300 bytes is too long to be saved",
         "[a/b]: the name is not a plain file name",
@@ -436,11 +436,14 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
 }
 
 // The demo keeps an empty category on purpose, so that the window's empty state can be seen;
-// that is all the check finds in it (its information entry and lower-case icon value are fine).
+// that is all the check notes in it (its information entry and lower-case icon value are fine),
+// and a note alone passes.
 TEST_F(CommandLineTest, TheDemoCatalogueHasOnlyItsDeliberateShowcases) {
     const CliRun r = run({"check", std::string(OVELIN_SOURCE_DIR) + "/tools/demo/Soft.html.in"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "[Type]: category \"即将上架\" has no entries\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "note: the file is read as GBK (GB18030), not UTF-8\n"
+              "[Type]: note: category \"即将上架\" has no entries: it shows 当前列表没有内容\n");
 }
 
 // check reads its catalogue from SRC, from --catalogue SRC, or from the source the window would
@@ -448,8 +451,8 @@ TEST_F(CommandLineTest, TheDemoCatalogueHasOnlyItsDeliberateShowcases) {
 TEST_F(CommandLineTest, CheckTakesItsCatalogueLikeEveryCommand) {
     TestServer server;
     const std::string bad =
-        "[Config]\nstate=1\n[Type]\n1=Tools\n2=Lonely\n[A]\nType=Tools\nSoftUrl=https://h/a\nFile=a\n";
-    const std::string finding = "[Type]: category \"Lonely\" has no entries\n";
+        "[Config]\nstate=1\n[Type]\n1=Tools\n[A]\nType=Tools\nIcon=8\nSoftUrl=https://h/a\nFile=a\n";
+    const std::string finding = "[A] Icon: unknown value \"8\": the default icon is shown\n";
     writeFile(server.root() + "/Soft.html", bad);
     TempDir program;
     const std::string copy = program.file("ovelin-store");
