@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,13 @@
 #include "catalogue/catalogue_lint.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/entry_search.h"
+#include "catalogue/ini_document.h"
 #include "catalogue/ini_file.h"
 #include "cli/silent_view.h"
 #include "cli/terminal_download.h"
 #include "download/download_history.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/http_get.h"
 #include "runtime/data_folder.h"
@@ -83,14 +86,17 @@ constexpr const char* kDownloadUsage =
     "unknown entry name.\n";
 
 constexpr const char* kQueryUsage =
-    "Usage: ovelin-store query FILE SECTION KEY\n"
-    "       ovelin-store query FILE --sections\n"
-    "       ovelin-store query FILE --section SECTION\n"
+    "Usage: ovelin-store query SRC SECTION KEY\n"
+    "       ovelin-store query SRC --sections\n"
+    "       ovelin-store query SRC --section SECTION\n"
     "\n"
-    "Prints what the program's INI reader returns: one value; the section names in file order;\n"
-    "or the lines of one section as the reader reads them, before they are split at \"=\".\n"
-    "Bytes below 0x20, 0x7F and the backslash are printed as C escapes (\\t, \\r, \\n, \\\\, \\xHH).\n"
-    "A missing value prints an empty line.\n";
+    "Prints what the program's INI reader returns from SRC (a file, or a web address fetched as\n"
+    "the catalogue is): one value; the section names in file order; or the lines of one section\n"
+    "as the reader reads them, before they are split at \"=\". Bytes below 0x20, 0x7F and the\n"
+    "backslash are printed as C escapes (\\t, \\r, \\n, \\\\, \\xHH); bytes that are neither UTF-8\n"
+    "nor GBK are read as U+FFFD, as the window reads them.\n"
+    "Exit codes: 0 found (an empty value prints an empty line), 1 no such section or key (said\n"
+    "on standard error), 2 bad command line or SRC could not be read.\n";
 
 constexpr const char* kCheckUsage =
     "Usage: ovelin-store check [SRC | --catalogue SRC]\n"
@@ -241,29 +247,56 @@ int runList(const Arguments& args) {
     return 0;
 }
 
+// The bytes of a catalogue source named on the command line: a file, or a web address fetched
+// as the window fetches its catalogue. Nothing when it cannot be read.
+std::optional<std::string> readSource(const std::string& source) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(source, ec)) return platform::ReadWholeFile(source);
+    if (source.find("://") == std::string::npos) return std::nullopt;
+    std::string bytes = platform::HttpGet(source);
+    if (bytes.empty()) return std::nullopt;
+    return bytes;
+}
+
+bool hasSection(const catalogue::IniDocument& doc, std::string_view section) {
+    const std::vector<std::string>& names = doc.sectionNames();
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return catalogue::equalsIgnoringCase(name, section); });
+}
+
+int missing(const std::string& what) {
+    std::cerr << "ovelin-store: " << what << "\n";
+    return 1;
+}
+
 int runQuery(const Arguments& args) {
     if (args.words.empty()) return usageError("query needs a FILE");
     const std::string& file = args.words[0];
-    std::error_code ec;
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe || std::filesystem::is_directory(file, ec)) return usageError("cannot read " + file);
-    catalogue::IniFile ini;
+    if (args.sections && (args.words.size() != 1 || args.section)) return usageError("--sections takes only FILE");
+    if (args.section && args.words.size() != 1) return usageError("--section takes only FILE and SECTION");
+    if (!args.sections && !args.section && args.words.size() != 3) return usageError("query needs FILE SECTION KEY");
+    const std::optional<std::string> bytes = readSource(file);
+    if (!bytes) return usageError("cannot read " + file);
+    const catalogue::IniDocument doc = catalogue::IniDocument::parse(*bytes);
     if (args.sections) {
-        if (args.words.size() != 1 || args.section) return usageError("--sections takes only FILE");
-        std::vector<std::string> names;
-        ini.SectionNames(file, names);
-        for (const std::string& name : names) std::cout << escapeBytes(name) << "\n";
+        for (const std::string& name : doc.sectionNames()) std::cout << escapeBytes(name) << "\n";
         return 0;
+    }
+    const std::string_view section = catalogue::IniFile::trimName(args.section ? *args.section : args.words[1]);
+    if (section.empty() || !hasSection(doc, section)) {
+        return missing("no section [" + escapeBytes(section) + "] in " + file);
     }
     if (args.section) {
-        if (args.words.size() != 1) return usageError("--section takes only FILE and SECTION");
-        for (const std::string& line : ini.sectionLines(file, *args.section)) {
-            std::cout << escapeBytes(line) << "\n";
-        }
+        for (const std::string& line : doc.sectionLines(section)) std::cout << escapeBytes(line) << "\n";
         return 0;
     }
-    if (args.words.size() != 3) return usageError("query needs FILE SECTION KEY");
-    std::cout << escapeBytes(ini.ReadIniValue(file, args.words[1], args.words[2])) << "\n";
+    const std::string key = platform::AsciiLower(catalogue::IniFile::trimName(args.words[2]));
+    bool found = false;
+    doc.forEachValue(section, [&](std::string_view name, const std::string&) { found = found || name == key; });
+    if (key.empty() || !found) {
+        return missing("no key " + escapeBytes(args.words[2]) + " in [" + escapeBytes(section) + "] of " + file);
+    }
+    std::cout << escapeBytes(doc.value(section, key)) << "\n";
     return 0;
 }
 
@@ -278,19 +311,9 @@ int runCheck(const Arguments& args) {
         source = catalogueSource(args, system);
         if (source.empty()) return usageError("no catalogue source is set");
     }
-    std::string bytes;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(source, ec)) {
-        std::optional<std::string> read = platform::ReadWholeFile(source);
-        if (!read) return usageError("cannot read " + source);
-        bytes = std::move(*read);
-    } else if (source.find("://") != std::string::npos) {
-        bytes = platform::HttpGet(source);
-        if (bytes.empty()) return usageError("nothing could be read from " + source);
-    } else {
-        return usageError("cannot read " + source);
-    }
-    const std::vector<catalogue::LintFinding> findings = catalogue::LintCatalogue(bytes);
+    const std::optional<std::string> bytes = readSource(source);
+    if (!bytes) return usageError("cannot read " + source);
+    const std::vector<catalogue::LintFinding> findings = catalogue::LintCatalogue(*bytes);
     for (const catalogue::LintFinding& finding : findings)
         std::cout << catalogue::FormatFinding(finding) << "\n";
     return catalogue::FailsCheck(findings) ? 1 : 0;

@@ -189,9 +189,11 @@ class EndingRunner : public download::JobRunner {
     }
     void stop() override { m_inner.stop(); }
 
-    // Ends the command with `status` once aria2 has ended and saved its state.
+    // Ends the command with `status` once aria2 has ended and saved its state. The progress line
+    // is closed first, so that what follows (the terminal's "^C" included) starts a line of its own.
     void endCommand(int status) {
         m_endStatus = status;
+        m_reporter.progressStopped();
         if (m_running) {
             m_inner.stop();
         } else {

@@ -1,6 +1,7 @@
 // End-to-end tests of the command words, through the built program, against the local test
 // server and real aria2.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,12 +278,15 @@ TEST_F(CommandLineTest, ADownloadWhoseChecksumDiffersExitsOneAndLeavesNoFile) {
 // Ctrl+C in the terminal (SIGINT to the whole foreground process group, aria2 included unless it
 // has a group of its own) and SIGTERM end the command with aria2's partial and control file kept;
 // the same command run again continues it: the server sees a request for the missing bytes only.
+// The Ctrl+C run has its standard error on a terminal (a pseudo-terminal), where the progress line
+// is rewritten in place: what the command says after Ctrl+C starts a line of its own.
 TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
     const struct {
         const char* name;
         int signalNumber;
         bool wholeGroup;
-    } cases[] = {{"Ctrl+C", SIGINT, true}, {"SIGTERM", SIGTERM, false}};
+        bool onTerminal;
+    } cases[] = {{"Ctrl+C", SIGINT, true, true}, {"SIGTERM", SIGTERM, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestServer server("", {"files/big.bin:16M"});
@@ -294,9 +298,30 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
                           server.url("files/big.bin" + query) + "\nFile=big.bin\n");
         };
         catalogueFor("?rate=3M&validators=1");
+        int terminal = -1;
+        std::string terminalName;
+        if (c.onTerminal) {
+            terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(terminal, 0);
+            ASSERT_EQ(::grantpt(terminal), 0);
+            ASSERT_EQ(::unlockpt(terminal), 0);
+            terminalName = ::ptsname(terminal);
+            ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+        }
+        std::string shown;  // what the terminal received
+        const auto readTerminal = [&] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while (terminal >= 0 && (n = ::read(terminal, buffer, sizeof buffer)) > 0) shown.append(buffer, n);
+        };
         QProcess process;
         // A process group of its own, as a terminal gives a foreground job.
-        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process.setChildProcessModifier([name = terminalName.c_str()] {
+            ::setpgid(0, 0);
+            if (*name == '\0') return;
+            const int fd = ::open(name, O_RDWR | O_NOCTTY);
+            if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+        });
         start(process, {"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
         ASSERT_TRUE(process.waitForStarted());
         const auto sizeOf = [](const std::string& path) {
@@ -308,11 +333,26 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
         while (sizeOf(partial) < 6u * 1024 * 1024 && process.state() == QProcess::Running &&
                std::chrono::steady_clock::now() < deadline) {
             process.waitForFinished(50);
+            readTerminal();
         }
         ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
         const pid_t pid = static_cast<pid_t>(process.processId());
         ::kill(c.wholeGroup ? -pid : pid, c.signalNumber);
-        ASSERT_TRUE(process.waitForFinished(60000));
+        while (process.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60)) {
+            process.waitForFinished(50);
+            readTerminal();
+        }
+        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
+        if (c.onTerminal) {
+            readTerminal();
+            ::close(terminal);
+            // The progress line was rewritten in place, and the last words start a line.
+            EXPECT_NE(shown.find("\r\033[KBig  "), std::string::npos) << shown;
+            const std::size_t said = shown.find("ovelin-store: 已取消下载");
+            ASSERT_NE(said, std::string::npos) << shown;
+            ASSERT_GT(said, 0u);
+            EXPECT_EQ(shown[said - 1], '\n') << shown;
+        }
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 128 + c.signalNumber) << process.readAllStandardError().toStdString();
         ASSERT_TRUE(std::filesystem::exists(partial + ".aria2"));
@@ -347,31 +387,44 @@ TEST_F(CommandLineTest, AnEntryWithoutAddressFailsWithTheWindowsMessage) {
     EXPECT_TRUE(std::filesystem::is_empty(target.path()));
 }
 
+// query reads a file or a web address as the catalogue is read; a missing section or key is
+// an answer of its own (exit 1, said on standard error), not an empty value.
 TEST_F(CommandLineTest, QueryPrintsWhatTheReaderReadsWithVisibleBytes) {
-    TempDir dir;
-    const std::string file = dir.file("test.ini");
-    writeFile(file,
-              std::string("top=never\r\n[One]\r\nplain = value \r\nquoted=\"a\tb \"\r\nctl=x\x01y\\z\r\n"
-                          "just a line\r\n[Two]\nk=v\n[one]\nplain=second\n"));
+    TestServer server;
+    const std::string text = "top=never\r\n[One]\r\nplain = value \r\nquoted=\"a\tb \"\r\nctl=x\x01y\\z\r\n"
+                             "empty=\r\njust a line\r\n[Two]\nk=v\n[one]\nplain=second\n";
+    writeFile(server.root() + "/test.ini", text);
     struct Case {
         std::vector<std::string> args;
         std::string out;
+        int exitCode;
     };
     const std::vector<Case> cases = {
-        {{"One", "plain"}, "value\n"},
-        {{"ONE", " quoted"}, "a\\tb \n"},
-        {{"one", "ctl"}, "x\\x01y\\\\z\n"},
-        {{"One", "missing"}, "\n"},
-        {{"Nowhere", "top"}, "\n"},
-        {{"--sections"}, "One\nTwo\none\n"},
-        {{"--section", "One"}, "plain = value\nquoted=\"a\\tb \"\nctl=x\\x01y\\\\z\njust a line\n"},
+        {{"One", "plain"}, "value\n", 0},
+        {{"ONE", " quoted"}, "a\\tb \n", 0},
+        {{"one", "ctl"}, "x\\x01y\\\\z\n", 0},
+        {{"One", "empty"}, "\n", 0},
+        {{"One", "missing"}, "", 1},
+        {{"Nowhere", "top"}, "", 1},
+        {{"--section", "Nowhere"}, "", 1},
+        {{"--sections"}, "One\nTwo\none\n", 0},
+        {{"--section", "One"}, "plain = value\nquoted=\"a\\tb \"\nctl=x\\x01y\\\\z\nempty=\njust a line\n", 0},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = {"query", file};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const CliRun r = run(args);
-        EXPECT_EQ(r.exitCode, 0) << c.args.front();
-        EXPECT_EQ(r.out, c.out) << c.args.front();
+    for (const std::string& source : {server.root() + "/test.ini", server.url("test.ini")}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> args = {"query", source};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const CliRun r = run(args);
+            const std::string label = source + " " + c.args.front() + " " + c.args.back();
+            EXPECT_EQ(r.exitCode, c.exitCode) << label;
+            EXPECT_EQ(r.out, c.out) << label;
+            // A miss names what is missing, on one line.
+            EXPECT_EQ(r.err.empty(), c.exitCode == 0) << label << ": " << r.err;
+            if (c.exitCode == 1) {
+                const std::string& named = c.args.front() == "--section" ? c.args.back() : c.args.front();
+                EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+            }
+        }
     }
 }
 
