@@ -468,6 +468,9 @@ void DownloadQueue::publish() {
         return;
     }
     RemoveJobFiles(partial, m_env.fileSystem);  // the control file and record, if any are left
+    // Where it came from, as a browser marks a download: the system's own checks then apply
+    // when it is opened. Best effort: some file systems keep no such mark.
+    m_env.fileSystem.markOrigin(m_attempt.target.path, currentJob().url);
     jobSucceeded();
 }
 

@@ -135,6 +135,22 @@ TEST_F(WinFileSystemTest, PathsLongerThan260Characters) {
     EXPECT_EQ(m_fs.qualify(path), "");
 }
 
+// A downloaded file carries the Internet zone's stream, as a browser's download does. Wine keeps
+// no NTFS streams on its Unix folders: there the mark is refused (and nothing else is written, no
+// file named after the stream); what the system's checks make of the mark only Windows shows.
+TEST_F(WinFileSystemTest, ADownloadIsMarkedWithTheInternetZone) {
+    const std::string file = m_dir.file("setup.exe");
+    ASSERT_TRUE(m_fs.writeFile(file, "MZ"));
+    const std::string address = "https://user:pw@example.org/setup.exe";
+    if (!m_fs.markOrigin(file, address)) {
+        EXPECT_FALSE(m_fs.exists(file + ":Zone.Identifier"));
+        EXPECT_EQ(m_fs.readFile(file), std::string("MZ"));
+        GTEST_SKIP() << "this file system keeps no streams (Wine's never does)";
+    }
+    EXPECT_EQ(m_fs.readFile(file + ":Zone.Identifier"), ZoneIdentifierText(address));
+    EXPECT_EQ(m_fs.readFile(file), std::string("MZ"));
+}
+
 TEST_F(WinFileSystemTest, Qualify) {
     ASSERT_TRUE(::SetCurrentDirectoryW(L"C:\\windows"));
     EXPECT_EQ(m_fs.qualify("Temp\\..\\system32"), "C:\\windows\\system32");
