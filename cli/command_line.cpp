@@ -71,15 +71,19 @@ constexpr const char* kListUsage =
     "Exit codes: 0 listed, 2 not available or bad command line.\n";
 
 constexpr const char* kDownloadUsage =
-    "Usage: ovelin-store download NAME... [--dir DIR] [--run] [--catalogue SRC]\n"
-    "       ovelin-store download --resume [--run] [--catalogue SRC]\n"
+    "Usage: ovelin-store download NAME... [--dir DIR] [--run | --run-unchecked] [--catalogue SRC]\n"
+    "       ovelin-store download --resume [--run | --run-unchecked] [--catalogue SRC]\n"
     "\n"
     "Downloads the named entries one after another with aria2, exactly as the window does.\n"
     "  --resume    continue every unfinished download (paused, cancelled or interrupted, in the\n"
     "              window or here), each in the folder where its partial lies; an entry no longer\n"
     "              in the catalogue fails with a message, the others go on\n"
     "  --dir DIR   download into DIR for this run (the saved download folder is not changed)\n"
-    "  --run       start each downloaded file (\"下载后运行软件\")\n"
+    "  --run       start each downloaded file (\"下载后运行软件\") whose catalogue checksum\n"
+    "              passed (and, on Windows, a program whose signature is valid); any other is\n"
+    "              not started, with a line that says why, and the command exits 1\n"
+    "  --run-unchecked\n"
+    "              start each downloaded file, also those --run leaves alone\n"
     "Progress goes to standard error; the window's messages are printed as text. An entry\n"
     "without a download address is skipped in a batch, with one line on standard error.\n"
     "Exit codes: 0 every entry downloaded, 1 some download failed, 2 bad command line or an\n"
@@ -140,6 +144,7 @@ struct Arguments {
     std::optional<std::string> search;
     bool sections = false;
     bool run = false;
+    bool runUnchecked = false;
     bool resume = false;
     bool help = false;
 };
@@ -175,6 +180,9 @@ std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<st
             args.sections = true;
         } else if (word == "--run") {
             args.run = true;
+        } else if (word == "--run-unchecked") {
+            args.run = true;
+            args.runUnchecked = true;
         } else if (word == "--resume") {
             args.resume = true;
         } else {
@@ -355,6 +363,7 @@ int runDownload(int argc, char** argv, const Arguments& args) {
     command.catalogueSource = catalogueSource(args, system);
     command.dirOverride = args.dir;
     command.runAfterDownload = args.run;
+    command.runUnchecked = args.runUnchecked;
     QCoreApplication app(argc, argv);
     return RunDownloadCommand(command, system);
 }
@@ -433,7 +442,7 @@ int RunCommandLine(int argc, char** argv) {
         allowed = {"--catalogue", "--search"};
         usage = kListUsage;
     } else if (command == "download") {
-        allowed = {"--catalogue", "--dir", "--run", "--resume"};
+        allowed = {"--catalogue", "--dir", "--run", "--run-unchecked", "--resume"};
         usage = kDownloadUsage;
     } else if (command == "query") {
         allowed = {"--sections", "--section"};

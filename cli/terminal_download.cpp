@@ -50,9 +50,10 @@ constexpr qint64 kOpenerWaitMs = 10000;
 class TerminalReporter : public download::DownloadReporter {
   public:
     TerminalReporter(const runtime::OwnAria2& aria2, const download::ChecksumVerifier& verifier,
-                     download::ProgressMonitor& monitor, bool runAfterDownload)
+                     download::ProgressMonitor& monitor, bool runAfterDownload, bool runUnchecked)
         : m_monitor(monitor),
           m_runAfter(runAfterDownload),
+          m_runUnchecked(runUnchecked),
           m_ticker(nullptr, aria2, verifier, monitor, [this] { tick(); }) {}
 
     void setQueue(const download::DownloadQueue* queue) { m_queue = queue; }
@@ -96,6 +97,16 @@ class TerminalReporter : public download::DownloadReporter {
         if (icon != download::MessageIcon::Information) ++m_failures;
     }
     bool runAfterDownload() const override { return m_runAfter; }
+    // Nobody is asked here: a file with doubts runs only with --run-unchecked; otherwise the
+    // command says why it did not start it and fails.
+    void confirmRun(const std::string&, const std::string& reason, std::function<void(bool)> answer) override {
+        if (!m_runUnchecked) {
+            endProgressLine();
+            std::cerr << "ovelin-store: 未运行下载的文件: " << reason << " (--run-unchecked 仍然运行)" << std::endl;
+            ++m_failures;
+        }
+        answer(m_runUnchecked);
+    }
     void progressStarted() override {
         m_chunk.clear();
         m_labels = {};
@@ -148,6 +159,7 @@ class TerminalReporter : public download::DownloadReporter {
     const download::DownloadQueue* m_queue = nullptr;
     download::ProgressMonitor& m_monitor;
     bool m_runAfter;
+    bool m_runUnchecked;
     bool m_tty = isatty(STDERR_FILENO) != 0;
     bool m_lineOpen = false;
     runtime::ProgressTicker m_ticker;
@@ -275,7 +287,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     runtime::Aria2ProcessRunner aria2;
     runtime::QtChecksumVerifier verifier;
     download::ProgressMonitor monitor;
-    TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload);
+    TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload, command.runUnchecked);
     runtime::ProcessLauncher launcher([&reporter](const std::string& path, const std::string& cause) {
         reporter.startFailed(path, cause);
     });

@@ -1056,23 +1056,54 @@ TEST_F(CommandLineTest, TenThousandEntriesAreListedAndTheNameListIsReported) {
 
 namespace {
 
-// --run with a file the desktop has no application for (its opener, first on the command's PATH,
-// says so as xdg-open does): the download is reported, the failed start is named on standard
-// error, and the command exits 1.
-TEST_F(CommandLineTest, ARunThatCannotStartTheFileIsToldAndExitsOne) {
+// --run starts only a file whose catalogue checksum passed; any other is left alone with a line
+// that says why, and the command exits 1, unless --run-unchecked is given. A file the desktop has
+// no application for (its opener, first on the command's PATH, says so as xdg-open does) is
+// named on standard error, and the command exits 1.
+TEST_F(CommandLineTest, RunStartsOnlyVerifiedFilesUnlessToldOtherwise) {
     TestServer server("", {"files/alpha.bin:64K"});
-    writeFile(server.root() + "/Soft.html", catalogue(server));
-    TempDir target;
+    const std::string sum = QCryptographicHash::hash(QByteArray::fromStdString(readFile(server.root() + "/files/alpha.bin")),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .toStdString();
     TempDir tools;
-    writeFile(tools.file("xdg-open"), "#!/bin/sh\necho \"no application for $1\" >&2\nexit 3\n");
+    writeFile(tools.file("xdg-open"), "#!/bin/sh\necho \"$1\" >>\"" + tools.file("opened") +
+                                          "\"\n[ \"$OPEN_STATUS\" = 0 ] && exit 0\necho \"no application for $1\" >&2\nexit 3\n");
     ::chmod(tools.file("xdg-open").c_str(), 0755);
     const QString path = QString::fromStdString(tools.path()) + ":" + qEnvironmentVariable("PATH");
-    const CliRun r =
-        run({"download", "Alpha", "--run", "--dir", target.path(), "--catalogue", server.url("Soft.html")},
-            OVELIN_EXECUTABLE, {{"PATH", path}});
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
-    EXPECT_NE(r.err.find("无法运行下载的文件 " + target.file("alpha.bin")), std::string::npos) << r.err;
+    const struct {
+        const char* label;
+        const char* option;
+        bool withChecksum;
+        const char* openStatus;
+        bool opened;
+        int exitCode;
+        const char* said;  // on standard error
+    } cases[] = {
+        {"verified", "--run", true, "0", true, 0, ""},
+        {"no checksum", "--run", false, "0", false, 1, "未运行下载的文件: 软件列表没有给出 Alpha 的校验值"},
+        {"no checksum, unchecked", "--run-unchecked", false, "0", true, 0, ""},
+        {"no application for it", "--run-unchecked", false, "3", true, 1, "无法运行下载的文件 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string text = catalogue(server);
+        if (c.withChecksum) text.replace(text.find("File=alpha.bin\n"), 15, "File=alpha.bin\nSHA256=" + sum + "\n");
+        writeFile(server.root() + "/Soft.html", text);
+        std::filesystem::remove(tools.file("opened"));
+        TempDir target;
+        const CliRun r =
+            run({"download", "Alpha", c.option, "--dir", target.path(), "--catalogue", server.url("Soft.html")},
+                OVELIN_EXECUTABLE, {{"PATH", path}, {"OPEN_STATUS", c.openStatus}});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+        EXPECT_EQ(std::filesystem::exists(tools.file("opened")), c.opened) << r.err;
+        if (*c.said != '\0') {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("ovelin-store:"), std::string::npos) << r.err;
+        }
+    }
 }
 
 }  // namespace
