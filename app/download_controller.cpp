@@ -365,6 +365,13 @@ bool DownloadController::runAfterDownload() const {
     return m_window.runAfterDownload();
 }
 
+void DownloadController::confirmRun(const std::string& question, const std::string& /*reason*/,
+                                    std::function<void(bool)> answer) {
+    QTimer::singleShot(0, this, [this, question, answer = std::move(answer)] {
+        answer(m_messageBox.askYesNo(&m_window, question));
+    });
+}
+
 void DownloadController::progressStarted() {
     m_page.setProgressPercent(0);
     m_page.setOutputChunk(std::string());

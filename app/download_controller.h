@@ -136,6 +136,8 @@ class DownloadController : public QObject, private download::DownloadReporter {
     void showMessage(const std::string& text, download::MessageIcon icon, bool topMost,
                      std::function<void()> closed) override;
     bool runAfterDownload() const override;
+    // Asked once the queue has gone on (the next job does not wait for the answer); 否 is the default.
+    void confirmRun(const std::string& question, const std::string& reason, std::function<void(bool)> answer) override;
     void progressStarted() override;
     void showOutputChunk(const std::string& chunk) override;
     void progressStopped() override;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@
 #include "app/desktop_integration.h"
 #include "app/download_page.h"
 #include "catalogue/entry_search.h"
+#include "download/aria2_command.h"
+#include "runtime/aria2_version.h"
 #include "runtime/deployment_settings.h"
 #include "ui/control_role.h"
 #include "ui/control_setup.h"
@@ -521,7 +524,15 @@ void MainWindow::OnMenuButtonClicked() {
 }
 
 void MainWindow::OnAboutSelected() {
-    AboutWindow about(this);
+    AboutFacts facts{m_state.CatalogueSource, std::nullopt};
+    // The aria2 the downloads run: the copy in the work folder, once it is prepared.
+    if (!m_state.WorkDir.empty()) {
+        const QString aria2 = QDir(QString::fromStdString(m_state.WorkDir))
+                                  .filePath(QString::fromUtf8(download::kAria2FileName.data(),
+                                                              static_cast<qsizetype>(download::kAria2FileName.size())));
+        facts.aria2Version = runtime::Aria2Version(aria2.toStdString());
+    }
+    AboutWindow about(facts, this);
     about.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "catalogue/catalogue_entry.h"
@@ -37,11 +38,60 @@ std::size_t longestPart(std::string_view path) {
     return longest;
 }
 
+// The control bytes of a value, each once, written as "\xHH" and joined by ", ". A tab is text.
+std::string controlBytes(std::string_view value) {
+    bool seen[0x80] = {};
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte != 0x7F) || byte == '\t' || seen[byte]) continue;
+        seen[byte] = true;
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        if (!out.empty()) out += ", ";
+        out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    }
+    return out;
+}
+
+// Files the reader cannot take as text at all; everything else it reads as UTF-8 or GBK.
+std::optional<std::string> unreadableText(std::string_view bytes) {
+    const std::string_view notObtained = ": the reader takes UTF-8 or GBK text, so the catalogue counts as not obtained";
+    if (bytes.empty()) return std::string("the file is empty: the catalogue counts as not obtained");
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return std::string("the file is UTF-16 (") + (bytes[0] == '\xFF' ? "little" : "big") +
+               "-endian, with a byte order mark)" + std::string(notObtained);
+    }
+    // UTF-16 text without a mark has a zero byte in one half of most of its ASCII characters.
+    const std::string_view sample = bytes.substr(0, 4096);
+    std::size_t zeros[2] = {0, 0};
+    std::size_t controls = 0;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(sample[i]);
+        if (byte == 0) ++zeros[i % 2];
+        if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n' && byte != '\v' && byte != '\f')
+            ++controls;
+    }
+    const std::size_t pairs = sample.size() / 2;
+    for (int half = 0; half < 2; ++half) {
+        if (pairs > 0 && zeros[half] * 4 >= pairs && zeros[1 - half] * 8 < zeros[half]) {
+            return std::string("the file is UTF-16 (") + (half == 1 ? "little" : "big") +
+                   "-endian, without a byte order mark)" + std::string(notObtained);
+        }
+    }
+    if (zeros[0] + zeros[1] > 0 || controls * 10 > sample.size()) {
+        return std::string("the file is binary data, not text: the catalogue counts as not obtained");
+    }
+    return std::nullopt;
+}
+
 class Lint {
   public:
     explicit Lint(std::string_view bytes) : m_doc(IniDocument::parse(bytes)) {}
 
     std::vector<LintFinding> run() {
+        if (m_doc.gbk()) {
+            add("", "", "the file is read as GBK (GB18030), not UTF-8", LintSeverity::Note);
+        }
         checkNameList();
         checkDuplicates();
         checkConfig();
@@ -54,14 +104,16 @@ class Lint {
         }
         for (const std::string& category : categories) {
             if (!used.contains(folded(category)))
-                add(kCategoriesSection, "", "category \"" + category + "\" has no entries");
+                add(kCategoriesSection, "", "category \"" + category + "\" has no entries: it shows 当前列表没有内容",
+                    LintSeverity::Note);
         }
         return std::move(m_findings);
     }
 
   private:
-    void add(std::string_view section, std::string_view key, std::string message) {
-        m_findings.push_back({std::string(section), std::string(key), std::move(message)});
+    void add(std::string_view section, std::string_view key, std::string message,
+             LintSeverity severity = LintSeverity::Problem) {
+        m_findings.push_back({std::string(section), std::string(key), std::move(message), severity});
     }
 
     // Readers that take the section names through a 32,767-byte buffer miss the entries beyond.
@@ -93,6 +145,9 @@ class Lint {
                 if (!keys.insert(folded(key)).second && reported.insert(folded(key)).second) {
                     add(name, std::string(key), "duplicate key: only the first one is read");
                 }
+                if (const std::string bytes = controlBytes(value); !bytes.empty()) {
+                    add(name, std::string(key), "control bytes in the value: " + bytes);
+                }
                 if (m_doc.textWidth(value) > IniDocument::kValueLimit) {
                     add(name, std::string(key),
                         "value of " + std::to_string(m_doc.textWidth(value)) + " bytes: only the first " +
@@ -106,7 +161,14 @@ class Lint {
         const std::string state = ReadServiceState(m_doc);
         if (state.empty()) {
             add(kConfigSection, kStateKey, "missing: the catalogue counts as not obtained");
-        } else if (state != "0" && state != "1" && state != "2") {
+        } else if (state == "0") {
+            add(kConfigSection, kStateKey, "\"0\": the window shows 服务器正在维护中 in place of the entries",
+                LintSeverity::Warning);
+        } else if (state == "2") {
+            add(kConfigSection, kStateKey,
+                "\"2\": the window shows 当前内容已下架,内容正在来的路上 in place of the entries",
+                LintSeverity::Warning);
+        } else if (state != "1") {
             add(kConfigSection, kStateKey,
                 "\"" + state + "\" is not 0, 1 or 2: the catalogue counts as not obtained");
         }
@@ -165,11 +227,14 @@ class Lint {
             return;
         }
         const std::string& file = entry.file;
+        if (file.empty()) {
+            add(name, kFileKey, "empty: the download is saved under the name its address ends with",
+                LintSeverity::Note);
+            return;
+        }
         const std::optional<std::string> target = JoinTargetPath("/downloads/", file, '/');
         if (!target) {
-            add(name, kFileKey,
-                file.empty() ? std::string("empty: nothing can be saved")
-                             : "\"" + file + "\" is absolute or leaves the download folder");
+            add(name, kFileKey, "\"" + file + "\" is absolute or leaves the download folder");
             return;
         }
         const std::string saved = SavedFileName(*target, '/');
@@ -227,14 +292,25 @@ class Lint {
 }  // namespace
 
 std::vector<LintFinding> LintCatalogue(std::string_view bytes) {
+    // A text the reader cannot take would only add a finding for every key it then misses.
+    if (std::optional<std::string> unreadable = unreadableText(bytes)) return {{"", "", std::move(*unreadable)}};
     return Lint(bytes).run();
 }
 
 std::string FormatFinding(const LintFinding& finding) {
-    if (finding.section.empty()) return finding.message;  // about the whole document
+    const std::string_view grade = finding.severity == LintSeverity::Warning ? "warning: "
+                                   : finding.severity == LintSeverity::Note  ? "note: "
+                                                                             : "";
+    const std::string message = std::string(grade) + finding.message;
+    if (finding.section.empty()) return message;  // about the whole document
     std::string out = "[" + finding.section + "]";
     if (!finding.key.empty()) out += " " + finding.key;
-    return out + ": " + finding.message;
+    return out + ": " + message;
+}
+
+bool FailsCheck(const std::vector<LintFinding>& findings) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const LintFinding& f) { return f.severity != LintSeverity::Note; });
 }
 
 }  // namespace ovelin::catalogue

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +20,14 @@
 #include "catalogue/catalogue_lint.h"
 #include "catalogue/catalogue_loader.h"
 #include "catalogue/entry_search.h"
+#include "catalogue/ini_document.h"
 #include "catalogue/ini_file.h"
 #include "cli/settings_command.h"
 #include "cli/silent_view.h"
 #include "cli/terminal_download.h"
 #include "download/download_history.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/http_get.h"
 #include "runtime/data_folder.h"
@@ -72,16 +75,21 @@ constexpr const char* kListUsage =
     "Exit codes: 0 listed, 2 not available or bad command line.\n";
 
 constexpr const char* kDownloadUsage =
-    "Usage: ovelin-store download NAME... [--dir DIR] [--run] [--speed-limit LIMIT] [--proxy PROXY]\n"
+    "Usage: ovelin-store download NAME... [--dir DIR] [--run | --run-unchecked] [--speed-limit LIMIT]\n"
+    "                             [--proxy PROXY] [--catalogue SRC]\n"
+    "       ovelin-store download --resume [--run | --run-unchecked] [--speed-limit LIMIT] [--proxy PROXY]\n"
     "                             [--catalogue SRC]\n"
-    "       ovelin-store download --resume [--run] [--speed-limit LIMIT] [--proxy PROXY] [--catalogue SRC]\n"
     "\n"
     "Downloads the named entries one after another with aria2, exactly as the window does.\n"
     "  --resume    continue every unfinished download (paused, cancelled or interrupted, in the\n"
     "              window or here), each in the folder where its partial lies; an entry no longer\n"
     "              in the catalogue fails with a message, the others go on\n"
     "  --dir DIR   download into DIR for this run (the saved download folder is not changed)\n"
-    "  --run       start each downloaded file (\"下载后运行软件\")\n"
+    "  --run       start each downloaded file (\"下载后运行软件\") whose catalogue checksum\n"
+    "              passed (and, on Windows, a program whose signature is valid); any other is\n"
+    "              not started, with a line that says why, and the command exits 1\n"
+    "  --run-unchecked\n"
+    "              start each downloaded file, also those --run leaves alone\n"
     "  --speed-limit LIMIT  at most LIMIT bytes a second for this run (500K, 2M; 0: none)\n"
     "  --proxy PROXY        none, system or http://[user@]host:port for this run\n"
     "The other settings (see ovelin-store settings) apply as in the window.\n"
@@ -91,21 +99,27 @@ constexpr const char* kDownloadUsage =
     "unknown entry name.\n";
 
 constexpr const char* kQueryUsage =
-    "Usage: ovelin-store query FILE SECTION KEY\n"
-    "       ovelin-store query FILE --sections\n"
-    "       ovelin-store query FILE --section SECTION\n"
+    "Usage: ovelin-store query SRC SECTION KEY\n"
+    "       ovelin-store query SRC --sections\n"
+    "       ovelin-store query SRC --section SECTION\n"
     "\n"
-    "Prints what the program's INI reader returns: one value; the section names in file order;\n"
-    "or the lines of one section as the reader reads them, before they are split at \"=\".\n"
-    "Bytes below 0x20, 0x7F and the backslash are printed as C escapes (\\t, \\r, \\n, \\\\, \\xHH).\n"
-    "A missing value prints an empty line.\n";
+    "Prints what the program's INI reader returns from SRC (a file, or a web address fetched as\n"
+    "the catalogue is): one value; the section names in file order; or the lines of one section\n"
+    "as the reader reads them, before they are split at \"=\". Bytes below 0x20, 0x7F and the\n"
+    "backslash are printed as C escapes (\\t, \\r, \\n, \\\\, \\xHH); bytes that are neither UTF-8\n"
+    "nor GBK are read as U+FFFD, as the window reads them.\n"
+    "Exit codes: 0 found (an empty value prints an empty line), 1 no such section or key (said\n"
+    "on standard error), 2 bad command line or SRC could not be read.\n";
 
 constexpr const char* kCheckUsage =
     "Usage: ovelin-store check [SRC | --catalogue SRC]\n"
     "\n"
     "Lints the catalogue SRC (a web address or a file; without it the catalogue source the\n"
-    "window would use) and prints one finding per line as \"[section] key: problem\".\n"
-    "Exit codes: 0 no findings, 1 findings, 2 bad command line or SRC could not be read.\n";
+    "window would use) and prints one finding per line as \"[section] key: problem\". Warnings\n"
+    "(a catalogue in maintenance or withdrawn) and notes (a GBK file, a category left empty, an\n"
+    "empty File) say so: \"[section] key: warning: ...\", \"[section] key: note: ...\".\n"
+    "Exit codes: 0 no findings or only notes, 1 problems or warnings, 2 bad command line or SRC\n"
+    "could not be read.\n";
 
 constexpr const char* kHistoryUsage =
     "Usage: ovelin-store history\n"
@@ -141,6 +155,7 @@ struct Arguments {
     std::optional<std::string> proxy;
     bool sections = false;
     bool run = false;
+    bool runUnchecked = false;
     bool resume = false;
     bool help = false;
 };
@@ -180,6 +195,9 @@ std::optional<Arguments> parseArguments(int argc, char** argv, const std::set<st
             args.sections = true;
         } else if (word == "--run") {
             args.run = true;
+        } else if (word == "--run-unchecked") {
+            args.run = true;
+            args.runUnchecked = true;
         } else if (word == "--resume") {
             args.resume = true;
         } else {
@@ -260,29 +278,56 @@ int runList(const Arguments& args) {
     return 0;
 }
 
+// The bytes of a catalogue source named on the command line: a file, or a web address fetched
+// as the window fetches its catalogue. Nothing when it cannot be read.
+std::optional<std::string> readSource(const std::string& source) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(source, ec)) return platform::ReadWholeFile(source);
+    if (source.find("://") == std::string::npos) return std::nullopt;
+    std::string bytes = platform::HttpGet(source);
+    if (bytes.empty()) return std::nullopt;
+    return bytes;
+}
+
+bool hasSection(const catalogue::IniDocument& doc, std::string_view section) {
+    const std::vector<std::string>& names = doc.sectionNames();
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return catalogue::equalsIgnoringCase(name, section); });
+}
+
+int missing(const std::string& what) {
+    std::cerr << "ovelin-store: " << what << "\n";
+    return 1;
+}
+
 int runQuery(const Arguments& args) {
     if (args.words.empty()) return usageError("query needs a FILE");
     const std::string& file = args.words[0];
-    std::error_code ec;
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe || std::filesystem::is_directory(file, ec)) return usageError("cannot read " + file);
-    catalogue::IniFile ini;
+    if (args.sections && (args.words.size() != 1 || args.section)) return usageError("--sections takes only FILE");
+    if (args.section && args.words.size() != 1) return usageError("--section takes only FILE and SECTION");
+    if (!args.sections && !args.section && args.words.size() != 3) return usageError("query needs FILE SECTION KEY");
+    const std::optional<std::string> bytes = readSource(file);
+    if (!bytes) return usageError("cannot read " + file);
+    const catalogue::IniDocument doc = catalogue::IniDocument::parse(*bytes);
     if (args.sections) {
-        if (args.words.size() != 1 || args.section) return usageError("--sections takes only FILE");
-        std::vector<std::string> names;
-        ini.SectionNames(file, names);
-        for (const std::string& name : names) std::cout << escapeBytes(name) << "\n";
+        for (const std::string& name : doc.sectionNames()) std::cout << escapeBytes(name) << "\n";
         return 0;
+    }
+    const std::string_view section = catalogue::IniFile::trimName(args.section ? *args.section : args.words[1]);
+    if (section.empty() || !hasSection(doc, section)) {
+        return missing("no section [" + escapeBytes(section) + "] in " + file);
     }
     if (args.section) {
-        if (args.words.size() != 1) return usageError("--section takes only FILE and SECTION");
-        for (const std::string& line : ini.sectionLines(file, *args.section)) {
-            std::cout << escapeBytes(line) << "\n";
-        }
+        for (const std::string& line : doc.sectionLines(section)) std::cout << escapeBytes(line) << "\n";
         return 0;
     }
-    if (args.words.size() != 3) return usageError("query needs FILE SECTION KEY");
-    std::cout << escapeBytes(ini.ReadIniValue(file, args.words[1], args.words[2])) << "\n";
+    const std::string key = platform::AsciiLower(catalogue::IniFile::trimName(args.words[2]));
+    bool found = false;
+    doc.forEachValue(section, [&](std::string_view name, const std::string&) { found = found || name == key; });
+    if (key.empty() || !found) {
+        return missing("no key " + escapeBytes(args.words[2]) + " in [" + escapeBytes(section) + "] of " + file);
+    }
+    std::cout << escapeBytes(doc.value(section, key)) << "\n";
     return 0;
 }
 
@@ -297,22 +342,12 @@ int runCheck(const Arguments& args) {
         source = catalogueSource(args, system);
         if (source.empty()) return usageError("no catalogue source is set");
     }
-    std::string bytes;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(source, ec)) {
-        std::optional<std::string> read = platform::ReadWholeFile(source);
-        if (!read) return usageError("cannot read " + source);
-        bytes = std::move(*read);
-    } else if (source.find("://") != std::string::npos) {
-        bytes = platform::HttpGet(source);
-        if (bytes.empty()) return usageError("nothing could be read from " + source);
-    } else {
-        return usageError("cannot read " + source);
-    }
-    const std::vector<catalogue::LintFinding> findings = catalogue::LintCatalogue(bytes);
+    const std::optional<std::string> bytes = readSource(source);
+    if (!bytes) return usageError("cannot read " + source);
+    const std::vector<catalogue::LintFinding> findings = catalogue::LintCatalogue(*bytes);
     for (const catalogue::LintFinding& finding : findings)
         std::cout << catalogue::FormatFinding(finding) << "\n";
-    return findings.empty() ? 0 : 1;
+    return catalogue::FailsCheck(findings) ? 1 : 0;
 }
 
 int runHistory(const Arguments& args) {
@@ -351,6 +386,7 @@ int runDownload(int argc, char** argv, const Arguments& args) {
     command.catalogueSource = catalogueSource(args, system);
     command.dirOverride = args.dir;
     command.runAfterDownload = args.run;
+    command.runUnchecked = args.runUnchecked;
     if (args.speedLimit) {
         command.speedLimit = storage::ParseSpeedLimit(*args.speedLimit);
         if (!command.speedLimit)
@@ -442,7 +478,7 @@ int RunCommandLine(int argc, char** argv) {
         allowed = {"--catalogue", "--search"};
         usage = kListUsage;
     } else if (command == "download") {
-        allowed = {"--catalogue", "--dir", "--run", "--resume", "--speed-limit", "--proxy"};
+        allowed = {"--catalogue", "--dir", "--run", "--run-unchecked", "--resume", "--speed-limit", "--proxy"};
         usage = kDownloadUsage;
     } else if (command == "query") {
         allowed = {"--sections", "--section"};

@@ -53,9 +53,10 @@ constexpr qint64 kOpenerWaitMs = 10000;
 class TerminalReporter : public download::DownloadReporter {
   public:
     TerminalReporter(const runtime::OwnAria2& aria2, const download::ChecksumVerifier& verifier,
-                     download::ProgressMonitor& monitor, bool runAfterDownload)
+                     download::ProgressMonitor& monitor, bool runAfterDownload, bool runUnchecked)
         : m_monitor(monitor),
           m_runAfter(runAfterDownload),
+          m_runUnchecked(runUnchecked),
           m_ticker(nullptr, aria2, verifier, monitor, [this] { tick(); }) {}
 
     void setQueue(const download::DownloadQueue* queue) { m_queue = queue; }
@@ -99,6 +100,16 @@ class TerminalReporter : public download::DownloadReporter {
         if (icon != download::MessageIcon::Information) ++m_failures;
     }
     bool runAfterDownload() const override { return m_runAfter; }
+    // Nobody is asked here: a file with doubts runs only with --run-unchecked; otherwise the
+    // command says why it did not start it and fails.
+    void confirmRun(const std::string&, const std::string& reason, std::function<void(bool)> answer) override {
+        if (!m_runUnchecked) {
+            endProgressLine();
+            std::cerr << "ovelin-store: 未运行下载的文件: " << reason << " (--run-unchecked 仍然运行)" << std::endl;
+            ++m_failures;
+        }
+        answer(m_runUnchecked);
+    }
     void progressStarted() override {
         m_chunk.clear();
         m_labels = {};
@@ -151,6 +162,7 @@ class TerminalReporter : public download::DownloadReporter {
     const download::DownloadQueue* m_queue = nullptr;
     download::ProgressMonitor& m_monitor;
     bool m_runAfter;
+    bool m_runUnchecked;
     bool m_tty = isatty(STDERR_FILENO) != 0;
     bool m_lineOpen = false;
     runtime::ProgressTicker m_ticker;
@@ -192,9 +204,11 @@ class EndingRunner : public download::JobRunner {
     }
     void stop() override { m_inner.stop(); }
 
-    // Ends the command with `status` once aria2 has ended and saved its state.
+    // Ends the command with `status` once aria2 has ended and saved its state. The progress line
+    // is closed first, so that what follows (the terminal's "^C" included) starts a line of its own.
     void endCommand(int status) {
         m_endStatus = status;
+        m_reporter.progressStopped();
         if (m_running) {
             m_inner.stop();
         } else {
@@ -284,7 +298,7 @@ int RunDownloadCommand(const DownloadCommand& command, const platform::SystemInf
     runtime::Aria2ProcessRunner aria2;
     runtime::QtChecksumVerifier verifier;
     download::ProgressMonitor monitor;
-    TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload);
+    TerminalReporter reporter(aria2, verifier, monitor, command.runAfterDownload, command.runUnchecked);
     runtime::ProcessLauncher launcher([&reporter](const std::string& path, const std::string& cause) {
         reporter.startFailed(path, cause);
     });

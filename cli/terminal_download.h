@@ -15,7 +15,8 @@ struct DownloadCommand {
     std::vector<std::string> names;             // entries, in order
     std::string catalogueSource;                // settled like the window's
     std::optional<std::string> dirOverride;     // --dir: this run only, not stored
-    bool runAfterDownload = false;              // --run
+    bool runAfterDownload = false;              // --run (or --run-unchecked)
+    bool runUnchecked = false;                  // --run-unchecked: also files with doubts
     bool resume = false;                        // --resume: the remembered unfinished jobs, no names
     std::optional<std::int64_t> speedLimit;     // --speed-limit: this run only, not stored
     std::optional<storage::ProxyChoice> proxy;  // --proxy: this run only, not stored

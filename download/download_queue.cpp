@@ -16,6 +16,7 @@
 #include "download/failure_cause.h"
 #include "download/failure_kind.h"
 #include "download/job_record.h"
+#include "download/run_check.h"
 
 namespace ovelin::download {
 
@@ -470,6 +471,9 @@ void DownloadQueue::publish() {
         return;
     }
     RemoveJobFiles(partial, m_env.fileSystem);  // the control file and record, if any are left
+    // Where it came from, as a browser marks a download: the system's own checks then apply
+    // when it is opened. Best effort: some file systems keep no such mark.
+    m_env.fileSystem.markOrigin(m_attempt.target.path, currentJob().url);
     jobSucceeded();
 }
 
@@ -485,7 +489,8 @@ void DownloadQueue::jobSucceeded() {
     m_request.failures -=
         std::erase_if(m_request.collected, [&](const auto& known) { return known.first == job.entryName; });
     if (m_request.finishing == Finishing::Batch && m_reporter.runAfterDownload()) {
-        LaunchDownloaded(m_env.launcher, m_attempt.target.path, readEntry(job.entryName).parameter);
+        runDownloaded(job.entryName, job.checksum.has_value(), m_attempt.target.path,
+                      readEntry(job.entryName).parameter);
     }
     ++m_request.index;
     runNext();
@@ -833,11 +838,29 @@ void DownloadQueue::finishQueue() {
     }
     // The request's one job has just succeeded: its attempt names the file.
     if (m_reporter.runAfterDownload() && m_attempt.settled()) {
-        LaunchDownloaded(m_env.launcher, m_attempt.target.path, m_request.singleParameter);
+        const auto job = std::find_if(m_env.jobs.begin(), m_env.jobs.end(),
+                                      [&](const DownloadJob& j) { return j.entryName == m_request.singleName; });
+        runDownloaded(m_request.singleName, job != m_env.jobs.end() && job->checksum.has_value(),
+                      m_attempt.target.path, m_request.singleParameter);
     }
     const std::string done = SingleDoneText(m_request.singleName, m_attempt.alreadyThere);
     reportEnd(RequestOutcome::Done, done);
     m_reporter.showMessage(done, MessageIcon::Information, true, {});
+}
+
+void DownloadQueue::runDownloaded(const std::string& entryName, bool verified, const std::string& path,
+                                  const std::string& parameter) {
+    const ProgramSignature signature =
+        m_env.launcher.isExecutable(path) ? m_env.launcher.signatureOf(path) : ProgramSignature{};
+    const RunCheck check =
+        CheckBeforeRun(entryName, verified ? ChecksumResult::Passed : ChecksumResult::NotChecked, signature);
+    if (!check.mustAsk()) {
+        LaunchDownloaded(m_env.launcher, path, parameter);
+        return;
+    }
+    m_reporter.confirmRun(check.question(), check.reason(), [&launcher = m_env.launcher, path, parameter](bool yes) {
+        if (yes) LaunchDownloaded(launcher, path, parameter);
+    });
 }
 
 void DownloadQueue::reportEnd(RequestOutcome outcome, const std::string& text) {

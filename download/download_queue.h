@@ -280,6 +280,10 @@ class DownloadQueue {
     void finishCancelled();
     void finishQueue();
     void reportEnd(RequestOutcome outcome, const std::string& text);
+    // Starts a downloaded file ("下载后运行软件"): at once when it was verified (and, where programs
+    // are signed, validly signed), otherwise once the user agrees (see RunCheck).
+    void runDownloaded(const std::string& entryName, bool verified, const std::string& path,
+                       const std::string& parameter);
 
     // The current attempt's history record, once per attempt.
     void recordJob(JobOutcome outcome, const std::string& cause, ChecksumResult checksum);

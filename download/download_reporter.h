@@ -34,6 +34,12 @@ class DownloadReporter {
                              std::function<void()> closed) = 0;
     // The check box "下载后运行软件", read at the moment it matters.
     virtual bool runAfterDownload() const = 0;
+    // A downloaded file is to run but has doubts (see RunCheck): `answer` gets true when the user
+    // agrees that it starts. The queue does not wait for the answer. By default nobody agrees.
+    virtual void confirmRun(const std::string& /*question*/, const std::string& /*reason*/,
+                            std::function<void(bool)> answer) {
+        answer(false);
+    }
     // A job's download begins (its size is learned, then aria2 runs): no progress yet, no output,
     // the progress readout every 500 ms.
     virtual void progressStarted() = 0;

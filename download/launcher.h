@@ -6,6 +6,19 @@
 
 namespace ovelin::download {
 
+// What the platform's own check of a program's signature says (Windows: Authenticode).
+enum class SignatureState {
+    NotApplicable,  // not a program, or a platform that does not sign programs
+    Valid,          // signed, and the signature is trusted
+    Unsigned,       // a program without a signature
+    Invalid,        // signed, but the signature is broken, expired, revoked or untrusted
+};
+
+struct ProgramSignature {
+    SignatureState state = SignatureState::NotApplicable;
+    std::string publisher;  // the signer's name, for a valid signature
+};
+
 // Starting programs and opening files, provided by the application.
 class Launcher {
   public:
@@ -16,6 +29,8 @@ class Launcher {
     virtual bool startDetached(const std::string& program, const std::vector<std::string>& arguments) = 0;
     // Hands a file to the desktop's default application for its type; false when that fails.
     virtual bool openWithDefaultApplication(const std::string& path) = 0;
+    // The platform's check of a program's signature; platforms that sign no programs say so.
+    virtual ProgramSignature signatureOf(const std::string& /*path*/) const { return {}; }
 };
 
 // Splits an entry's "parameter" into arguments: blanks separate, double quotes group (and are

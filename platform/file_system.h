@@ -59,7 +59,20 @@ class FileSystem {
     // The user's own download folder (Linux: the XDG download directory, else ~/Downloads),
     // without a trailing separator; empty when the user has no home.
     virtual std::string userDownloadFolder() const = 0;
+    // Marks a downloaded file with the address it came from, as browsers do, so that the system's
+    // own checks apply when it is opened (Windows: the "Zone.Identifier" stream, Internet zone;
+    // Linux: the extended attribute "user.xdg.origin.url"). Best effort: false where the file
+    // system keeps no such mark. The address is recorded as OriginAddress gives it.
+    virtual bool markOrigin(std::string_view path, std::string_view address) = 0;
 };
+
+// An address as a download's origin mark records it: without a user name or password (never
+// stored in the clear) and cut at the first control character (the mark is a line of text).
+std::string OriginAddress(std::string_view address);
+
+// The text of a Windows "Zone.Identifier" stream for a file downloaded from `address` (the
+// Internet zone, the address as OriginAddress gives it), with CR LF line ends.
+std::string ZoneIdentifierText(std::string_view address);
 
 // The real folders' whole-file read and write behind FileSystem::readFile and writeFile, for the
 // parts that work on real folders without a FileSystem (the catalogue's copies in the work folder).

@@ -31,6 +31,9 @@ class ProcessLauncher : public QObject, public download::Launcher {
     // True once the path has been handed on; the verdict comes through `failed` (from an opener
     // program once it has ended).
     bool openWithDefaultApplication(const std::string& path) override;
+    // Windows: the system's Authenticode check. Linux: programs downloaded from the web carry no
+    // signature the system checks, so there is nothing to say.
+    download::ProgramSignature signatureOf(const std::string& path) const override;
 
     // Opener programs started whose verdict has not come yet.
     int pendingOpens() const;

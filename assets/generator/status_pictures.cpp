@@ -247,7 +247,8 @@ void writeDefaultIcon(const QDir& out) {
     save(image, out, "default_icon.png");
 }
 
-// A grey four-lobed emblem with an hourglass.
+// A grey four-lobed emblem holding a picture frame crossed out: the entry's own picture could not
+// be had. It must not read as "still loading" (no hourglass, no arrows going round).
 void writeUnavailableIcon(const QDir& out) {
     QImage image = canvas(48, 48);
     QPainter p(&image);
@@ -258,17 +259,27 @@ void writeUnavailableIcon(const QDir& out) {
         p.drawEllipse(QPointF(24 + (i % 2 ? 9 : -9), 24 + (i / 2 ? 9 : -9)), 12, 12);
     }
     p.setBrush(QColor(120, 120, 120));
-    p.drawEllipse(QPointF(24, 24), 12, 12);
-    QPainterPath glass;
-    glass.moveTo(17, 15);
-    glass.lineTo(31, 15);
-    glass.lineTo(24, 24);
-    glass.lineTo(31, 33);
-    glass.lineTo(17, 33);
-    glass.lineTo(24, 24);
-    glass.closeSubpath();
+    p.drawEllipse(QPointF(24, 24), 13, 13);
+    // The frame, a hill and a sun: a picture.
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(15, 17, 18, 14), 2, 2);
+    p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawPath(glass);
+    QPainterPath hill;
+    hill.moveTo(17, 29);
+    hill.lineTo(22, 23);
+    hill.lineTo(25, 26);
+    hill.lineTo(27, 24);
+    hill.lineTo(31, 29);
+    hill.closeSubpath();
+    p.drawPath(hill);
+    p.drawEllipse(QPointF(28.5, 20.5), 1.6, 1.6);
+    // Crossed out, with a gap on each side so the stroke stands apart from the frame.
+    p.setPen(QPen(QColor(120, 120, 120), 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(14, 34), QPointF(34, 14));
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(14, 34), QPointF(34, 14));
     p.end();
     save(image, out, "unavailable_icon.png");
 }

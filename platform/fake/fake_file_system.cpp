@@ -32,7 +32,7 @@ std::vector<std::string> pieces(std::string_view path) {
 
 void FakeFileSystem::addDrive(char letter) {
     std::lock_guard lock(m_mutex);
-    m_nodes[std::string{AsciiUpper(letter), ':'}] = Node{true, {}};
+    m_nodes[std::string{AsciiUpper(letter), ':'}] = Node{true, {}, {}};
 }
 
 void FakeFileSystem::setRootWritable(char letter, bool writable) {
@@ -109,7 +109,7 @@ bool FakeFileSystem::createNew(std::string_view path, bool directory) {
     std::lock_guard lock(m_mutex);
     std::string k = key(path);
     if (k.empty() || m_nodes.contains(k) || !mayCreateIn(parentKey(k))) return false;
-    m_nodes[k] = Node{directory, {}};
+    m_nodes[k] = Node{directory, {}, {}};
     return true;
 }
 
@@ -189,7 +189,7 @@ bool FakeFileSystem::put(std::string_view path, std::string_view bytes, bool app
         return true;
     }
     if (!mayCreateIn(parentKey(k))) return false;
-    m_nodes[k] = Node{false, std::string(bytes)};
+    m_nodes[k] = Node{false, std::string(bytes), {}};
     return true;
 }
 
@@ -205,7 +205,7 @@ FileLock FakeFileSystem::lockFile(std::string_view path, std::chrono::millisecon
     if (!m_locked.insert(k).second)
         return FileLock(FileLock::Status::Busy, std::string(path),
                         std::string(path) + ": in use by another holder");
-    if (it == m_nodes.end()) m_nodes[k] = Node{false, {}};
+    if (it == m_nodes.end()) m_nodes[k] = Node{false, {}, {}};
     return FileLock(FileLock::Status::Held, std::string(path), {}, [this, k] {
         std::lock_guard unlock(m_mutex);
         m_locked.erase(k);
@@ -252,6 +252,20 @@ std::string FakeFileSystem::qualify(std::string_view path) const {
     }
     if (trailing && !kept.empty()) result.push_back('\\');
     return result.size() < kMaxPath ? result : std::string{};
+}
+
+bool FakeFileSystem::markOrigin(std::string_view path, std::string_view address) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_nodes.find(key(path));
+    if (it == m_nodes.end() || it->second.directory || OriginAddress(address).empty()) return false;
+    it->second.origin = OriginAddress(address);
+    return true;
+}
+
+std::optional<std::string> FakeFileSystem::origin(std::string_view path) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_nodes.find(key(path));
+    return it == m_nodes.end() ? std::nullopt : it->second.origin;
 }
 
 std::string FakeFileSystem::userDownloadFolder() const {

@@ -45,11 +45,15 @@ class FakeFileSystem : public FileSystem {
     FileLock lockFile(std::string_view path, std::chrono::milliseconds wait) override;
     std::string qualify(std::string_view path) const override;
     std::string userDownloadFolder() const override;
+    // Kept with the file, as a real mark is (a rename keeps it): origin() reads it back.
+    bool markOrigin(std::string_view path, std::string_view address) override;
+    std::optional<std::string> origin(std::string_view path) const;
 
   private:
     struct Node {
         bool directory = false;
         std::string bytes;
+        std::optional<std::string> origin;
     };
     // "E:\\A\\B" for "e:\\a\\\\b\\"; empty when the path names no place on a drive.
     std::string key(std::string_view path) const;

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -238,6 +239,13 @@ std::string LinuxFileSystem::qualify(std::string_view path) const {
     std::string result = absolute.lexically_normal().string();
     if (result.size() >= PATH_MAX) return {};
     return result;
+}
+
+bool LinuxFileSystem::markOrigin(std::string_view path, std::string_view address) {
+    const std::optional<std::string> p = toPath(path);
+    const std::string origin = OriginAddress(address);
+    return p && !origin.empty() &&
+           ::setxattr(p->c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0) == 0;
 }
 
 std::string LinuxFileSystem::userDownloadFolder() const {

@@ -27,6 +27,8 @@ class LinuxFileSystem : public FileSystem {
     FileLock lockFile(std::string_view path, std::chrono::milliseconds wait) override;
     std::string qualify(std::string_view path) const override;
     std::string userDownloadFolder() const override;
+    // The extended attribute "user.xdg.origin.url" (freedesktop's name, which file managers show).
+    bool markOrigin(std::string_view path, std::string_view address) override;
 
     // The download folder from the given environment values (null when unset): XDG_DOWNLOAD_DIR
     // when it is an absolute path, else the XDG_DOWNLOAD_DIR line of user-dirs.dirs in the

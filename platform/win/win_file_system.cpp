@@ -194,6 +194,28 @@ std::string WinFileSystem::qualify(std::string_view path) const {
     return win::Narrow(std::wstring_view(buffer, length));
 }
 
+bool WinFileSystem::markOrigin(std::string_view path, std::string_view address) {
+    const std::wstring file = FilePath(path);
+    if (file.empty() || OriginAddress(address).empty()) return false;
+    // Only where the volume keeps named streams (NTFS, ReFS): elsewhere the name would either be
+    // refused or, on a file system that takes ':' in names, make a stray file beside the download.
+    wchar_t root[MAX_PATH + 1] = {};
+    DWORD flags = 0;
+    if (!::GetVolumePathNameW(file.c_str(), root, MAX_PATH) ||
+        !::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+        (flags & FILE_NAMED_STREAMS) == 0)
+        return false;
+    const std::string text = ZoneIdentifierText(address);
+    HANDLE stream = ::CreateFileW((file + L":Zone.Identifier").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = ::WriteFile(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    ::CloseHandle(stream);
+    return ok;
+}
+
 std::string WinFileSystem::userDownloadFolder() const {
     wchar_t* folder = nullptr;
     std::string result;

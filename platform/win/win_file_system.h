@@ -37,6 +37,8 @@ class WinFileSystem : public FileSystem {
     std::string qualify(std::string_view path) const override;
     // The user's Downloads known folder.
     std::string userDownloadFolder() const override;
+    // The "Zone.Identifier" stream browsers write (NTFS; other file systems keep no streams).
+    bool markOrigin(std::string_view path, std::string_view address) override;
 };
 
 }  // namespace ovelin::platform

@@ -8,4 +8,8 @@ bool ProcessLauncher::openThePlatformWay(const std::string& path) {
     return openWith(QStringLiteral("xdg-open"), path);
 }
 
+download::ProgramSignature ProcessLauncher::signatureOf(const std::string& /*path*/) const {
+    return {};
+}
+
 }  // namespace ovelin::runtime

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win/program_signature.h"
 #include "platform/win/shell_open.h"
 
 namespace ovelin::runtime {
@@ -33,6 +34,19 @@ bool ProcessLauncher::openThePlatformWay(const std::string& path) {
     const unsigned long error = platform::win::OpenWithShell(path);
     if (error != 0 && m_failed) m_failed(path, shellFailure(error));
     return true;
+}
+
+download::ProgramSignature ProcessLauncher::signatureOf(const std::string& path) const {
+    const platform::win::SignatureCheck check = platform::win::VerifyProgramSignature(path);
+    switch (check.verdict) {
+        case platform::win::TrustVerdict::Trusted:
+            return {download::SignatureState::Valid, check.signer};
+        case platform::win::TrustVerdict::Untrusted:
+            return {download::SignatureState::Invalid, check.signer};
+        case platform::win::TrustVerdict::NoSignature:
+            break;
+    }
+    return {download::SignatureState::Unsigned, {}};
 }
 
 }  // namespace ovelin::runtime

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -38,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/about_window.h"
 #include "app/app_state.h"
 #include "app/application.h"
 #include "app/download_page.h"
@@ -1121,23 +1123,43 @@ TEST_F(AppTest, AtOneHundredFiftyPercentTheWindowFitsTheScreenAndScrolls) {
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
-TEST_F(AppTest, AboutWindowNamesTheProductWhateverTheTitle) {
-    start(std::string("  "), std::string("别的名字"));
+// About names the product whatever the deployment's title, and gives the facts a user quotes
+// when asking for help (the catalogue in use and the aria2 the downloads run) in copyable text,
+// with a close button.
+TEST_F(AppTest, AboutWindowNamesTheProductAndTheFactsOfThisCopy) {
+    serve("Soft.html", "[Config]\nstate=1\n[Type]\n1=A\n");
+    start(m_server->url("Soft.html"), std::string("别的名字"));
     EXPECT_EQ(window().windowTitle(), QStringLiteral("别的名字"));
     bool seen = false;
-    QTimer::singleShot(0, [&seen] {
+    QString facts;
+    QTimer::singleShot(0, [&] {
         QWidget* about = QApplication::activeModalWidget();
         if (about == nullptr) {
             return;
         }
-        seen = about->objectName() == QStringLiteral("关于") && about->size() == QSize(329, 193) &&
+        seen = about->objectName() == QStringLiteral("关于") &&
                about->findChild<QLabel*>(QStringLiteral("关于标题"))->text() ==
                    QStringLiteral("Ovelin软件商店") &&
                about->findChild<QLabel*>(QStringLiteral("关于图片"))->pixmap().size() == QSize(48, 48);
-        about->close();
+        auto* details = about->findChild<QPlainTextEdit*>(QStringLiteral("关于详细信息"));
+        facts = details != nullptr ? details->toPlainText() : QString();
+        auto* close = about->findChild<QPushButton*>(QStringLiteral("关于关闭"));
+        if (close != nullptr) close->click();  // the button closes the window: exec returns
     });
     window().OnAboutSelected();
     EXPECT_TRUE(seen);
+    EXPECT_TRUE(facts.contains(QStringLiteral("许可证：GNU GPL 3.0"))) << facts.toStdString();
+    EXPECT_TRUE(facts.contains(QStringLiteral("主页：https://store.ovelin.net/"))) << facts.toStdString();
+    EXPECT_TRUE(facts.contains(QStringLiteral("目录来源：") + QString::fromStdString(m_server->url("Soft.html"))))
+        << facts.toStdString();
+    EXPECT_TRUE(facts.contains(QRegularExpression(QStringLiteral("aria2：\\d+\\.\\d+")))) << facts.toStdString();
+    EXPECT_TRUE(facts.contains(QStringLiteral("Qt：") + QStringLiteral(QT_VERSION_STR))) << facts.toStdString();
+}
+
+TEST(AboutFacts, WhatIsNotKnownIsSaid) {
+    const QString text = AboutWindow::factsText({});
+    EXPECT_TRUE(text.contains(QStringLiteral("目录来源：尚未读取"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("aria2：未找到"))) << text.toStdString();
 }
 
 // The loader thread waits for the window thread in every view call. Closing the window while

@@ -1,6 +1,7 @@
 // End-to-end tests of the command words, through the built program, against the local test
 // server and real aria2.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,12 +278,15 @@ TEST_F(CommandLineTest, ADownloadWhoseChecksumDiffersExitsOneAndLeavesNoFile) {
 // Ctrl+C in the terminal (SIGINT to the whole foreground process group, aria2 included unless it
 // has a group of its own) and SIGTERM end the command with aria2's partial and control file kept;
 // the same command run again continues it: the server sees a request for the missing bytes only.
+// The Ctrl+C run has its standard error on a terminal (a pseudo-terminal), where the progress line
+// is rewritten in place: what the command says after Ctrl+C starts a line of its own.
 TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
     const struct {
         const char* name;
         int signalNumber;
         bool wholeGroup;
-    } cases[] = {{"Ctrl+C", SIGINT, true}, {"SIGTERM", SIGTERM, false}};
+        bool onTerminal;
+    } cases[] = {{"Ctrl+C", SIGINT, true, true}, {"SIGTERM", SIGTERM, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestServer server("", {"files/big.bin:16M"});
@@ -294,9 +298,30 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
                           server.url("files/big.bin" + query) + "\nFile=big.bin\n");
         };
         catalogueFor("?rate=3M&validators=1");
+        int terminal = -1;
+        std::string terminalName;
+        if (c.onTerminal) {
+            terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(terminal, 0);
+            ASSERT_EQ(::grantpt(terminal), 0);
+            ASSERT_EQ(::unlockpt(terminal), 0);
+            terminalName = ::ptsname(terminal);
+            ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+        }
+        std::string shown;  // what the terminal received
+        const auto readTerminal = [&] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while (terminal >= 0 && (n = ::read(terminal, buffer, sizeof buffer)) > 0) shown.append(buffer, n);
+        };
         QProcess process;
         // A process group of its own, as a terminal gives a foreground job.
-        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process.setChildProcessModifier([name = terminalName.c_str()] {
+            ::setpgid(0, 0);
+            if (*name == '\0') return;
+            const int fd = ::open(name, O_RDWR | O_NOCTTY);
+            if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+        });
         start(process, {"download", "Big", "--dir", target.path(), "--catalogue", server.url("Soft.html")});
         ASSERT_TRUE(process.waitForStarted());
         const auto sizeOf = [](const std::string& path) {
@@ -308,11 +333,26 @@ TEST_F(CommandLineTest, AnInterruptedDownloadIsContinuedByTheNextRun) {
         while (sizeOf(partial) < 6u * 1024 * 1024 && process.state() == QProcess::Running &&
                std::chrono::steady_clock::now() < deadline) {
             process.waitForFinished(50);
+            readTerminal();
         }
         ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
         const pid_t pid = static_cast<pid_t>(process.processId());
         ::kill(c.wholeGroup ? -pid : pid, c.signalNumber);
-        ASSERT_TRUE(process.waitForFinished(60000));
+        while (process.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60)) {
+            process.waitForFinished(50);
+            readTerminal();
+        }
+        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
+        if (c.onTerminal) {
+            readTerminal();
+            ::close(terminal);
+            // The progress line was rewritten in place, and the last words start a line.
+            EXPECT_NE(shown.find("\r\033[KBig  "), std::string::npos) << shown;
+            const std::size_t said = shown.find("ovelin-store: 已取消下载");
+            ASSERT_NE(said, std::string::npos) << shown;
+            ASSERT_GT(said, 0u);
+            EXPECT_EQ(shown[said - 1], '\n') << shown;
+        }
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 128 + c.signalNumber) << process.readAllStandardError().toStdString();
         ASSERT_TRUE(std::filesystem::exists(partial + ".aria2"));
@@ -347,31 +387,44 @@ TEST_F(CommandLineTest, AnEntryWithoutAddressFailsWithTheWindowsMessage) {
     EXPECT_TRUE(std::filesystem::is_empty(target.path()));
 }
 
+// query reads a file or a web address as the catalogue is read; a missing section or key is
+// an answer of its own (exit 1, said on standard error), not an empty value.
 TEST_F(CommandLineTest, QueryPrintsWhatTheReaderReadsWithVisibleBytes) {
-    TempDir dir;
-    const std::string file = dir.file("test.ini");
-    writeFile(file,
-              std::string("top=never\r\n[One]\r\nplain = value \r\nquoted=\"a\tb \"\r\nctl=x\x01y\\z\r\n"
-                          "just a line\r\n[Two]\nk=v\n[one]\nplain=second\n"));
+    TestServer server;
+    const std::string text = "top=never\r\n[One]\r\nplain = value \r\nquoted=\"a\tb \"\r\nctl=x\x01y\\z\r\n"
+                             "empty=\r\njust a line\r\n[Two]\nk=v\n[one]\nplain=second\n";
+    writeFile(server.root() + "/test.ini", text);
     struct Case {
         std::vector<std::string> args;
         std::string out;
+        int exitCode;
     };
     const std::vector<Case> cases = {
-        {{"One", "plain"}, "value\n"},
-        {{"ONE", " quoted"}, "a\\tb \n"},
-        {{"one", "ctl"}, "x\\x01y\\\\z\n"},
-        {{"One", "missing"}, "\n"},
-        {{"Nowhere", "top"}, "\n"},
-        {{"--sections"}, "One\nTwo\none\n"},
-        {{"--section", "One"}, "plain = value\nquoted=\"a\\tb \"\nctl=x\\x01y\\\\z\njust a line\n"},
+        {{"One", "plain"}, "value\n", 0},
+        {{"ONE", " quoted"}, "a\\tb \n", 0},
+        {{"one", "ctl"}, "x\\x01y\\\\z\n", 0},
+        {{"One", "empty"}, "\n", 0},
+        {{"One", "missing"}, "", 1},
+        {{"Nowhere", "top"}, "", 1},
+        {{"--section", "Nowhere"}, "", 1},
+        {{"--sections"}, "One\nTwo\none\n", 0},
+        {{"--section", "One"}, "plain = value\nquoted=\"a\\tb \"\nctl=x\\x01y\\\\z\nempty=\njust a line\n", 0},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = {"query", file};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const CliRun r = run(args);
-        EXPECT_EQ(r.exitCode, 0) << c.args.front();
-        EXPECT_EQ(r.out, c.out) << c.args.front();
+    for (const std::string& source : {server.root() + "/test.ini", server.url("test.ini")}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> args = {"query", source};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const CliRun r = run(args);
+            const std::string label = source + " " + c.args.front() + " " + c.args.back();
+            EXPECT_EQ(r.exitCode, c.exitCode) << label;
+            EXPECT_EQ(r.out, c.out) << label;
+            // A miss names what is missing, on one line.
+            EXPECT_EQ(r.err.empty(), c.exitCode == 0) << label << ": " << r.err;
+            if (c.exitCode == 1) {
+                const std::string& named = c.args.front() == "--section" ? c.args.back() : c.args.front();
+                EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+            }
+        }
     }
 }
 
@@ -406,14 +459,14 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
     EXPECT_EQ(r.exitCode, 1);
     const std::vector<std::string> expected = {
         "[Config] state: \"5\" is not 0, 1 or 2",
-        "[Type]: category \"Lonely\" has no entries",
+        "[Type]: note: category \"Lonely\" has no entries",
         "[Stray] Type: \"Nowhere\" names no category",
         "[Odd] Icon: unknown value \"Vista\"",
         "[Silent] SoftUrl: no download address",
         "[Unsaid] SoftUrl: no download address",
         "[Scheme] SoftUrl: \"--all-proxy=http://evil\" is not an http, https, ftp or sftp address",
         "[Climb] File: \"../../etc/x\" is absolute or leaves the download folder",
-        "[Empty] File: empty",
+        "[Empty] File: note: empty",
         "[Quotes] File: \"sub/\"..\" leaves no file name once its double quotes are removed",
         "[Huge] File: value of 300 bytes is too long to be saved",
         "[a/b]: the name is not a plain file name",
@@ -436,11 +489,14 @@ TEST_F(CommandLineTest, CheckFindsEachKindOfProblem) {
 }
 
 // The demo keeps an empty category on purpose, so that the window's empty state can be seen;
-// that is all the check finds in it (its information entry and lower-case icon value are fine).
+// that is all the check notes in it (its information entry and lower-case icon value are fine),
+// and a note alone passes.
 TEST_F(CommandLineTest, TheDemoCatalogueHasOnlyItsDeliberateShowcases) {
     const CliRun r = run({"check", std::string(OVELIN_SOURCE_DIR) + "/tools/demo/Soft.html.in"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "[Type]: category \"即将上架\" has no entries\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "note: the file is read as GBK (GB18030), not UTF-8\n"
+              "[Type]: note: category \"即将上架\" has no entries: it shows 当前列表没有内容\n");
 }
 
 // check reads its catalogue from SRC, from --catalogue SRC, or from the source the window would
@@ -448,8 +504,8 @@ TEST_F(CommandLineTest, TheDemoCatalogueHasOnlyItsDeliberateShowcases) {
 TEST_F(CommandLineTest, CheckTakesItsCatalogueLikeEveryCommand) {
     TestServer server;
     const std::string bad =
-        "[Config]\nstate=1\n[Type]\n1=Tools\n2=Lonely\n[A]\nType=Tools\nSoftUrl=https://h/a\nFile=a\n";
-    const std::string finding = "[Type]: category \"Lonely\" has no entries\n";
+        "[Config]\nstate=1\n[Type]\n1=Tools\n[A]\nType=Tools\nIcon=8\nSoftUrl=https://h/a\nFile=a\n";
+    const std::string finding = "[A] Icon: unknown value \"8\": the default icon is shown\n";
     writeFile(server.root() + "/Soft.html", bad);
     TempDir program;
     const std::string copy = program.file("ovelin-store");
@@ -1000,23 +1056,54 @@ TEST_F(CommandLineTest, TenThousandEntriesAreListedAndTheNameListIsReported) {
 
 namespace {
 
-// --run with a file the desktop has no application for (its opener, first on the command's PATH,
-// says so as xdg-open does): the download is reported, the failed start is named on standard
-// error, and the command exits 1.
-TEST_F(CommandLineTest, ARunThatCannotStartTheFileIsToldAndExitsOne) {
+// --run starts only a file whose catalogue checksum passed; any other is left alone with a line
+// that says why, and the command exits 1, unless --run-unchecked is given. A file the desktop has
+// no application for (its opener, first on the command's PATH, says so as xdg-open does) is
+// named on standard error, and the command exits 1.
+TEST_F(CommandLineTest, RunStartsOnlyVerifiedFilesUnlessToldOtherwise) {
     TestServer server("", {"files/alpha.bin:64K"});
-    writeFile(server.root() + "/Soft.html", catalogue(server));
-    TempDir target;
+    const std::string sum = QCryptographicHash::hash(QByteArray::fromStdString(readFile(server.root() + "/files/alpha.bin")),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .toStdString();
     TempDir tools;
-    writeFile(tools.file("xdg-open"), "#!/bin/sh\necho \"no application for $1\" >&2\nexit 3\n");
+    writeFile(tools.file("xdg-open"), "#!/bin/sh\necho \"$1\" >>\"" + tools.file("opened") +
+                                          "\"\n[ \"$OPEN_STATUS\" = 0 ] && exit 0\necho \"no application for $1\" >&2\nexit 3\n");
     ::chmod(tools.file("xdg-open").c_str(), 0755);
     const QString path = QString::fromStdString(tools.path()) + ":" + qEnvironmentVariable("PATH");
-    const CliRun r =
-        run({"download", "Alpha", "--run", "--dir", target.path(), "--catalogue", server.url("Soft.html")},
-            OVELIN_EXECUTABLE, {{"PATH", path}});
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
-    EXPECT_NE(r.err.find("无法运行下载的文件 " + target.file("alpha.bin")), std::string::npos) << r.err;
+    const struct {
+        const char* label;
+        const char* option;
+        bool withChecksum;
+        const char* openStatus;
+        bool opened;
+        int exitCode;
+        const char* said;  // on standard error
+    } cases[] = {
+        {"verified", "--run", true, "0", true, 0, ""},
+        {"no checksum", "--run", false, "0", false, 1, "未运行下载的文件: 软件列表没有给出 Alpha 的校验值"},
+        {"no checksum, unchecked", "--run-unchecked", false, "0", true, 0, ""},
+        {"no application for it", "--run-unchecked", false, "3", true, 1, "无法运行下载的文件 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string text = catalogue(server);
+        if (c.withChecksum) text.replace(text.find("File=alpha.bin\n"), 15, "File=alpha.bin\nSHA256=" + sum + "\n");
+        writeFile(server.root() + "/Soft.html", text);
+        std::filesystem::remove(tools.file("opened"));
+        TempDir target;
+        const CliRun r =
+            run({"download", "Alpha", c.option, "--dir", target.path(), "--catalogue", server.url("Soft.html")},
+                OVELIN_EXECUTABLE, {{"PATH", path}, {"OPEN_STATUS", c.openStatus}});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(readFile(target.file("alpha.bin")), readFile(server.root() + "/files/alpha.bin"));
+        EXPECT_EQ(std::filesystem::exists(tools.file("opened")), c.opened) << r.err;
+        if (*c.said != '\0') {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("ovelin-store:"), std::string::npos) << r.err;
+        }
+    }
 }
 
 }  // namespace

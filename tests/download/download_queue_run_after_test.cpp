@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -301,6 +302,52 @@ TEST_F(RunAfterDownload, AFileThatAlreadyMatchesIsNotDownloadedAgain) {
             EXPECT_FALSE(queue->isRunning());
             EXPECT_EQ(files.readFile(kFolder + "\\s.exe"), std::string(matches ? "old" : "downloaded"));
         }
+    }
+}
+
+// Before a downloaded file runs: a verified file (and a validly signed program) starts at once;
+// a file without a checksum, or a program whose signature is missing or broken, starts only when
+// the user agrees, and the question says why (and who signed it, where someone did).
+TEST_F(RunAfterDownload, AFileWithDoubtsStartsOnlyWhenTheUserAgrees) {
+    using State = SignatureState;
+    const std::string noSum = "软件列表没有给出 A 的校验值,无法确认文件完整无误。\r\n";
+    const struct {
+        const char* label;
+        const char* entry;
+        ProgramSignature signature;
+        bool agree;
+        std::string question;  // empty: none asked
+        bool started;
+    } cases[] = {
+        {"verified, no signature system", "Summed", {}, false, "", true},
+        {"verified and validly signed", "Summed", {State::Valid, "Ovelin Ltd"}, false, "", true},
+        {"verified but unsigned", "Summed", {State::Unsigned, ""}, false,
+         "Summed 没有数字签名,无法确认它的发布者。\r\n仍要运行吗？", false},
+        {"no checksum, declined", "A", {}, false, noSum + "仍要运行吗？", false},
+        {"no checksum, agreed", "A", {}, true, noSum + "仍要运行吗？", true},
+        {"no checksum, signed", "A", {State::Valid, "Ovelin Ltd"}, true, noSum + "发布者: Ovelin Ltd\r\n仍要运行吗？",
+         true},
+        {"broken signature", "A", {State::Invalid, ""}, false,
+         "A 的数字签名无效,文件可能已被改动。\r\n" + noSum + "仍要运行吗？", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        log.clear();
+        reporter.questions.clear();
+        const std::string program = kFolder + (c.entry == std::string("A") ? "\\a.exe" : "\\s.exe");
+        files.removeFile(program);  // the previous round's file
+        launcher.signatures = {{program, c.signature}};
+        reporter.agreeToRun = c.agree;
+        reporter.ticked = true;
+        queue->StartSingleDownload(c.entry);
+        runner.finish(true);
+        if (c.entry == std::string("Summed")) verifier.finish(std::string(64, 'a'));
+        EXPECT_EQ(reporter.questions, c.question.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{c.question});
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with("start " + program); }),
+                  c.started ? 1 : 0);
+        ASSERT_TRUE(reporter.messageOpen());
+        reporter.closeMessage();
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -180,6 +183,39 @@ TEST(TemporaryNameBeside, LiesInTheSameFolderAndIsShort) {
     EXPECT_EQ(TemporaryNameBeside("C:\\Users\\u\\dir.dll", 42, 8), "C:\\Users\\u\\.ovelin-42-8.tmp");
     EXPECT_EQ(TemporaryNameBeside("relative.txt", 1, 0), ".ovelin-1-0.tmp");
     EXPECT_NE(TemporaryNameBeside("/a/f", 42, 7), TemporaryNameBeside("/a/f", 43, 7));
+}
+
+// The origin mark records the address without its user information and stops at a control byte;
+// Windows gets it as the Internet zone's stream text.
+TEST(OriginAddress, RecordsNoSecretAndOneLine) {
+    const struct {
+        const char* address;
+        const char* recorded;
+    } cases[] = {
+        {"https://example.org/a.iso", "https://example.org/a.iso"},
+        {"https://user:secret@example.org/a.iso?x=1@2", "https://example.org/a.iso?x=1@2"},
+        {"ftp://anonymous@ftp.example.org/pub/a.iso", "ftp://ftp.example.org/pub/a.iso"},
+        {"http://h/a\r\nZoneId=0", "http://h/a"},
+        {"http://a@b@h:8080#frag@x", "http://h:8080#frag@x"},
+        {"no scheme@all", "no scheme@all"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OriginAddress(c.address), c.recorded) << c.address;
+    EXPECT_EQ(ZoneIdentifierText("https://u:p@h/f.exe"), "[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=https://h/f.exe\r\n");
+}
+
+// On Linux the mark is freedesktop's extended attribute, which file managers show as the origin.
+TEST_F(LinuxFileSystemTest, AFileIsMarkedWithItsOrigin) {
+    const std::string file = m_dir.file("image.iso");
+    std::ofstream(file) << "x";
+    if (::setxattr(file.c_str(), "user.probe", "1", 1, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+        GTEST_SKIP() << "the test folder's file system keeps no user extended attributes";
+    }
+    ASSERT_TRUE(m_fs.markOrigin(file, "https://user:pw@example.org/image.iso"));
+    char value[256] = {};
+    const ssize_t size = ::getxattr(file.c_str(), "user.xdg.origin.url", value, sizeof value);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(size)), "https://example.org/image.iso");
+    EXPECT_FALSE(m_fs.markOrigin(m_dir.file("missing"), "https://example.org/x"));
 }
 
 // replaceFile: a file (or link) takes the place of a file; a folder moves only where nothing is.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/xattr.h>
 
 #include <QCryptographicHash>
 #include <QTest>
@@ -324,6 +325,13 @@ TEST_F(DownloadEndingsTest, AServerBackDuringTheWaitsIsContinuedWithoutAFailure)
     EXPECT_EQ(m_page.notices.size(), 2u);
     EXPECT_TRUE(readAll(target()) == served());
     EXPECT_TRUE(continuedByRange(before)) << "the partial was not continued";
+    // The published file says where it came from (on a file system that keeps such marks).
+    char origin[1024] = {};
+    const ssize_t size = ::getxattr(target().c_str(), "user.xdg.origin.url", origin, sizeof origin);
+    if (size >= 0 || errno != ENOTSUP) {
+        EXPECT_EQ(std::string(origin, size > 0 ? static_cast<std::size_t>(size) : 0u),
+                  m_server.url("image.bin?validators=1&rate=1M&cut_while=cut.flag"));
+    }
 }
 
 // A resume whose size check gets a 503 (and so would aria2) touches nothing: after the waits the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,7 +29,13 @@ class RecordingLauncher : public download::Launcher {
         return openSucceeds;
     }
 
+    download::ProgramSignature signatureOf(const std::string& path) const override {
+        const auto it = signatures.find(path);
+        return it == signatures.end() ? download::ProgramSignature{} : it->second;
+    }
+
     std::set<std::string> executables;
+    std::map<std::string, download::ProgramSignature> signatures;  // none: the platform signs nothing
     bool startSucceeds = true;
     bool openSucceeds = true;
 

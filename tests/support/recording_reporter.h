@@ -37,6 +37,12 @@ class RecordingReporter : public download::DownloadReporter {
         m_open.push_back(std::move(closed));
     }
     bool runAfterDownload() const override { return ticked; }
+    // A file with doubts is to run: the question is kept, and `agreeToRun` answers it at once.
+    void confirmRun(const std::string& question, const std::string&, std::function<void(bool)> answer) override {
+        questions.push_back(question);
+        every("confirmRun " + question);
+        answer(agreeToRun);
+    }
     void progressStarted() override { every("progressStarted"); }
     void showOutputChunk(const std::string&) override {}
     void jobNotice(const std::string& text) override { every("notice " + text); }
@@ -70,6 +76,8 @@ class RecordingReporter : public download::DownloadReporter {
     }
 
     bool ticked = false;
+    bool agreeToRun = true;
+    std::vector<std::string> questions;
 
   private:
     void every(std::string line) {

@@ -135,6 +135,31 @@ TEST_F(WinFileSystemTest, PathsLongerThan260Characters) {
     EXPECT_EQ(m_fs.qualify(path), "");
 }
 
+// A downloaded file carries the Internet zone's stream, as a browser's download does, where the
+// volume keeps named streams: the stream reads back. Where it does not (FAT drives; Wine's folders,
+// which would take "setup.exe:Zone.Identifier" as a file name of its own) the mark is left out.
+// Either way the folder lists the file alone. Under Wine only the second case shows; what the
+// system's checks make of the mark only Windows shows.
+TEST_F(WinFileSystemTest, ADownloadIsMarkedWithTheInternetZoneWhereStreamsAreKept) {
+    const std::string file = m_dir.file("setup.exe");
+    ASSERT_TRUE(m_fs.writeFile(file, "MZ"));
+    const std::string address = "https://user:pw@example.org/setup.exe";
+    if (m_fs.markOrigin(file, address)) {
+        EXPECT_EQ(m_fs.readFile(file + ":Zone.Identifier"), ZoneIdentifierText(address));
+    }
+    EXPECT_EQ(m_fs.readFile(file), std::string("MZ"));
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((win::FilePath(m_dir.path()) + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    EXPECT_EQ(names, std::vector<std::wstring>{L"setup.exe"});
+}
+
 TEST_F(WinFileSystemTest, Qualify) {
     ASSERT_TRUE(::SetCurrentDirectoryW(L"C:\\windows"));
     EXPECT_EQ(m_fs.qualify("Temp\\..\\system32"), "C:\\windows\\system32");
