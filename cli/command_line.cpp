@@ -27,7 +27,6 @@
 #include "cli/terminal_download.h"
 #include "download/download_history.h"
 #include "native_platform.h"  // runtime/linux or runtime/win, chosen by the build
-#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/http_get.h"
 #include "runtime/data_folder.h"
@@ -321,9 +320,11 @@ int runQuery(const Arguments& args) {
         for (const std::string& line : doc.sectionLines(section)) std::cout << escapeBytes(line) << "\n";
         return 0;
     }
-    const std::string key = platform::AsciiLower(catalogue::IniFile::trimName(args.words[2]));
+    const std::string_view key = catalogue::IniFile::trimName(args.words[2]);
     bool found = false;
-    doc.forEachValue(section, [&](std::string_view name, const std::string&) { found = found || name == key; });
+    doc.forEachValue(section, [&](std::string_view name, std::string_view) {
+        found = found || catalogue::equalsIgnoringCase(name, key);
+    });
     if (key.empty() || !found) {
         return missing("no key " + escapeBytes(args.words[2]) + " in [" + escapeBytes(section) + "] of " + file);
     }
