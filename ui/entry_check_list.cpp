@@ -57,6 +57,10 @@ EntryCheckList::EntryCheckList(QWidget* parent) : QTreeWidget(parent) {
     });
 }
 
+EntryCheckList::~EntryCheckList() {
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 QTreeWidgetItem* EntryCheckList::newRow() {
     return new SortedRow;
 }

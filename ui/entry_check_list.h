@@ -27,6 +27,9 @@ class EntryCheckList : public QTreeWidget {
     static constexpr int kSortKeyRole = Qt::UserRole + 9;
 
     explicit EntryCheckList(QWidget* parent = nullptr);
+    // Lets go of the model's signals first: the model is deleted with the widget's children, after
+    // this class's part of the object has ended, and its reset would reach the fill order.
+    ~EntryCheckList() override;
 
     // A row that sorts as the list does: rows must be made here to sort.
     static QTreeWidgetItem* newRow();
