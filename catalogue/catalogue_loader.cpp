@@ -322,12 +322,22 @@ CategoryFill CatalogueLoader::ShowCategory(const std::string& category, std::sto
     CategoryFill fill = planCategory(category, pending, stop);
     if (fill.stopped) return fill;
     // The entries appear at once; remote icons follow one by one.
+    showEntries(fill);
+    m_view.setPanelState(fill.found ? PanelState::Hidden : PanelState::Empty);
+    fetchShownIcons(fill, pending, stop);
+    return fill;
+}
+
+void CatalogueLoader::showEntries(const CategoryFill& fill) {
     if (fill.mode == 2) {
         m_view.showRows(fill.rows);
     } else {
         m_view.showTiles(fill.tiles);
     }
-    m_view.setPanelState(fill.found ? PanelState::Hidden : PanelState::Empty);
+}
+
+void CatalogueLoader::fetchShownIcons(CategoryFill& fill, const std::vector<PendingIcon>& pending,
+                                      std::stop_token stop) {
     fetchIcons(
         fill, pending,
         [&](std::size_t index) {
@@ -339,7 +349,6 @@ CategoryFill CatalogueLoader::ShowCategory(const std::string& category, std::sto
             }
         },
         stop);
-    return fill;
 }
 
 CategoryFill CatalogueLoader::ShowSearch(const std::string& text, std::stop_token stop) {
@@ -349,25 +358,11 @@ CategoryFill CatalogueLoader::ShowSearch(const std::string& text, std::stop_toke
     CategoryFill fill = planSearch(text, counts, pending, stop);
     if (fill.stopped) return fill;
     m_view.setPanelGeometry(PanelGeometry::Right);
-    if (fill.mode == 2) {
-        m_view.showRows(fill.rows);
-    } else {
-        m_view.showTiles(fill.tiles);
-    }
+    showEntries(fill);
     m_view.showSearchCounts(counts);
     const bool shown = fill.mode == 2 ? !fill.rows.empty() : !fill.tiles.empty();
     m_view.setPanelState(shown ? PanelState::Hidden : PanelState::NoMatch);
-    fetchIcons(
-        fill, pending,
-        [&](std::size_t index) {
-            if (stop.stop_requested()) return;
-            if (fill.mode == 2) {
-                m_view.showRowIcon(index, fill.rows[index].iconFile);
-            } else {
-                m_view.showTileIcon(index, fill.tiles[index].icon);
-            }
-        },
-        stop);
+    fetchShownIcons(fill, pending, stop);
     return fill;
 }
 

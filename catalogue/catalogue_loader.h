@@ -136,6 +136,9 @@ class CatalogueLoader {
     bool appendEntry(CategoryFill& fill, std::vector<PendingIcon>& pending, const CatalogueEntry& entry,
                      const std::string& label);
     // Fetches the pending icons at once; `onArrived` learns each entry's index as it is final.
+    // Shows a fill's tiles or rows, then fetches their pictures and shows each as it arrives.
+    void showEntries(const CategoryFill& fill);
+    void fetchShownIcons(CategoryFill& fill, const std::vector<PendingIcon>& pending, std::stop_token stop);
     void fetchIcons(CategoryFill& fill, const std::vector<PendingIcon>& pending,
                     const std::function<void(std::size_t)>& onArrived, std::stop_token stop);
 
